@@ -1,0 +1,3 @@
+kd_add_fuzzer(NAME profile_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/profile_fuzz.cpp
+  LIBS platform_profile)

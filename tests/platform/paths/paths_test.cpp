@@ -1,0 +1,270 @@
+#include "platform/paths/paths.h"
+#include "platform/paths/paths_testing.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace paths = platform::paths;
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned fileMode(const fs::path& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Every test gets a fake install folder and a fake data home inside a temp
+// folder, so that the real ~/.local/share is never touched, and the current
+// directory and the cached program folder are restored afterwards.
+class Paths : public ::testing::Test {
+protected:
+    kdtest::TempDir dir;
+    fs::path install = dir / "install";
+    fs::path dataHome = dir / "data";
+    ScopedEnv noHome{"KDM5U_HOME", std::nullopt};
+    ScopedEnv data{"XDG_DATA_HOME", dataHome.string()};
+    fs::path savedCwd = fs::current_path();
+
+    void SetUp() override
+    {
+        fs::create_directories(install / "defaults");
+        paths::testing::setInstallFolder(install);
+        paths::resetForTests();
+    }
+    void TearDown() override
+    {
+        fs::current_path(savedCwd);
+        paths::testing::setInstallFolder({});
+        paths::resetForTests();
+    }
+};
+
+TEST_F(Paths, HomeVariableWinsAndIsCreatedPrivate)
+{
+    const fs::path home = dir / "home" / "nested";
+    kdtest::writeFile(install / "kd-m5u.ini", "");  // would qualify the install folder
+    ScopedEnv env("KDM5U_HOME", home.string());
+    EXPECT_EQ(paths::programFolder(), home);
+    EXPECT_TRUE(fs::is_directory(home));
+    EXPECT_EQ(fileMode(home), 0700u);
+    EXPECT_EQ(fileMode(dir / "home"), 0700u);
+}
+
+TEST_F(Paths, ProgramFolderIsChosenOnceUntilReset)
+{
+    ScopedEnv env("KDM5U_HOME", (dir / "first").string());
+    EXPECT_EQ(paths::programFolder(), dir / "first");
+    ::setenv("KDM5U_HOME", (dir / "second").c_str(), 1);
+    EXPECT_EQ(paths::programFolder(), dir / "first");
+    paths::resetForTests();
+    EXPECT_EQ(paths::programFolder(), dir / "second");
+}
+
+TEST_F(Paths, InstallFolderHoldingTheSettingsFileIsTheProgramFolder)
+{
+    kdtest::writeFile(install / "KD-M5U.INI", "; settings\r\n");
+    EXPECT_EQ(paths::programFolder(), install);
+    EXPECT_FALSE(fs::exists(dataHome));
+}
+
+TEST_F(Paths, InstallFolderWithoutSettingsFileFallsBackToTheDataHome)
+{
+    fs::create_directory(install / "kd-m5u.ini");  // a folder of that name is not the file
+    EXPECT_EQ(paths::programFolder(), dataHome / "kd-m5u");
+}
+
+TEST_F(Paths, ReadOnlyInstallFolderFallsBackToTheDataHome)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root can write to any folder";
+    kdtest::writeFile(install / "kd-m5u.ini", "");
+    fs::permissions(install, fs::perms::owner_read | fs::perms::owner_exec);
+    const fs::path chosen = paths::programFolder();
+    fs::permissions(install, fs::perms::owner_all);
+    EXPECT_EQ(chosen, dataHome / "kd-m5u");
+}
+
+TEST_F(Paths, DataHomeFolderIsCreatedPrivateAndSeededWithoutOverwriting)
+{
+    kdtest::writeFile(install / "defaults" / "kd-m5u.ini", "; default settings\r\n");
+    kdtest::writeFile(install / "defaults" / "Lumo.ini", "default lumo");
+    fs::create_directory(install / "defaults" / "subfolder");
+    const fs::path target = dataHome / "kd-m5u";
+    fs::create_directories(target);
+    kdtest::writeFile(target / "LUMO.INI", "mine");
+    ::chmod(target.c_str(), 0755);
+
+    EXPECT_EQ(paths::programFolder(), target);
+    EXPECT_EQ(kdtest::readFile(target / "kd-m5u.ini"), "; default settings\r\n");
+    EXPECT_EQ(fileMode(target / "kd-m5u.ini"), 0600u);
+    EXPECT_EQ(kdtest::readFile(target / "LUMO.INI"), "mine");
+    EXPECT_FALSE(fs::exists(target / "Lumo.ini"));
+    EXPECT_FALSE(fs::exists(target / "subfolder"));
+
+    fs::remove_all(dataHome);
+    paths::resetForTests();
+    EXPECT_EQ(paths::programFolder(), target);
+    EXPECT_EQ(fileMode(dataHome), 0700u);
+    EXPECT_EQ(fileMode(target), 0700u);
+    EXPECT_EQ(kdtest::readFile(target / "Lumo.ini"), "default lumo");
+}
+
+TEST_F(Paths, DataHomeDefaultsToHomeLocalShare)
+{
+    const fs::path home = dir / "user";
+    ScopedEnv envHome("HOME", home.string());
+    for (const char* xdg : {"", "relative/ignored"}) {
+        ScopedEnv envData("XDG_DATA_HOME", std::string(xdg));
+        paths::resetForTests();
+        EXPECT_EQ(paths::programFolder(), home / ".local" / "share" / "kd-m5u") << xdg;
+    }
+    ScopedEnv envConfig("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(paths::configHome(), home / ".config");
+}
+
+TEST_F(Paths, FilesAreFoundIgnoringCaseAndTheExistingSpellingWins)
+{
+    ScopedEnv env("KDM5U_HOME", (dir / "prog").string());
+    const fs::path prog = paths::programFolder();
+    kdtest::writeFile(prog / "LUMO.INI", "upper");
+    fs::create_directories(prog / "Localize");
+    kdtest::writeFile(prog / "Localize" / "EN.TXT", "");
+
+    EXPECT_EQ(paths::findIgnoringCase(prog, "Lumo.ini"), prog / "LUMO.INI");
+    EXPECT_EQ(paths::programFile("lumo.ini"), prog / "LUMO.INI");
+    EXPECT_EQ(paths::programFile("localize/en.txt"), prog / "Localize" / "EN.TXT");
+    EXPECT_EQ(paths::programFile("New.ini"), prog / "New.ini");
+    EXPECT_EQ(paths::programFile("localize/New.txt"), prog / "Localize" / "New.txt");
+    EXPECT_EQ(paths::findIgnoringCase(prog, "missing.ini"), std::nullopt);
+    EXPECT_EQ(paths::findIgnoringCase(prog, ".."), std::nullopt);
+    EXPECT_EQ(paths::findIgnoringCase(prog, "/etc"), std::nullopt);
+    EXPECT_EQ(paths::findIgnoringCase(dir / "no-such-folder", "x"), std::nullopt);
+
+    kdtest::writeFile(prog / "Lumo.ini", "exact");
+    EXPECT_EQ(paths::findIgnoringCase(prog, "Lumo.ini"), prog / "Lumo.ini");
+    kdtest::writeFile(prog / "lumo.INI", "other");
+    EXPECT_EQ(paths::findIgnoringCase(prog, "lUMO.ini"), prog / "LUMO.INI");  // first in order
+}
+
+TEST_F(Paths, EnterProgramFolderMakesItTheCurrentDirectory)
+{
+    ScopedEnv env("KDM5U_HOME", (dir / "prog").string());
+    ASSERT_TRUE(paths::enterProgramFolder());
+    EXPECT_EQ(fs::current_path(), fs::canonical(dir / "prog"));
+}
+
+TEST(PathsPlainFileName, NamesFromOutsideBecomeOneSafeName)
+{
+    struct Case {
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {"snapshot.jpg", "snapshot.jpg"},
+        {"../../etc/passwd", ".._.._etc_passwd"},
+        {"a/b", "a_b"},
+        {"x\\y", "x_y"},
+        {"..", "_"},
+        {".", "_"},
+        {"", "_"},
+        {"...", "..."},
+        {std::string("a\0b", 3), "a_b"},
+        {"tab\there\nnew\x7f", "tab_here_new_"},
+        {"Kamera \xC3\xA4", "Kamera \xC3\xA4"},
+        {std::string(300, 'n'), std::string(255, 'n')},
+        {std::string(254, 'n') + "\xC3\xA4" + "z", std::string(254, 'n')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(paths::plainFileName(c.name), c.expected) << c.name;
+}
+
+TEST_F(Paths, TempFilesArePrivateUniqueAndInThePrivateFolder)
+{
+    ScopedEnv env("KDM5U_HOME", (dir / "prog").string());
+    const fs::path tmp = paths::privateTempFolder();
+    EXPECT_EQ(tmp, dir / "prog" / "tmp");
+    EXPECT_EQ(fileMode(tmp), 0700u);
+
+    std::set<fs::path> seen;
+    for (int i = 0; i < 40; ++i) {
+        std::optional<paths::TempFile> file = paths::makeTempFile("snap", ".jpg");
+        ASSERT_TRUE(file);
+        EXPECT_EQ(::write(file->fd, "x", 1), 1);
+        ::close(file->fd);
+        EXPECT_EQ(file->path.parent_path(), tmp);
+        const std::string name = file->path.filename().string();
+        EXPECT_EQ(name.rfind("snap", 0), 0u) << name;
+        EXPECT_EQ(name.substr(name.size() - 4), ".jpg");
+        EXPECT_EQ(fileMode(file->path), 0600u);
+        EXPECT_TRUE(seen.insert(file->path).second) << name;
+    }
+
+    std::optional<paths::TempFile> odd = paths::makeTempFile("../up/" + std::string(400, 'p'), "/x");
+    ASSERT_TRUE(odd);
+    ::close(odd->fd);
+    EXPECT_EQ(odd->path.parent_path(), tmp);
+    EXPECT_LE(odd->path.filename().string().size(), 255u);
+    EXPECT_EQ(odd->path.filename().string().substr(0, 6), ".._up_");
+    EXPECT_EQ(odd->path.filename().string().substr(odd->path.filename().string().size() - 2), "_x");
+
+    // An existing temp folder with wider rights is narrowed again.
+    ::chmod(tmp.c_str(), 0755);
+    EXPECT_EQ(paths::privateTempFolder(), tmp);
+    EXPECT_EQ(fileMode(tmp), 0700u);
+}
+
+TEST_F(Paths, FreeBytesReportsSpaceAndZeroOnError)
+{
+    const fs::path cwd = fs::current_path();
+    EXPECT_GT(paths::freeBytes("/tmp"), 0u);
+    EXPECT_EQ(paths::freeBytes(dir / "no-such-folder"), 0u);
+    EXPECT_EQ(fs::current_path(), cwd);
+}
+
+TEST_F(Paths, InstallFolderIsTheExecutablesFolder)
+{
+    paths::testing::setInstallFolder({});
+    EXPECT_EQ(paths::installFolder(), fs::canonical("/proc/self/exe").parent_path());
+}
+
+}  // namespace

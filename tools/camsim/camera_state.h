@@ -1,0 +1,122 @@
+#pragma once
+
+// Everything the simulated camera remembers between requests. The simulator
+// keeps one CameraState behind its lock; command handlers read and change it,
+// tests set it up and read it back through Simulator::state()/updateState().
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string_view>
+
+namespace camsim {
+
+// What get_version reports: the type code is its result word, the camera
+// type and the program version follow at offsets 6 and 8.
+struct Identity {
+    std::int16_t typeCode = 12;
+    std::int16_t cameraType = 20;
+    std::int16_t programVersion = 110;
+};
+
+// A password as it travels on the wire: 8 bytes, zero-padded.
+using Password = std::array<std::uint8_t, 8>;
+
+// The first 8 characters of `text`, padded with zero bytes.
+Password makePassword(std::string_view text);
+
+// The three password levels of the camera.
+enum PasswordLevel : int { kUserLevel = 0, kAdministratorLevel = 1, kSuperUserLevel = 2 };
+inline constexpr int kPasswordLevels = 3;
+
+struct PasswordSlot {
+    bool enabled = false;
+    Password password{};
+};
+
+// Motor range of one axis in motor pulses; moves outside it are refused.
+struct AxisLimits {
+    std::int16_t min = 0;
+    std::int16_t max = 0;
+    bool contains(std::int16_t value) const { return value >= min && value <= max; }
+};
+
+// A capture size the camera accepts with set_frame_size.
+struct FrameSize {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+
+using IPv4 = std::array<std::uint8_t, 4>;
+
+inline constexpr std::size_t kCameraInfoItems = 31;  // items 0..30
+inline constexpr std::size_t kUpsideDownItem = 7;
+inline constexpr std::size_t kMotorTableValues = 18;  // three runs of six
+inline constexpr std::size_t kMotorTableEntries = 6;
+inline constexpr std::size_t kExMotorTableBytes = 200;
+inline constexpr std::size_t kExMotorTableRecords = 10;  // 20 bytes each
+inline constexpr std::size_t kLensWords = 7;
+
+// Lens record words: 0 speed, 1 zoom position, 2 focus mode, 3 focus level,
+// 4 iris mode, 5 iris auto level, 6 iris manual level.
+enum LensWord : std::size_t {
+    kLensSpeed = 0,
+    kLensZoom = 1,
+    kLensFocusMode = 2,
+    kLensFocusLevel = 3,
+    kLensIrisMode = 4,
+    kLensIrisAuto = 5,
+    kLensIrisManual = 6,
+};
+
+struct CameraState {
+    Identity identity;
+    // Set at power-up and by a reboot; every reply carries a negative flag
+    // word while it is set; clear_start_flag (176) clears it.
+    bool startFlag = true;
+
+    std::array<std::uint8_t, 6> macAddress{0x02, 0x00, 0x5e, 0x10, 0x00, 0x01};
+    std::array<std::uint8_t, 8> cameraId{'c', 'a', 'm', 's', 'i', 'm', 0, 0};
+
+    // Motors: a move sets the position to its target at once.
+    std::int16_t pan = 0;
+    std::int16_t tilt = 0;
+    std::uint16_t lastMoveSpeed = 0;
+    AxisLimits panLimits{-522, 522};
+    AxisLimits tiltLimits{-333, 22};
+    std::array<std::uint16_t, kMotorTableValues> motorTable{};
+    std::array<std::uint8_t, kExMotorTableBytes> exMotorTable{};
+    int lastTableIndex = -1;  // last entry moved to with move_motor_tbl
+    std::array<std::uint16_t, kLensWords> lens{0, 6, 0, 128, 0, 128, 128};
+
+    // Picture.
+    std::array<std::int16_t, kCameraInfoItems> cameraInfo{};
+    std::array<std::int16_t, kCameraInfoItems> cameraInfoDefaults{};  // set_ccd_default
+    std::uint16_t jpegMode = 0;
+    std::uint16_t frameRateCode = 0;
+    FrameSize frameSize{320, 240};
+    // When set, get_capt_size reports the native widths 176/352/704 (with
+    // heights 112/240/480) for the sizes 160x120, 320x240 and 640x480.
+    bool nativeCaptureWidths = false;
+    std::uint16_t scaleFactor = 34;  // compression value (1..99 accepted)
+
+    // Passwords, indexed by PasswordLevel.
+    std::array<PasswordSlot, kPasswordLevels> passwords{};
+    // Per-command password level overrides (rule: kOpenAccess, command_table.h).
+    std::map<std::uint16_t, int> requiredLevel;
+
+    // Network.
+    IPv4 ipAddress{192, 168, 0, 10};
+    IPv4 subnetMask{255, 255, 255, 0};
+    IPv4 defaultGateway{192, 168, 0, 1};
+    std::uint16_t dhcpEnabled = 0;
+    std::uint16_t dhcpStatus = 0;
+    IPv4 dhcpAddress{0, 0, 0, 0};
+    std::uint32_t leaseObtained = 0;
+    std::uint32_t leaseExpires = 0;
+    std::uint16_t httpPort = 80;
+};
+
+}  // namespace camsim

@@ -1,0 +1,41 @@
+#include "tools/camsim/commands.h"
+
+#include <utility>
+
+namespace camsim {
+
+CommandEntry shortCommand(std::uint16_t code, const char* name, Handler handler)
+{
+    CommandEntry entry;
+    entry.code = code;
+    entry.name = name;
+    entry.requestLength = kRequestHeaderLength;
+    entry.passwordField = false;
+    entry.requiredLevel = kOpenAccess;
+    entry.handler = std::move(handler);
+    return entry;
+}
+
+CommandEntry headerCommand(std::uint16_t code, const char* name, std::size_t requestLength,
+                          Handler handler)
+{
+    CommandEntry entry;
+    entry.code = code;
+    entry.name = name;
+    entry.requestLength = requestLength;
+    entry.handler = std::move(handler);
+    return entry;
+}
+
+CommandTable standardCommandTable()
+{
+    CommandTable table;
+    addDeviceCommands(table);
+    addMotorCommands(table);
+    addPictureCommands(table);
+    addPasswordCommands(table);
+    addNetworkCommands(table);
+    return table;
+}
+
+}  // namespace camsim

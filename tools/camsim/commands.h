@@ -1,0 +1,82 @@
+#pragma once
+
+// The simulated camera's standard command set, grouped by subject. Each
+// group adds its commands to a table; standardCommandTable() holds them all.
+// Further groups (picture download, recording, alarms, discovery) add their
+// own add...Commands function here and one line in standardCommandTable().
+
+#include <cstdint>
+
+#include "tools/camsim/command_table.h"
+
+namespace camsim {
+
+namespace code {
+// Device and identity.
+inline constexpr std::uint16_t kNop = 0;
+inline constexpr std::uint16_t kGetVersion = 1;
+inline constexpr std::uint16_t kGetMacAddress = 2;
+inline constexpr std::uint16_t kGetCameraId = 4;
+inline constexpr std::uint16_t kClearStartFlag = 176;
+inline constexpr std::uint16_t kSetCameraId = 177;
+// Motor and lens.
+inline constexpr std::uint16_t kGetMotorPos = 33;
+inline constexpr std::uint16_t kGetMotorTable = 34;
+inline constexpr std::uint16_t kSetMotorTable = 35;
+inline constexpr std::uint16_t kMoveMotorTable = 36;
+inline constexpr std::uint16_t kMoveMotorPos = 37;
+inline constexpr std::uint16_t kGetExMotorTable = 38;
+inline constexpr std::uint16_t kSetExMotorTable = 39;
+inline constexpr std::uint16_t kGetZfi = 560;
+inline constexpr std::uint16_t kSetZfi = 561;
+// Picture.
+inline constexpr std::uint16_t kSetCameraInfo = 49;
+inline constexpr std::uint16_t kSetCcdDefault = 50;
+inline constexpr std::uint16_t kGetCameraInfo = 65;
+inline constexpr std::uint16_t kSetJpegMode = 112;
+inline constexpr std::uint16_t kSetFrameSize = 113;
+inline constexpr std::uint16_t kSetScaleFactor = 116;
+inline constexpr std::uint16_t kGetScaleFactor = 117;
+inline constexpr std::uint16_t kGetCaptSpeed = 118;
+inline constexpr std::uint16_t kGetCaptSize = 119;
+// Passwords (per level: user 0, administrator 1, super-user 2).
+inline constexpr std::uint16_t kGetPasswdEnable = 144;
+inline constexpr std::uint16_t kSetPasswdDisable = 145;
+inline constexpr std::uint16_t kCheckPasswd = 146;
+inline constexpr std::uint16_t kSetPasswd = 147;
+inline constexpr std::uint16_t kCheckAdminPasswd = 149;
+inline constexpr std::uint16_t kGetSuperPasswdEnable = 150;
+inline constexpr std::uint16_t kSetSuperPasswdDisable = 151;
+inline constexpr std::uint16_t kCheckUserPasswd = 152;
+inline constexpr std::uint16_t kGetUserPasswdEnable = 153;
+inline constexpr std::uint16_t kSetPasswdDisableUser = 154;
+inline constexpr std::uint16_t kSetPasswdUser = 155;
+inline constexpr std::uint16_t kSetSuperPasswd = 160;
+// Network.
+inline constexpr std::uint16_t kSetIpAddress = 161;
+inline constexpr std::uint16_t kGetSubnetMask = 162;
+inline constexpr std::uint16_t kSetSubnetMask = 163;
+inline constexpr std::uint16_t kGetDefaultGateway = 164;
+inline constexpr std::uint16_t kSetDefaultGateway = 165;
+inline constexpr std::uint16_t kGetIpAddress = 166;
+inline constexpr std::uint16_t kSetDhcp = 167;
+inline constexpr std::uint16_t kGetDhcp = 168;
+inline constexpr std::uint16_t kGetHttpPort = 1025;
+}  // namespace code
+
+// Entry builders shared by the groups: a short request (the 4-byte header
+// alone, no password field) and a request with the password field that
+// needs `requestLength` bytes.
+CommandEntry shortCommand(std::uint16_t code, const char* name, Handler handler);
+CommandEntry headerCommand(std::uint16_t code, const char* name, std::size_t requestLength,
+                          Handler handler);
+
+void addDeviceCommands(CommandTable& table);
+void addMotorCommands(CommandTable& table);
+void addPictureCommands(CommandTable& table);
+void addPasswordCommands(CommandTable& table);
+void addNetworkCommands(CommandTable& table);
+
+CommandTable standardCommandTable();
+
+}  // namespace camsim

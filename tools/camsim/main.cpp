@@ -1,0 +1,54 @@
+// camsim: runs the camera simulator on a loopback address until SIGINT or
+// SIGTERM.
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/camsim/cli_options.h"
+#include "tools/camsim/simulator.h"
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const camsim::CliParse parsed = camsim::parseCommandLine(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "camsim: %s\n%s", parsed.error.c_str(), camsim::usageText().c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(camsim::usageText().c_str(), stdout);
+        return 0;
+    }
+
+    // Block the stop signals before the simulator thread starts, so that
+    // only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    camsim::Simulator simulator(parsed.options.simulator);
+    if (parsed.options.logRequests) {
+        simulator.setRequestObserver([](const camsim::LogEntry& entry) {
+            std::printf("%s\n", camsim::formatLogLine(entry).c_str());
+            std::fflush(stdout);
+        });
+    }
+    if (!simulator.start()) {
+        std::fprintf(stderr, "camsim: %s\n", simulator.lastError().c_str());
+        return 1;
+    }
+    std::printf("camsim listening on %s:%u\n", simulator.address().c_str(),
+                static_cast<unsigned>(simulator.port()));
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    simulator.stop();
+    return 0;
+}

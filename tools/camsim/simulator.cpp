@@ -1,0 +1,440 @@
+#include "tools/camsim/simulator.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "tools/camsim/camera_engine.h"
+#include "tools/camsim/commands.h"
+#include "tools/camsim/udp_socket.h"
+
+namespace camsim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kReceiveBufferLength = 65536;
+constexpr int kDatagramsPerWakeup = 64;
+
+CameraState initialState(const SimulatorOptions& options)
+{
+    CameraState state;
+    state.identity = options.identity;
+    state.startFlag = options.startFlagSet;
+    return state;
+}
+
+std::uint32_t foreignAddressFor(std::uint32_t bound)
+{
+    const std::uint32_t second = (127u << 24) | 2u;
+    return bound == second ? second + 1 : second;
+}
+
+}  // namespace
+
+std::string formatLogLine(const LogEntry& entry)
+{
+    char head[160];
+    std::snprintf(head, sizeof head, "request from %s:%u seq=%u cmd=%u %s len=%zu%s%s bytes=",
+                  formatIPv4(entry.senderAddress).c_str(), static_cast<unsigned>(entry.senderPort),
+                  static_cast<unsigned>(entry.sequence), static_cast<unsigned>(entry.command),
+                  entry.commandName.c_str(), entry.bytes.size(), entry.malformed ? " malformed" : "",
+                  entry.refused ? " refused" : "");
+    std::string line = head;
+    for (std::size_t i = 0; i < entry.bytes.size(); ++i) {
+        if (i < entry.masked.size() && entry.masked[i]) {
+            line += "**";
+        } else {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(entry.bytes[i]));
+            line += hex;
+        }
+    }
+    return line;
+}
+
+struct Simulator::Impl {
+    explicit Impl(Options o)
+        : options(std::move(o)), engine(standardCommandTable(), initialState(options))
+    {
+    }
+
+    // Thread-only: replies held back by a delay, by due time.
+    struct Pending {
+        Outgoing outgoing;
+        Endpoint to;
+    };
+
+    void run(std::stop_token stop);
+    void receiveAll(std::span<std::uint8_t> buffer);
+    void onDatagram(std::span<const std::uint8_t> bytes, Endpoint from);
+    void send(const Outgoing& outgoing, Endpoint to);
+    void sendDue();
+    int pollTimeoutMs() const;
+
+    Options options;
+    std::uint16_t previousPort = 0;
+
+    mutable std::mutex mutex;  // guards everything below up to `thread`
+    mutable std::condition_variable logChanged;
+    CameraEngine engine;
+    FaultPlan faults;
+    std::vector<LogEntry> log;
+    std::function<void(const LogEntry&)> observer;
+    std::string lastError;
+    Endpoint bound;
+    std::string foreign;
+
+    UdpSocket socket;
+    UdpSocket foreignSocket;
+    int wakeFd = -1;
+    std::jthread thread;
+    std::multimap<Clock::time_point, Pending> pending;
+};
+
+void Simulator::Impl::run(std::stop_token stop)
+{
+    std::vector<std::uint8_t> buffer(kReceiveBufferLength);
+    while (!stop.stop_requested()) {
+        std::array<pollfd, 2> fds{{{socket.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}}};
+        const int ready = ::poll(fds.data(), fds.size(), pollTimeoutMs());
+        if (stop.stop_requested())
+            break;
+        if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+            std::uint64_t value = 0;
+            [[maybe_unused]] ssize_t got = ::read(wakeFd, &value, sizeof value);
+        }
+        if (ready > 0 && (fds[0].revents & POLLIN) != 0)
+            receiveAll(buffer);
+        sendDue();
+    }
+    pending.clear();
+}
+
+int Simulator::Impl::pollTimeoutMs() const
+{
+    if (pending.empty())
+        return -1;
+    const auto wait = pending.begin()->first - Clock::now();
+    if (wait <= Clock::duration::zero())
+        return 0;
+    // Round up so that the wait never ends before the reply is due.
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+}
+
+void Simulator::Impl::receiveAll(std::span<std::uint8_t> buffer)
+{
+    for (int i = 0; i < kDatagramsPerWakeup; ++i) {
+        Endpoint from;
+        const auto length = socket.receive(buffer, from);
+        if (!length)
+            return;
+        onDatagram(buffer.first(*length), from);
+    }
+}
+
+void Simulator::Impl::onDatagram(std::span<const std::uint8_t> bytes, Endpoint from)
+{
+    std::vector<Outgoing> outgoing;
+    LogEntry entry;
+    std::function<void(const LogEntry&)> notify;
+    {
+        std::lock_guard lock(mutex);
+        EngineOutcome outcome = engine.handle(bytes);
+        const DecodedRequest& decoded = outcome.decoded;
+
+        entry.time = Clock::now();
+        entry.senderAddress = from.address;
+        entry.senderPort = from.port;
+        entry.sequence = decoded.sequence;
+        entry.command = decoded.command;
+        entry.commandName = requestName(decoded);
+        entry.bytes = maskRequest(bytes, decoded.entry);
+        entry.masked.resize(bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            entry.masked[i] = isSecretByte(i, decoded.entry);
+        entry.malformed =
+            decoded.status == DecodeStatus::TooShort || decoded.status == DecodeStatus::Truncated;
+        entry.refused = outcome.refused;
+        entry.answered = outcome.response.has_value();
+
+        if (outcome.response) {
+            for (Outgoing& o : faults.apply(decoded.command, outcome.response->reply))
+                outgoing.push_back(std::move(o));
+            for (const Datagram& extra : outcome.response->followUps) {
+                for (Outgoing& o : faults.apply(decoded.command, extra))
+                    outgoing.push_back(std::move(o));
+            }
+        }
+        log.push_back(entry);
+        notify = observer;
+    }
+    logChanged.notify_all();
+    if (notify)
+        notify(entry);
+
+    const auto now = Clock::now();
+    for (Outgoing& o : outgoing) {
+        if (o.delay.count() > 0)
+            pending.emplace(now + o.delay, Pending{std::move(o), from});
+        else
+            send(o, from);
+    }
+}
+
+void Simulator::Impl::send(const Outgoing& outgoing, Endpoint to)
+{
+    const UdpSocket& via = outgoing.fromForeignAddress ? foreignSocket : socket;
+    via.sendTo(outgoing.bytes, to);  // an invalid foreign socket drops the reply
+}
+
+void Simulator::Impl::sendDue()
+{
+    const auto now = Clock::now();
+    while (!pending.empty() && pending.begin()->first <= now) {
+        send(pending.begin()->second.outgoing, pending.begin()->second.to);
+        pending.erase(pending.begin());
+    }
+}
+
+Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+Simulator::~Simulator() { stop(); }
+
+bool Simulator::start()
+{
+    Impl& d = *impl_;
+    if (d.thread.joinable()) {
+        std::lock_guard lock(d.mutex);
+        d.lastError = "already running";
+        return false;
+    }
+    auto fail = [&d](std::string message) {
+        d.socket.close();
+        d.foreignSocket.close();
+        std::lock_guard lock(d.mutex);
+        d.lastError = std::move(message);
+        return false;
+    };
+
+    const auto address = parseIPv4(d.options.bindAddress);
+    if (!address)
+        return fail("not an IPv4 address: " + d.options.bindAddress);
+    if (!isLoopback(*address))
+        return fail("refusing to bind " + d.options.bindAddress +
+                    ": the simulator is a loopback test peer (use 127.0.0.0/8)");
+
+    std::string error;
+    const std::uint16_t wanted = d.options.port != 0 ? d.options.port : d.previousPort;
+    d.socket = UdpSocket::bind({*address, wanted}, &error);
+    if (!d.socket.valid() && d.options.port == 0 && wanted != 0)
+        d.socket = UdpSocket::bind({*address, 0}, &error);
+    if (!d.socket.valid())
+        return fail("cannot bind " + d.options.bindAddress + ": " + error);
+
+    const std::uint32_t foreignAddress = foreignAddressFor(*address);
+    d.foreignSocket = UdpSocket::bind({foreignAddress, d.socket.local().port}, &error);
+    if (!d.foreignSocket.valid())
+        d.foreignSocket = UdpSocket::bind({foreignAddress, 0}, &error);
+
+    if (d.wakeFd < 0)
+        d.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (d.wakeFd < 0)
+        return fail("cannot create the wake-up event");
+
+    {
+        std::lock_guard lock(d.mutex);
+        d.bound = d.socket.local();
+        d.foreign = d.foreignSocket.valid() ? formatIPv4(d.foreignSocket.local().address) : "";
+        d.lastError.clear();
+    }
+    d.previousPort = d.socket.local().port;
+    d.thread = std::jthread([&d](std::stop_token stop) { d.run(stop); });
+    return true;
+}
+
+void Simulator::stop()
+{
+    Impl& d = *impl_;
+    if (d.thread.joinable()) {
+        d.thread.request_stop();
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(d.wakeFd, &one, sizeof one);
+        d.thread.join();
+    }
+    d.socket.close();
+    d.foreignSocket.close();
+    if (d.wakeFd >= 0)
+        ::close(d.wakeFd);
+    d.wakeFd = -1;
+}
+
+bool Simulator::running() const { return impl_->thread.joinable(); }
+
+std::uint16_t Simulator::port() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->bound.port;
+}
+
+std::string Simulator::address() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return formatIPv4(impl_->bound.address);
+}
+
+std::string Simulator::foreignAddress() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->foreign;
+}
+
+std::string Simulator::lastError() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->lastError;
+}
+
+std::vector<LogEntry> Simulator::log() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->log;
+}
+
+void Simulator::clearLog()
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->log.clear();
+}
+
+bool Simulator::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(impl_->mutex);
+    return impl_->logChanged.wait_for(lock, timeout, [&] { return impl_->log.size() >= count; });
+}
+
+void Simulator::setRequestObserver(std::function<void(const LogEntry&)> observer)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->observer = std::move(observer);
+}
+
+CameraState Simulator::state() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->engine.state();
+}
+
+void Simulator::setState(const CameraState& state)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->engine.state() = state;
+}
+
+void Simulator::updateState(const std::function<void(CameraState&)>& change)
+{
+    std::lock_guard lock(impl_->mutex);
+    change(impl_->engine.state());
+}
+
+bool Simulator::startFlag() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->engine.state().startFlag;
+}
+
+void Simulator::reboot()
+{
+    updateState([](CameraState& s) { s.startFlag = true; });
+}
+
+void Simulator::setPassword(int level, std::string_view password, bool enabled)
+{
+    if (level < 0 || level >= kPasswordLevels)
+        return;
+    updateState([&](CameraState& s) {
+        s.passwords[static_cast<std::size_t>(level)] = {enabled, makePassword(password)};
+    });
+}
+
+void Simulator::setRequiredLevel(int command, int level)
+{
+    updateState([&](CameraState& s) { s.requiredLevel[static_cast<std::uint16_t>(command)] = level; });
+}
+
+void Simulator::addCommand(CommandEntry entry)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->engine.commands().add(std::move(entry));
+}
+
+void Simulator::dropReplies(int count, int command)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.drop(count, command);
+}
+
+void Simulator::delayReplies(std::chrono::milliseconds delay, int command)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.delay(delay, command);
+}
+
+void Simulator::duplicateReplies(int count, int command)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.duplicate(count, command);
+}
+
+void Simulator::answerFromForeignAddress(int count, int command)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.foreignAddress(count, command);
+}
+
+void Simulator::sendStaleSequenceFirst(int count, int command)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.staleSequenceFirst(count, command);
+}
+
+void Simulator::truncateReplies(std::size_t length, int count, int command)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.truncate(length, count, command);
+}
+
+void Simulator::oversizeReplies(int count, int command)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.oversize(count, command);
+}
+
+void Simulator::forceResultWord(int command, std::int16_t result)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->engine.forceResult(static_cast<std::uint16_t>(command), result);
+}
+
+void Simulator::refuseCommand(int command)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->engine.refuse(static_cast<std::uint16_t>(command));
+}
+
+void Simulator::clearFaults()
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.clear();
+    impl_->engine.clearPolicies();
+}
+
+}  // namespace camsim
