@@ -1,0 +1,161 @@
+// The real axhost executable as a child process: it loads the test control
+// library (by --load or through its registry entry), runs a script and prints.
+
+#include "platform/automation/registration.h"
+#include "test_calc.h"
+#include "test_support.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+struct Result {
+    bool finished = false;
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs axhost with a private registry and the offscreen platform; bounded by
+// a time-out, after which the child is killed.
+class AxhostProcess : public ::testing::Test {
+protected:
+    kdtest::TempDir dir;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KDM5U_REGISTRY_USER", QString::fromStdString((dir / "user.ini").string()));
+        env.insert("KDM5U_REGISTRY_MACHINE", QString::fromStdString((dir / "machine.ini").string()));
+        return env;
+    }
+
+    Result runAxhost(const QStringList& args, const std::string& stdinText)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(AXHOST_EXE, args);
+        Result r;
+        if (!process.waitForStarted(10000))
+            return r;
+        process.write(stdinText.data(), static_cast<qint64>(stdinText.size()));
+        process.closeWriteChannel();
+        r.finished = process.waitForFinished(60000);
+        if (!r.finished) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out = process.readAllStandardOutput().toStdString();
+        r.err = process.readAllStandardError().toStdString();
+        return r;
+    }
+};
+
+TEST_F(AxhostProcess, RunsAScriptFromStdinWithALoadedLibrary)
+{
+    const std::string script = "# drive the control\n"
+                               "set Value 500\n"
+                               "get Value\n"
+                               "call GetVersion out:I2 out:I2\n"
+                               "call FillTable bytes:3\n"
+                               "call FireChange 12 -3\n"
+                               "call StartTicker 5 1\n"
+                               "waitevent Tick 10000\n"
+                               "quit\n";
+    const Result r = runAxhost({"--load", TESTCALC_PLUGIN, "Test.Calc.1"}, script);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Value = 500 (I4)\n"
+                     "GetVersion -> 0 (I2) [TypeNumber=11 (I2), ProgramVersion=300 (I2)]\n"
+                     "FillTable -> 101 (I2) [Table=000000 (Bytes)]\n"
+                     "event ChangePanTilt(Pan=12 (I4), Tilt=-3 (I4))\n"
+                     "FireChange -> 0 (I2)\n"
+                     "StartTicker -> 0 (I2)\n"
+                     "event Tick(Number=1 (I4))\n");
+}
+
+TEST_F(AxhostProcess, FailedLineGivesANonZeroExit)
+{
+    const Result r = runAxhost({"--load", TESTCALC_PLUGIN, "{6c1d9a20-3f4b-4e8a-9b7c-2d5e8f1a0b3c}"},
+                               "get Password\nset Value 2\nget Value\n");
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "error: line 1: Password: property cannot be read\nValue = 2 (I4)\n");
+}
+
+TEST_F(AxhostProcess, LoadsAControlThroughItsRegistryEntry)
+{
+    // Unknown to the host until it finds the module in the registry.
+    const Result missing = runAxhost({"Test.Calc.1"}, "");
+    ASSERT_TRUE(missing.finished);
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("not registered"), std::string::npos) << missing.err;
+
+    // Register the library in the child's registry store.
+    const char* previous = std::getenv("KDM5U_REGISTRY_USER");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("KDM5U_REGISTRY_USER", (dir / "user.ini").c_str(), 1);
+    const bool registered =
+        platform::automation::registerServer({testcontrol::calcClassInfo()}, TESTCALC_PLUGIN, {});
+    if (saved)
+        setenv("KDM5U_REGISTRY_USER", saved->c_str(), 1);
+    else
+        unsetenv("KDM5U_REGISTRY_USER");
+    ASSERT_TRUE(registered);
+
+    const Result r = runAxhost({"test.calc.1"}, "call Add 40 2 out:\n");
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Add -> 0 (I2) [sum=42 (I4)]\n");
+}
+
+TEST_F(AxhostProcess, ShowsTheControlAndSavesAScreenshot)
+{
+    const std::string png = (dir / "shot.png").string();
+    const std::string scriptFile = (dir / "script.txt").string();
+    kdtest::writeFile(scriptFile, "set Value 1\nget Value\n");
+    const Result r = runAxhost({"--load", TESTCALC_PLUGIN, "--show", "--screenshot", QString::fromStdString(png),
+                                "--quit-after", "300", "Test.Calc.1", QString::fromStdString(scriptFile)},
+                               "");
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Value = 1 (I4)\n");
+
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+    EXPECT_EQ(image.size(), QSize(320, 240)) << "the widget's size hint";
+    // The control's widget painted the window.
+    EXPECT_EQ(image.pixelColor(160, 120), QColor(20, 40, 160));
+}
+
+TEST_F(AxhostProcess, BadStartIsExitCodeTwo)
+{
+    struct Case {
+        const char* what;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"no ProgID", {}},
+        {"library that does not load", {"--load", QString::fromStdString((dir / "none.so").string()), "Test.Calc.1"}},
+        {"script that does not open", {"--load", TESTCALC_PLUGIN, "Test.Calc.1",
+                                       QString::fromStdString((dir / "none.txt").string())}},
+        {"bad --quit-after", {"--quit-after", "soon", "--load", TESTCALC_PLUGIN, "Test.Calc.1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = runAxhost(c.args, "");
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+}  // namespace
