@@ -1,0 +1,3 @@
+kd_add_fuzzer(NAME camera_reply_fuzz
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/camera_reply_fuzz.cpp
+  LIBS lumo_camera)

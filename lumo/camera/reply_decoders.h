@@ -1,0 +1,104 @@
+#pragma once
+// How each camera command reads its reply, apart from the socket: every
+// decoder takes the bytes of one matching reply datagram and returns the
+// command's result. A reply shorter than the fields the command reads is no
+// usable reply: the decoder returns -1 (kNoReply) and leaves its outputs as
+// they were. Outputs are written only when the whole reply was read.
+//
+// Reply layout: u16 sequence at 0, i16 flag word at 2, i16 result word ("the
+// word") at 4, data from 6; all little-endian.
+
+#include "lumo/camera/camera_identity.h"
+#include "lumo/camera/wire.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace lumo {
+
+inline constexpr std::size_t kMotorTableValues = 18;   // three runs of six
+inline constexpr std::size_t kMotorTableEntries = 6;
+inline constexpr std::size_t kExMotorTableBytes = 200;
+inline constexpr std::size_t kLensRecordValues = 7;    // get_zfi
+inline constexpr std::size_t kLensSettingValues = 6;   // set_zfi
+
+// The five fields of the DHCP reply, in reply order (their meaning lies with
+// the camera; they are passed through).
+struct DhcpFields {
+    std::uint16_t at6 = 0;
+    std::uint16_t at8 = 0;
+    std::uint32_t at10 = 0;
+    std::uint32_t at18 = 0;
+    std::uint32_t at22 = 0;
+};
+
+// --- Shapes shared by many commands -------------------------------------
+
+// 0 when the word is 0, else -2. (set_camera_id, set/move motor table, move
+// motor position, set extended motor table, set_camera_info)
+int decodeAcceptedWhenZero(wire::Reply reply);
+// -2 when the word is 1, else 0. (clear_start_flag, set_jpeg_mode, password
+// disable and set commands, set address / mask / gateway)
+int decodeRefusedWhenOne(wire::Reply reply);
+// The word itself. (set_ccd_default, password-enable queries, set_DHCP)
+int decodeWord(wire::Reply reply);
+// 1 when the word is 1 (wrong password), else 0. (password checks)
+int decodeCheckPassword(wire::Reply reply);
+
+// --- Device ---------------------------------------------------------------
+
+// Version: type code (word), camera type (i16 at 6, kept only for type
+// codes above 11), program version (i16 at 8). False when too short; the
+// command's result is then -1, else the type code.
+bool decodeGetVersion(wire::Reply reply, CameraIdentity& identity);
+// 0 and "%02X.%02X.%02X.%02X.%02X.%02X" of the bytes at 4..9.
+int decodeGetMacAddress(wire::Reply reply, std::string& text);
+// 0 and the id of the bytes at 4..11 (one character per byte, ending at
+// the first zero byte), as UTF-8.
+int decodeGetCameraId(wire::Reply reply, std::string& id);
+
+// --- Motor and lens -------------------------------------------------------
+
+// -2 when the word is 1, else 0 and the position (i16 at 8).
+int decodeGetMotorPos(wire::Reply reply, std::int16_t& position);
+// -2 when the word is not 0, else 0; entry i (8 bytes from 6 + 8i: a, b, c,
+// unused) fills values i, 6+i and 12+i.
+int decodeGetMotorTbl(wire::Reply reply, std::span<std::uint16_t, kMotorTableValues> table);
+// -2 when the word is not 0, else 0 and the 200 bytes from offset 6.
+int decodeGetExmotorTbl(wire::Reply reply, std::span<std::uint8_t, kExMotorTableBytes> table);
+// -2 when the word is 1, else 0 and the seven u16 at 8, 10, ..., 20.
+int decodeGetZfi(wire::Reply reply, std::span<std::uint16_t, kLensRecordValues> values);
+// -2 when the word is 1, else 0 and the six u16 at 8, 10, ..., 18.
+int decodeSetZfi(wire::Reply reply, std::span<std::uint16_t, kLensSettingValues> values);
+
+// --- Picture ----------------------------------------------------------------
+
+// -2 when the word is not 0, else the value (i16 at 8).
+int decodeGetCameraInfo(wire::Reply reply);
+// The i16 at 8: -41 when 0, -2 when 2, else 0.
+int decodeSetFrameSize(wire::Reply reply);
+// The i16 at 6: -53 when 0, -2 when 2, else 0.
+int decodeSetScaleFactor(wire::Reply reply);
+// -2 when the word is 1, else the compression value (i16 at 6).
+int decodeGetScaleFactor(wire::Reply reply);
+// -2 when the word is not 0, else 0 and the frame-rate code (i16 at 6).
+int decodeGetCaptSpeed(wire::Reply reply, std::int16_t& code);
+// -2 when the word is not 0, else 0, width (i16 at 6) and height (i16 at 8).
+// With mapNativeWidths the camera's native widths name the standard sizes:
+// 176 -> 160 x 120, 352 -> 320 x 240, 704 -> 640 x 480 (height ignored);
+// other widths, and every width without the mapping, pass as sent.
+int decodeGetCaptSize(wire::Reply reply, bool mapNativeWidths, std::int16_t& width, std::int16_t& height);
+// The word, the frame-rate mode (u16 at 8) and the bit rate (u16 at 10).
+int decodeGetMpeg4Param(wire::Reply reply, std::uint16_t& framerateMode, std::uint16_t& bitrate);
+
+// --- Network ----------------------------------------------------------------
+
+// Subnet mask and default gateway: the word and "%d.%d.%d.%d" of 6..9.
+int decodeGetNetAddress(wire::Reply reply, std::string& text);
+// The u16 at 8 (unsigned) and "%d.%d.%d.%d" of the bytes at 4..7.
+int decodeGetIpAddress(wire::Reply reply, std::string& text);
+// The word as an unsigned value and the five DHCP fields.
+int decodeGetDhcp(wire::Reply reply, DhcpFields& fields);
+
+}  // namespace lumo

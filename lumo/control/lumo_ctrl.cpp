@@ -1,0 +1,461 @@
+#include "lumo/control/lumo_ctrl.h"
+
+#include "lumo/camera/ticks.h"
+#include "lumo/control/lumo_prop_page.h"
+#include "lumo/control/lumo_view.h"
+#include "platform/paths/paths.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <span>
+#include <system_error>
+
+namespace lumo {
+
+using platform::LParam;
+using platform::WParam;
+using platform::automation::bindTo;
+using platform::automation::DispatchTable;
+using platform::automation::EventTable;
+using platform::automation::Param;
+using platform::automation::PropertyBag;
+using platform::automation::PropertyExchange;
+using platform::automation::Variant;
+using platform::automation::VarType;
+using Args = std::span<Variant>;
+
+namespace {
+
+CLumoCtrl::AboutBoxPresenter& aboutBoxPresenter()
+{
+    static CLumoCtrl::AboutBoxPresenter presenter;
+    return presenter;
+}
+
+QColor buttonFace(const QWidget* widget)
+{
+    return (widget ? widget->palette() : QGuiApplication::palette()).color(QPalette::Button);
+}
+
+}  // namespace
+
+CLumoCtrl::CLumoCtrl()
+{
+    setWidget(new LumoView(*this));
+
+    makeInstanceTag();
+    camera_ = std::make_unique<CLumoCamera>(instanceTag_);
+    camera_->AddClient(target_.id());
+
+    // Defaults (the members start with them too; set here in one place so
+    // that the construction reads as the list of defaults).
+    cameraPort_ = kDefaultCameraPort;
+    rtpRecvPort_ = kDefaultRtpRecvPort;
+    rtspPort_ = kDefaultRtspPort;
+    localFrameRate_ = 0;
+    upsideDown_ = false;
+    timeout_ = kDefaultTimeout;
+    stretch_ = false;
+    visible_ = true;
+
+    setUpLocalDisplay();
+    installMessageTable();
+}
+
+CLumoCtrl::~CLumoCtrl()
+{
+    // The widget paints through this object: it goes first.
+    delete widget();
+
+    if (!tempFilePath_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(tempFilePath_, ignored);
+    }
+    if (camera_) {
+        camera_->DisconnectCamera();
+        // A download thread waiting for the picture lock may end now.
+        camera_->LockPictureSemaphore(2);
+        camera_->RemoveClient(target_.id());
+        camera_.reset();
+    }
+    releaseLocalDisplay();
+}
+
+void CLumoCtrl::makeInstanceTag()
+{
+    if (auto file = platform::paths::makeTempFile("KDM")) {
+        ::close(file->fd);
+        instanceTag_ = file->path.filename().string();
+        tempFilePath_ = file->path;
+    }
+    if (instanceTag_.empty()) {
+        char text[24];
+        std::snprintf(text, sizeof text, "KDM%d", static_cast<int>(tickCount()));
+        instanceTag_ = text;
+    }
+}
+
+void CLumoCtrl::setUpLocalDisplay()
+{
+    fileDisplay_ = QImage(kLocalDisplayWidth, kLocalDisplayHeight, QImage::Format_RGB888);
+    fileDisplay_.fill(Qt::black);
+    fileDisplayShown_ = false;
+    fileDisplayWidth_ = 0;
+    fileDisplayHeight_ = 0;
+    recordingHandle_ = 0;
+    // The recording engine's disk thresholds and notification target are set
+    // here once the engine is part of the control.
+    playbackHandle_ = 0;
+}
+
+void CLumoCtrl::releaseLocalDisplay()
+{
+    // An open recording and an open playback are closed here once the
+    // recording engine is part of the control.
+    recordingHandle_ = 0;
+    playbackHandle_ = 0;
+    fileDisplay_ = QImage();
+}
+
+void CLumoCtrl::installMessageTable()
+{
+    target_.setHandler(kMsgAlarmSocket, [this](WParam w, LParam l) { return OnAlarmDatagram(w, l); });
+    target_.setHandler(kMsgRecordingStopped, [this](WParam w, LParam l) { return OnRecordingStopped(w, l); });
+    target_.setHandler(kMsgRecordingWarning, [](WParam, LParam) -> LParam { return 0; });
+    target_.setHandler(kMsgNewFrame, [this](WParam w, LParam l) { return OnNewFrame(w, l); });
+    target_.setHandler(kMsgCameraNotice, [this](WParam w, LParam l) { return OnCameraNotice(w, l); });
+    target_.setHandler(kMsgMulticastSocket, [this](WParam w, LParam l) { return OnMulticastDatagram(w, l); });
+    target_.setTimerHandler([this](unsigned timerId) { OnStreamTimer(timerId); });
+}
+
+LParam CLumoCtrl::OnAlarmDatagram(WParam, LParam)
+{
+    return 0;
+}
+
+LParam CLumoCtrl::OnRecordingStopped(WParam w, LParam l)
+{
+    const auto errorCode = static_cast<std::int32_t>(w);
+    const auto moreInfo = static_cast<std::int32_t>(l);
+    emit StopRec(errorCode, moreInfo);
+    fireEvent(kEventStopRec, {Variant(errorCode), Variant(moreInfo)});
+    return 0;
+}
+
+LParam CLumoCtrl::OnNewFrame(WParam, LParam)
+{
+    return 0;
+}
+
+LParam CLumoCtrl::OnCameraNotice(WParam, LParam)
+{
+    return 0;
+}
+
+LParam CLumoCtrl::OnMulticastDatagram(WParam, LParam)
+{
+    return 1;
+}
+
+void CLumoCtrl::OnStreamTimer(unsigned timerId)
+{
+    if (timerId != kStreamTimerId)
+        return;
+    // Multicast renewal: filled in with the multicast stream.
+}
+
+bool CLumoCtrl::DrawPlaybackPicture(QPainter&, const QRect&)
+{
+    // Drawing a shown picture file comes with the playback methods; until
+    // then no picture file is ever shown.
+    return false;
+}
+
+// ---- properties ----
+
+void CLumoCtrl::markModified()
+{
+    modified_ = true;
+}
+
+void CLumoCtrl::repaint()
+{
+    if (QWidget* w = widget())
+        w->update();
+}
+
+void CLumoCtrl::SetVisible(bool value)
+{
+    visible_ = value;
+    markModified();
+}
+
+void CLumoCtrl::SetStretch(bool value)
+{
+    stretch_ = value;
+    markModified();
+    repaint();
+}
+
+void CLumoCtrl::SetTimeout(std::int32_t value)
+{
+    timeout_ = value;
+    if (camera_)
+        camera_->setReplyTimeout(value);
+    markModified();
+}
+
+void CLumoCtrl::SetUpsideDown(bool value)
+{
+    upsideDown_ = value;
+    markModified();
+}
+
+void CLumoCtrl::SetLocalFrameRate(std::int32_t value)
+{
+    localFrameRate_ = value;
+    markModified();
+}
+
+void CLumoCtrl::SetCameraPort(std::int32_t value)
+{
+    cameraPort_ = value;
+    markModified();
+}
+
+void CLumoCtrl::SetRemoteIPAddress(std::string value)
+{
+    remoteIPAddress_ = std::move(value);
+    markModified();
+}
+
+void CLumoCtrl::SetPassword(const std::string& value)
+{
+    if (camera_)
+        camera_->SetPasswordField(value);
+    markModified();
+}
+
+void CLumoCtrl::SetRtspPort(std::int32_t value)
+{
+    rtspPort_ = value;
+    markModified();
+}
+
+void CLumoCtrl::SetRtpRecvPort(std::int32_t value)
+{
+    rtpRecvPort_ = value;
+    markModified();
+}
+
+void CLumoCtrl::setAboutBoxPresenter(AboutBoxPresenter presenter)
+{
+    aboutBoxPresenter() = std::move(presenter);
+}
+
+void CLumoCtrl::AboutBox()
+{
+    // The about box is the property page's empty 250 x 62 dialog-unit page.
+    QDialog dialog(widget());
+    dialog.setFixedSize(CLumoPropPage::dialogUnitsToPixels(CLumoPropPage::kWidthDialogUnits,
+                                                           CLumoPropPage::kHeightDialogUnits, dialog.font()));
+    if (const auto& presenter = aboutBoxPresenter()) {
+        presenter(dialog);
+        return;
+    }
+    dialog.exec();
+}
+
+// ---- persistence ----
+
+void CLumoCtrl::DoPropExchange(PropertyExchange& px)
+{
+    std::uint32_t version = kPropertyVersion;
+    px.exchangeVersion(version, kPropertyVersion);
+    // Each step returns false once the exchange has failed; the properties
+    // after a bad one keep their values.
+    px.exchange("Visible", visible_, true) && px.exchange("Stretch", stretch_, false)
+        && px.exchange("Timeout", timeout_, kDefaultTimeout) && px.exchange("UpsideDown", upsideDown_, false)
+        && px.exchange("LocalFrameRate", localFrameRate_, 0)
+        && px.exchange("RemoteIPAddress", remoteIPAddress_, std::string_view{})
+        && px.exchange("CameraPort", cameraPort_, kDefaultCameraPort)
+        && px.exchange("RtspPort", rtspPort_, kDefaultRtspPort)
+        && px.exchange("RtpRecvPort", rtpRecvPort_, kDefaultRtpRecvPort);
+    if (px.isLoading())
+        repaint();
+}
+
+void CLumoCtrl::OnResetState()
+{
+    PropertyBag empty;
+    PropertyExchange px(empty, PropertyExchange::Mode::Load);
+    DoPropExchange(px);
+}
+
+// ---- drawing ----
+
+QSize CLumoCtrl::pictureSizeForFrameWidth(int frameWidth)
+{
+    switch (frameWidth) {
+    case 640:
+    case 704:
+        return {640, 480};
+    case 352:
+        return {320, 240};
+    case 160:
+    case 176:
+        return {160, 120};
+    default:
+        return {320, 240};
+    }
+}
+
+void CLumoCtrl::OnDraw(QPainter& painter, const QRect& bounds)
+{
+    const QColor face = buttonFace(widget());
+    if (!camera_) {
+        painter.fillRect(bounds, face);
+        return;
+    }
+    if (DrawPlaybackPicture(painter, bounds))
+        return;
+
+    const QSize size = pictureSizeForFrameWidth(camera_->frameWidth());
+    QImage picture(size, QImage::Format_RGB32);
+    if (picture.isNull())
+        return;
+    {
+        QPainter offscreen(&picture);
+        camera_->DrawImage(offscreen, picture.rect());
+        if (recordingHandle_ != 0) {
+            const QString text = QStringLiteral("REC");
+            const QFontMetrics metrics = offscreen.fontMetrics();
+            const int textWidth = metrics.horizontalAdvance(text);
+            offscreen.setBackgroundMode(Qt::TransparentMode);
+            offscreen.setPen(QColor(255, 0, 0));
+            offscreen.drawText(QRect(size.width() - textWidth, 0, textWidth, metrics.height()),
+                               Qt::AlignRight | Qt::AlignTop, text);
+        }
+    }
+
+    if (stretch_) {
+        // Nearest-neighbour scaling, as a colour-on-colour stretch does.
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(bounds, picture);
+        painter.restore();
+        return;
+    }
+    if (bounds.width() > size.width())
+        painter.fillRect(QRect(bounds.left() + size.width(), bounds.top(), bounds.width() - size.width(),
+                               bounds.height()),
+                         face);
+    if (bounds.height() > size.height())
+        painter.fillRect(QRect(bounds.left(), bounds.top() + size.height(), std::min(bounds.width(), size.width()),
+                               bounds.height() - size.height()),
+                         face);
+    painter.drawImage(bounds.topLeft(), picture,
+                      QRect(0, 0, std::min(bounds.width(), size.width()), std::min(bounds.height(), size.height())));
+}
+
+// ---- tables ----
+
+namespace {
+
+template <typename Get>
+platform::automation::Invoker getter(Get get)
+{
+    return bindTo<CLumoCtrl>([get](CLumoCtrl& c, Args) { return Variant(get(c)); });
+}
+
+template <typename Put>
+platform::automation::Invoker putter(Put put)
+{
+    return bindTo<CLumoCtrl>([put](CLumoCtrl& c, Args a) {
+        put(c, a[0]);
+        return Variant();
+    });
+}
+
+}  // namespace
+
+const DispatchTable& CLumoCtrl::dispatchTable() const
+{
+    static const DispatchTable table = [] {
+        DispatchTable t;
+        t.addProperty(kDispidVisible, "Visible", VarType::Bool, getter([](CLumoCtrl& c) { return c.GetVisible(); }),
+                      putter([](CLumoCtrl& c, const Variant& v) { c.SetVisible(v.asBool()); }));
+        t.addProperty(kDispidStretch, "Stretch", VarType::Bool, getter([](CLumoCtrl& c) { return c.GetStretch(); }),
+                      putter([](CLumoCtrl& c, const Variant& v) { c.SetStretch(v.asBool()); }));
+        t.addProperty(kDispidTimeout, "Timeout", VarType::I4, getter([](CLumoCtrl& c) { return c.GetTimeout(); }),
+                      putter([](CLumoCtrl& c, const Variant& v) { c.SetTimeout(v.asI4()); }));
+        t.addProperty(kDispidUpsideDown, "UpsideDown", VarType::Bool,
+                      getter([](CLumoCtrl& c) { return c.GetUpsideDown(); }),
+                      putter([](CLumoCtrl& c, const Variant& v) { c.SetUpsideDown(v.asBool()); }));
+        t.addProperty(kDispidLocalFrameRate, "LocalFrameRate", VarType::I4,
+                      getter([](CLumoCtrl& c) { return c.GetLocalFrameRate(); }),
+                      putter([](CLumoCtrl& c, const Variant& v) { c.SetLocalFrameRate(v.asI4()); }));
+        t.addProperty(kDispidCameraPort, "CameraPort", VarType::I4,
+                      getter([](CLumoCtrl& c) { return c.GetCameraPort(); }),
+                      putter([](CLumoCtrl& c, const Variant& v) { c.SetCameraPort(v.asI4()); }));
+        t.addProperty(kDispidRemoteIPAddress, "RemoteIPAddress", VarType::String,
+                      getter([](CLumoCtrl& c) { return c.GetRemoteIPAddress(); }),
+                      putter([](CLumoCtrl& c, const Variant& v) { c.SetRemoteIPAddress(v.asString()); }));
+        // Write-only: reading gives the get-not-supported error.
+        t.addProperty(kDispidPassword, "Password", VarType::String, nullptr,
+                      putter([](CLumoCtrl& c, const Variant& v) { c.SetPassword(v.asString()); }));
+        t.addProperty(kDispidRtspPort, "RtspPort", VarType::I4, getter([](CLumoCtrl& c) { return c.GetRtspPort(); }),
+                      putter([](CLumoCtrl& c, const Variant& v) { c.SetRtspPort(v.asI4()); }));
+        t.addProperty(kDispidRtpRecvPort, "RtpRecvPort", VarType::I4,
+                      getter([](CLumoCtrl& c) { return c.GetRtpRecvPort(); }),
+                      putter([](CLumoCtrl& c, const Variant& v) { c.SetRtpRecvPort(v.asI4()); }));
+        t.addMethod(kDispidAboutBox, "AboutBox", {}, VarType::Empty, bindTo<CLumoCtrl>([](CLumoCtrl& c, Args) {
+                        c.AboutBox();
+                        return Variant();
+                    }));
+        return t;
+    }();
+    return table;
+}
+
+const EventTable& CLumoCtrl::eventTable() const
+{
+    static const EventTable table = [] {
+        EventTable t;
+        auto i2 = [](const char* name) { return Param{name, VarType::I2}; };
+        auto i4 = [](const char* name) { return Param{name, VarType::I4}; };
+        t.add({kEventConnectionLost, "ConnectionLost", {}});
+        t.add({kEventNewImage, "NewImage", {}});
+        t.add({kEventAlarm, "Alarm", {Param{"IPAddress", VarType::String}, i2("AlarmType")}});
+        t.add({kEventMpegMode, "MpegMode", {}});
+        t.add({kEventChangeFrameSize, "ChangeFrameSize", {i2("Width"), i2("Height")}});
+        t.add({kEventChangeQuality, "ChangeQuality", {i2("Quality")}});
+        t.add({kEventChangeUpsideDown, "ChangeUpsideDown", {i2("UpsideDown")}});
+        t.add({kEventChangeMotorMoving, "ChangeMotorMoving", {i2("MotorMoving")}});
+        t.add({kEventChangePanTilt, "ChangePanTilt", {i2("Pan"), i2("Tilt")}});
+        t.add({kEventChangePanLimit, "ChangePanLimit", {i2("PanLimit")}});
+        t.add({kEventChangeTiltLimit, "ChangeTiltLimit", {i2("TiltLimit")}});
+        t.add({kEventChangeZoomPosition, "ChangeZoomPosition", {i2("ZoomPosition")}});
+        t.add({kEventChangeInitialMoving, "ChangeInitialMoving", {i2("InitialMoving")}});
+        t.add({kEventStopRec, "StopRec", {i4("ErrorCode"), i4("MoreInfo")}});
+        t.add({kEventEndDownloading, "EndDownloading", {i2("ErrorCode")}});
+        t.add({kEventChangeMotionDetection, "ChangeMotionDetection", {i2("Enabled")}});
+        t.add({kEventClick, "Click", {}});
+        t.add({kEventDblClick, "DblClick", {}});
+        const std::vector<Param> mouse{i2("Button"), i2("Shift"), i4("x"), i4("y")};
+        t.add({kEventMouseDown, "MouseDown", mouse});
+        t.add({kEventMouseMove, "MouseMove", mouse});
+        t.add({kEventMouseUp, "MouseUp", mouse});
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace lumo

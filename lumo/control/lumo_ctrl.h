@@ -1,0 +1,268 @@
+#pragma once
+// CLumoCtrl: the camera control "Lumo" (ProgID LUMO.LumoCtrl.1).
+//
+// A host sets the camera's address, port, reply time-out and password
+// through properties and calls the methods; the control talks to the camera
+// through its camera object and reports back through events, fired from its
+// message target on the GUI thread.
+//
+// Properties (DISPID, type, default):
+//   1 Visible bool TRUE        2 Stretch bool FALSE     3 Timeout I4 500
+//   4 UpsideDown bool FALSE    5 LocalFrameRate I4 0    6 CameraPort I4 4000
+//   7 RemoteIPAddress String ""  8 Password String (write-only, never saved)
+//   111 RtspPort I4 554        112 RtpRecvPort I4 6970
+// Method -552 AboutBox.
+//
+// Each instance has a tag (the name of a private temporary file that lives as
+// long as the control, else "KDM<ticks>") that names its camera object's
+// locks, so two instances never share one.
+
+#include "lumo/camera/lumo_camera.h"
+#include "lumo/control/status_codes.h"
+#include "platform/automation/automation_object.h"
+#include "platform/automation/property_bag.h"
+#include "platform/window/message_target.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+class QPainter;
+class QWidget;
+
+namespace lumo {
+
+// Messages of the control's message target.
+inline constexpr unsigned kMsgAlarmSocket = platform::kWmUser + 400;      // 1424
+inline constexpr unsigned kMsgRecordingStopped = platform::kWmUser + 401; // 1425
+inline constexpr unsigned kMsgRecordingWarning = platform::kWmUser + 402; // 1426
+inline constexpr unsigned kMsgNewFrame = platform::kWmUser + 500;         // 1524
+inline constexpr unsigned kMsgCameraNotice = platform::kWmUser + 501;     // 1525
+inline constexpr unsigned kMsgMulticastSocket = platform::kWmUser + 1234; // 2258
+// The multicast renewal timer (a timer number, not a message).
+inline constexpr unsigned kStreamTimerId = 1524;
+
+// DISPIDs of the properties and of AboutBox.
+enum LumoDispid : std::int32_t {
+    kDispidVisible = 1,
+    kDispidStretch = 2,
+    kDispidTimeout = 3,
+    kDispidUpsideDown = 4,
+    kDispidLocalFrameRate = 5,
+    kDispidCameraPort = 6,
+    kDispidRemoteIPAddress = 7,
+    kDispidPassword = 8,
+    kDispidRtspPort = 111,
+    kDispidRtpRecvPort = 112,
+    kDispidAboutBox = -552,
+};
+
+// DISPIDs of the events.
+enum LumoEventDispid : std::int32_t {
+    kEventConnectionLost = 1,
+    kEventNewImage = 2,
+    kEventAlarm = 3,
+    kEventMpegMode = 4,
+    kEventChangeFrameSize = 5,
+    kEventChangeQuality = 6,
+    kEventChangeUpsideDown = 7,
+    kEventChangeMotorMoving = 8,
+    kEventChangePanTilt = 9,
+    kEventChangePanLimit = 10,
+    kEventChangeTiltLimit = 11,
+    kEventChangeZoomPosition = 12,
+    kEventChangeInitialMoving = 13,
+    kEventStopRec = 14,
+    kEventEndDownloading = 15,
+    kEventChangeMotionDetection = 16,
+    kEventClick = -600,
+    kEventDblClick = -601,
+    kEventMouseDown = -605,
+    kEventMouseMove = -606,
+    kEventMouseUp = -607,
+};
+
+class CLumoCtrl : public platform::automation::AutomationObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::uint32_t kPropertyVersion = 0x00010000;
+    static constexpr std::int32_t kDefaultTimeout = 500;
+    static constexpr std::int32_t kDefaultCameraPort = 4000;
+    static constexpr std::int32_t kDefaultRtspPort = 554;
+    static constexpr std::int32_t kDefaultRtpRecvPort = 6970;
+    static constexpr int kLocalDisplayWidth = 320;
+    static constexpr int kLocalDisplayHeight = 240;
+
+    CLumoCtrl();
+    ~CLumoCtrl() override;
+
+    const platform::automation::DispatchTable& dispatchTable() const override;
+    const platform::automation::EventTable& eventTable() const override;
+
+    // Properties. Every setter marks the control modified.
+    bool GetVisible() const { return visible_; }
+    void SetVisible(bool value);
+    bool GetStretch() const { return stretch_; }
+    void SetStretch(bool value);  // also repaints
+    std::int32_t GetTimeout() const { return timeout_; }
+    void SetTimeout(std::int32_t value);  // also the camera object's reply time-out
+    bool GetUpsideDown() const { return upsideDown_; }
+    void SetUpsideDown(bool value);
+    std::int32_t GetLocalFrameRate() const { return localFrameRate_; }
+    void SetLocalFrameRate(std::int32_t value);
+    std::int32_t GetCameraPort() const { return cameraPort_; }
+    void SetCameraPort(std::int32_t value);
+    std::string GetRemoteIPAddress() const { return remoteIPAddress_; }
+    void SetRemoteIPAddress(std::string value);  // stored as given, unchecked
+    // Write-only: goes into the camera object's password field; never kept
+    // by the control and never saved.
+    void SetPassword(const std::string& value);
+    std::int32_t GetRtspPort() const { return rtspPort_; }
+    void SetRtspPort(std::int32_t value);
+    std::int32_t GetRtpRecvPort() const { return rtpRecvPort_; }
+    void SetRtpRecvPort(std::int32_t value);
+
+    // Shows the (empty) about dialog modally, through the presenter when one
+    // is set (tests set one so that nothing blocks).
+    void AboutBox();
+    using AboutBoxPresenter = std::function<void(QWidget& dialogParent)>;
+    static void setAboutBoxPresenter(AboutBoxPresenter presenter);
+
+    bool isModified() const { return modified_; }
+    void setModified(bool modified) { modified_ = modified; }
+
+    // Persistence: version, then Visible, Stretch, Timeout, UpsideDown,
+    // LocalFrameRate, RemoteIPAddress, CameraPort, RtspPort, RtpRecvPort.
+    // Loading stops at a bad value (the rest keep their values); a loaded
+    // Timeout stays in the control and does not reach the camera object.
+    void DoPropExchange(platform::automation::PropertyExchange& exchange);
+    // Defaults through DoPropExchange on an empty bag.
+    void OnResetState();
+
+    // Paints the control: the live picture (optionally stretched) with a red
+    // "REC" while recording, the rest of `bounds` in the button-face colour.
+    void OnDraw(QPainter& painter, const QRect& bounds);
+    // The picture size OnDraw uses for a camera frame width.
+    static QSize pictureSizeForFrameWidth(int frameWidth);
+
+    // The rule every method that talks to the camera follows:
+    //   no camera object -> 5; empty RemoteIPAddress -> 7; the channel opened
+    //   now (closed again on every way out) or already open (left open);
+    //   failing to open -> 1; otherwise the body's status.
+    // `body` gets the camera object and returns the method's status.
+    template <class F>
+    std::int16_t withCameraChannel(F&& body);
+
+    const std::string& instanceTag() const { return instanceTag_; }
+    // The temporary file that names this instance; empty when none was made.
+    const std::filesystem::path& tempFilePath() const { return tempFilePath_; }
+    CLumoCamera* camera() const { return camera_.get(); }
+    platform::MessageTarget& messageTarget() { return target_; }
+
+    // Recording and playback handles (nonzero while a recording runs / a
+    // recorded file is open for playback).
+    std::int32_t recordingHandle() const { return recordingHandle_; }
+    void setRecordingHandle(std::int32_t handle) { recordingHandle_ = handle; }
+    std::int32_t playbackHandle() const { return playbackHandle_; }
+    void setPlaybackHandle(std::int32_t handle) { playbackHandle_ = handle; }
+    // The 320 x 240, 24-bit picture a shown picture file is drawn into.
+    const QImage& fileDisplayImage() const { return fileDisplay_; }
+
+signals:
+    // The events (see eventTable()); fired on the GUI thread only.
+    void ConnectionLost();
+    void NewImage();
+    void Alarm(const QString& IPAddress, std::int16_t AlarmType);
+    void MpegMode();
+    void ChangeFrameSize(std::int16_t Width, std::int16_t Height);
+    void ChangeQuality(std::int16_t Quality);
+    void ChangeUpsideDown(std::int16_t UpsideDown);
+    void ChangeMotorMoving(std::int16_t MotorMoving);
+    void ChangePanTilt(std::int16_t Pan, std::int16_t Tilt);
+    void ChangePanLimit(std::int16_t PanLimit);
+    void ChangeTiltLimit(std::int16_t TiltLimit);
+    void ChangeZoomPosition(std::int16_t ZoomPosition);
+    void ChangeInitialMoving(std::int16_t InitialMoving);
+    void StopRec(std::int32_t ErrorCode, std::int32_t MoreInfo);
+    void EndDownloading(std::int16_t ErrorCode);
+    void ChangeMotionDetection(std::int16_t Enabled);
+
+private:
+    void makeInstanceTag();
+    void setUpLocalDisplay();
+    void releaseLocalDisplay();
+    void installMessageTable();
+    void markModified();
+    void repaint();
+
+    // Message handlers. The ones other than the recording-stop handler are
+    // hooks that the alarm socket, the live picture, the status notices and
+    // the multicast stream fill in; each answers 0 (the multicast one 1).
+    platform::LParam OnAlarmDatagram(platform::WParam w, platform::LParam l);
+    platform::LParam OnRecordingStopped(platform::WParam w, platform::LParam l);
+    platform::LParam OnNewFrame(platform::WParam w, platform::LParam l);
+    platform::LParam OnCameraNotice(platform::WParam w, platform::LParam l);
+    platform::LParam OnMulticastDatagram(platform::WParam w, platform::LParam l);
+    void OnStreamTimer(unsigned timerId);
+    // Draws a shown picture file instead of the live picture; true when it
+    // did (hook: no picture file is shown yet, so false).
+    bool DrawPlaybackPicture(QPainter& painter, const QRect& bounds);
+
+    bool visible_ = true;
+    bool stretch_ = false;
+    std::int32_t timeout_ = kDefaultTimeout;
+    bool upsideDown_ = false;
+    std::int32_t localFrameRate_ = 0;
+    std::int32_t cameraPort_ = kDefaultCameraPort;
+    std::int32_t rtspPort_ = kDefaultRtspPort;
+    std::int32_t rtpRecvPort_ = kDefaultRtpRecvPort;
+    std::string remoteIPAddress_;
+    bool modified_ = false;
+
+    std::string instanceTag_;
+    std::filesystem::path tempFilePath_;
+    std::unique_ptr<CLumoCamera> camera_;
+
+    std::int32_t recordingHandle_ = 0;
+    std::int32_t playbackHandle_ = 0;
+    QImage fileDisplay_;
+    bool fileDisplayShown_ = false;
+    int fileDisplayWidth_ = 0;
+    int fileDisplayHeight_ = 0;
+
+    platform::MessageTarget target_;
+};
+
+template <class F>
+std::int16_t CLumoCtrl::withCameraChannel(F&& body)
+{
+    if (!camera_)
+        return kStatusFailed;
+    if (remoteIPAddress_.empty())
+        return kStatusNoAddress;
+    const int opened = camera_->ConnectCamera(remoteIPAddress_, cameraPort_);
+    if (opened != kOk && opened != kAlreadyConnected)
+        return kStatusChannelFailed;
+
+    // Closes a channel that this call opened, whichever way the body ends.
+    struct CloseIfOpenedHere {
+        CLumoCamera& camera;
+        bool openedHere;
+        ~CloseIfOpenedHere()
+        {
+            if (openedHere)
+                camera.DisconnectCamera();
+        }
+    } closer{*camera_, opened == kOk};
+
+    return static_cast<std::int16_t>(std::forward<F>(body)(*camera_));
+}
+
+}  // namespace lumo

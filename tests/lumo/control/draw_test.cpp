@@ -1,0 +1,115 @@
+// Drawing of the camera control: picture size by frame width, the button-face
+// margins, stretching and the recording mark.
+
+#include "lumo_ctrl_fixture.h"
+
+#include <QImage>
+#include <QPalette>
+#include <QWidget>
+
+namespace lumotest {
+namespace {
+
+const QColor kFace(10, 200, 30);  // a button face no picture uses
+const QColor kBlank(lumo::CLumoCamera::kBlankGrey, lumo::CLumoCamera::kBlankGrey, lumo::CLumoCamera::kBlankGrey);
+
+class DrawTest : public LumoCtrlTest {
+protected:
+    QImage render(lumo::CLumoCtrl& control, QSize size)
+    {
+        QWidget* view = control.widget();
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Button, kFace);
+        view->setPalette(palette);
+        view->resize(size);
+        QImage image = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(image.size(), size);
+        return image;
+    }
+
+    static bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }
+
+    static int redPixels(const QImage& image, const QRect& area)
+    {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += isRed(image.pixel(x, y)) ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(DrawTest, PictureSizeFollowsTheFrameWidth)
+{
+    const struct {
+        int frameWidth;
+        QSize picture;
+    } cases[] = {{640, {640, 480}}, {704, {640, 480}}, {352, {320, 240}}, {320, {320, 240}},
+                 {160, {160, 120}}, {176, {160, 120}}, {300, {320, 240}}, {0, {320, 240}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(lumo::CLumoCtrl::pictureSizeForFrameWidth(c.frameWidth), c.picture) << c.frameWidth;
+}
+
+TEST_F(DrawTest, UnstretchedPictureSitsAtTheOriginWithButtonFaceAround)
+{
+    const struct {
+        int frameWidth;
+        int frameHeight;
+        QSize picture;
+    } cases[] = {{704, 480, {640, 480}}, {300, 200, {320, 240}}, {176, 144, {160, 120}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameWidth);
+        lumo::CLumoCtrl& control = makeControl();
+        ASSERT_TRUE(control.camera()->setFrameSize(c.frameWidth, c.frameHeight));
+        const QImage image = render(control, {800, 600});
+        const int w = c.picture.width();
+        const int h = c.picture.height();
+        EXPECT_EQ(QColor(image.pixel(0, 0)), kBlank);
+        EXPECT_EQ(QColor(image.pixel(w - 1, h - 1)), kBlank);
+        EXPECT_EQ(QColor(image.pixel(w, 0)), kFace);
+        EXPECT_EQ(QColor(image.pixel(0, h)), kFace);
+        EXPECT_EQ(QColor(image.pixel(w - 1, h)), kFace);
+        EXPECT_EQ(QColor(image.pixel(799, 599)), kFace);
+    }
+}
+
+TEST_F(DrawTest, ASmallerWidgetShowsThePictureClipped)
+{
+    lumo::CLumoCtrl& control = makeControl();
+    control.camera()->setFrameSize(640, 480);
+    const QImage image = render(control, {200, 100});
+    for (QPoint p : {QPoint(0, 0), QPoint(199, 99), QPoint(199, 0), QPoint(0, 99)})
+        EXPECT_EQ(QColor(image.pixel(p)), kBlank) << p.x() << "," << p.y();
+}
+
+TEST_F(DrawTest, StretchFillsTheWholeWidgetWithThePicture)
+{
+    lumo::CLumoCtrl& control = makeControl();
+    control.camera()->setFrameSize(320, 240);
+    control.SetStretch(true);
+    const QImage image = render(control, {800, 600});
+    for (QPoint p : {QPoint(0, 0), QPoint(799, 599), QPoint(799, 0), QPoint(0, 599), QPoint(400, 300)})
+        EXPECT_EQ(QColor(image.pixel(p)), kBlank) << p.x() << "," << p.y();
+}
+
+TEST_F(DrawTest, RecordingShowsARedMarkAtTheTopRightOfThePicture)
+{
+    lumo::CLumoCtrl& control = makeControl();
+    control.camera()->setFrameSize(704, 480);
+    const QRect topRight(540, 0, 100, 30);
+    const QRect restOfPicture(0, 30, 640, 450);
+
+    const QImage idle = render(control, {800, 600});
+    EXPECT_EQ(redPixels(idle, idle.rect()), 0);
+
+    control.setRecordingHandle(1);
+    const QImage recording = render(control, {800, 600});
+    EXPECT_GT(redPixels(recording, topRight), 5);
+    EXPECT_EQ(redPixels(recording, restOfPicture), 0);
+    EXPECT_EQ(redPixels(recording, QRect(640, 0, 160, 600)), 0) << "the mark ends at the picture's right edge";
+    // Drawn over the picture, with a transparent background.
+    EXPECT_EQ(QColor(recording.pixel(540, 29)), kBlank);
+}
+
+}  // namespace
+}  // namespace lumotest
