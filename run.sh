@@ -57,7 +57,6 @@ else
 set RemoteIPAddress "127.0.0.1"
 set CameraPort $port
 set Timeout 500
-call StartDownloading
 wait 3000
 SCRIPT
   show=("$bin/axhost" --show --load "$bin/liblumo.so" LUMO.LumoCtrl.1 "$script")

@@ -430,7 +430,10 @@ void ScriptHost::doList()
     const DispatchTable& table = control_.dispatchTable();
     std::vector<std::int32_t> shownProperties;
     for (const Member& m : table.members()) {
-        const std::string id = "#" + std::to_string(m.dispid) + " " + m.name;
+        std::string id = "#";
+        id += std::to_string(m.dispid);
+        id += ' ';
+        id += m.name;
         if (m.kind == MemberKind::Method) {
             std::string text = "method " + id + "(" + paramList(m.params) + ")";
             if (m.result != VarType::Empty)
