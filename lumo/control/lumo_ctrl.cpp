@@ -420,6 +420,7 @@ const DispatchTable& CLumoCtrl::dispatchTable() const
                         c.AboutBox();
                         return Variant();
                     }));
+        addCameraMethods(t);
         return t;
     }();
     return table;

@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QPainter;
 class QWidget;
@@ -61,6 +62,39 @@ enum LumoDispid : std::int32_t {
     kDispidRtspPort = 111,
     kDispidRtpRecvPort = 112,
     kDispidAboutBox = -552,
+};
+
+// DISPIDs of the camera methods.
+enum LumoMethodDispid : std::int32_t {
+    kDispidGetCameraFrameRate = 14,
+    kDispidGetVersion = 15,
+    kDispidGetMotorPos = 17,
+    kDispidMoveMotorPos = 18,
+    kDispidSetFrameSize = 19,
+    kDispidGetFrameSize = 20,
+    kDispidGetZoomPositon = 21,
+    kDispidSetZoomPosition = 22,
+    kDispidGetFocusPosition = 23,
+    kDispidSetFocusPosition = 24,
+    kDispidGetIrisLevel = 25,
+    kDispidSetIrisLevel = 26,
+    kDispidGetCameraUpsideDown = 27,
+    kDispidSetCameraUpsideDown = 28,
+    kDispidSetMotorTableEntry = 29,
+    kDispidMoveMotorTable = 30,
+    kDispidSwitchRelayOn = 32,
+    kDispidGetCompressionRate = 33,
+    kDispidSetCompressionRate = 34,
+    kDispidGetCameraInformation = 35,
+    kDispidSetCameraInformation = 36,
+    kDispidGetMotorTableEntry = 71,
+    kDispidGetExMotorTableEntry = 72,
+    kDispidSetCCDDefault = 82,
+    kDispidGetMotorPosPulse = 83,
+    kDispidMoveMotorPosPulse = 84,
+    kDispidSetMotorTable = 101,
+    kDispidSetExMotorTable = 102,
+    kDispidGetMPEG4Parameter = 125,
 };
 
 // DISPIDs of the events.
@@ -152,6 +186,50 @@ public:
     // The picture size OnDraw uses for a camera frame width.
     static QSize pictureSizeForFrameWidth(int frameWidth);
 
+    // ---- Camera methods (each returns the 16-bit status of status_codes.h) ----
+    // Identity.
+    std::int16_t GetVersion(std::int16_t& TypeNumber, std::int16_t& ProgramVersion);
+    std::int16_t SwitchRelayOn(std::int16_t RelayNumber);  // does nothing: 0
+
+    // Picture settings.
+    std::int16_t GetCameraFrameRate(std::int16_t& Rate);
+    std::int16_t SetFrameSize(std::int16_t HSize, std::int16_t VSize);
+    std::int16_t GetFrameSize(std::int16_t& HSize, std::int16_t& VSize);
+    std::int16_t GetCameraUpsideDown(bool& UpsideDown);
+    std::int16_t SetCameraUpsideDown(bool UpsideDown);
+    std::int16_t GetCompressionRate(std::int16_t& CompressionRate);
+    std::int16_t SetCompressionRate(std::int16_t CompressionRate);
+    std::int16_t GetCameraInformation(std::int16_t Register, std::int16_t& Data);
+    std::int16_t SetCameraInformation(std::int16_t Register, std::int16_t Data);
+    std::int16_t SetCCDDefault();
+    std::int16_t GetMPEG4Parameter(std::int16_t& FramerateMode, std::int16_t& Bitrate);
+
+    // Pan/tilt motor (camera types 0, 3 and 13). Positions in motor pulses
+    // or in degrees (0.225 degrees per pulse on type 0, 0.306 on 3 and 13).
+    std::int16_t GetMotorPosPulse(std::int16_t& Pan, std::int16_t& Tilt);
+    std::int16_t GetMotorPos(std::int16_t& Pan, std::int16_t& Tilt);
+    std::int16_t MoveMotorPosPulse(std::int16_t Pan, std::int16_t Tilt, std::int16_t Speed);
+    std::int16_t MoveMotorPos(std::int16_t Pan, std::int16_t Tilt, std::int16_t Speed);
+    std::int16_t MoveMotorTable(std::int16_t Index);
+    // Preset tables as caller buffers of little-endian 16-bit words: the
+    // motor table (type 0) is 18 words (36 bytes), the extended table
+    // (types 3 and 13) ten records of ten words (200 bytes).
+    std::int16_t GetMotorTableEntry(std::vector<std::uint8_t>& MotorTable);
+    std::int16_t SetMotorTable(const std::vector<std::uint8_t>& MotorTable);
+    std::int16_t GetExMotorTableEntry(std::vector<std::uint8_t>& MotorTable);
+    std::int16_t SetExMotorTable(const std::vector<std::uint8_t>& MotorTable);
+    // Stores the current position (and on types 3 and 13 the lens settings)
+    // as preset `Index`.
+    std::int16_t SetMotorTableEntry(std::int16_t Index);
+
+    // Lens (camera types 3 and 13); levels in percent.
+    std::int16_t GetZoomPositon(std::int16_t& ZoomPos);
+    std::int16_t SetZoomPosition(std::int16_t ZoomPos, std::int16_t Speed);
+    std::int16_t GetFocusPosition(std::int16_t& Mode, std::int16_t& Level);
+    std::int16_t SetFocusPosition(std::int16_t Mode, std::int16_t ManualLevel);
+    std::int16_t GetIrisLevel(std::int16_t& Mode, std::int16_t& AutoLevel, std::int16_t& ManualLevel);
+    std::int16_t SetIrisLevel(std::int16_t Mode, std::int16_t AutoLevel, std::int16_t ManualLevel);
+
     // The rule every method that talks to the camera follows:
     //   no camera object -> 5; empty RemoteIPAddress -> 7; the channel opened
     //   now (closed again on every way out) or already open (left open);
@@ -195,6 +273,13 @@ signals:
     void ChangeMotionDetection(std::int16_t Enabled);
 
 private:
+    // Adds the camera methods above to the dispatch table.
+    static void addCameraMethods(platform::automation::DispatchTable& table);
+    // The lens methods' frame: channel, type check (3 and 13, else 8), then
+    // body(camera, type).
+    template <class F>
+    std::int16_t withLensCamera(F&& body);
+
     void makeInstanceTag();
     void setUpLocalDisplay();
     void releaseLocalDisplay();
@@ -263,6 +348,17 @@ std::int16_t CLumoCtrl::withCameraChannel(F&& body)
     } closer{*camera_, opened == kOk};
 
     return static_cast<std::int16_t>(std::forward<F>(body)(*camera_));
+}
+
+template <class F>
+std::int16_t CLumoCtrl::withLensCamera(F&& body)
+{
+    return withCameraChannel([&](CLumoCamera& camera) -> std::int16_t {
+        const int type = camera.GetCameraType();
+        if (type != 3 && type != 13)
+            return kStatusNotSupported;
+        return body(camera, type);
+    });
 }
 
 }  // namespace lumo

@@ -1,0 +1,152 @@
+// The camera methods' entries in the control's dispatch table: DISPID, name,
+// parameters (by-reference ones flagged out) and the 16-bit status result.
+
+#include "lumo/control/lumo_ctrl.h"
+
+#include <span>
+
+namespace lumo {
+
+using platform::automation::bindTo;
+using platform::automation::DispatchTable;
+using platform::automation::Param;
+using platform::automation::Variant;
+using platform::automation::VarType;
+
+namespace {
+
+using Args = std::span<Variant>;
+
+Param i2(const char* name)
+{
+    return {name, VarType::I2, false};
+}
+Param i2Out(const char* name)
+{
+    return {name, VarType::I2, true};
+}
+Param boolean(const char* name, bool out = false)
+{
+    return {name, VarType::Bool, out};
+}
+Param buffer(const char* name)
+{
+    return {name, VarType::Bytes, false};
+}
+
+// An out argument as the method sees it on entry: the caller's value when it
+// came typed, else 0; written back after the call.
+struct OutI2 {
+    Variant& slot;
+    std::int16_t value;
+    explicit OutI2(Variant& v) : slot(v), value(v.type() == VarType::I2 ? v.asI2() : std::int16_t{0}) {}
+    ~OutI2() { slot = Variant(value); }
+};
+
+}  // namespace
+
+void CLumoCtrl::addCameraMethods(DispatchTable& t)
+{
+    auto method = [&t](std::int32_t dispid, const char* name, std::vector<Param> params, auto body) {
+        t.addMethod(dispid, name, std::move(params), VarType::I2,
+                    bindTo<CLumoCtrl>([body](CLumoCtrl& c, Args a) { return Variant(std::int16_t(body(c, a))); }));
+    };
+
+    // Identity.
+    method(kDispidGetVersion, "GetVersion", {i2Out("TypeNumber"), i2Out("ProgramVersion")},
+           [](CLumoCtrl& c, Args a) {
+               OutI2 type(a[0]), version(a[1]);
+               return c.GetVersion(type.value, version.value);
+           });
+    method(kDispidSwitchRelayOn, "SwitchRelayOn", {i2("RelayNumber")},
+           [](CLumoCtrl& c, Args a) { return c.SwitchRelayOn(a[0].asI2()); });
+
+    // Picture settings.
+    method(kDispidGetCameraFrameRate, "GetCameraFrameRate", {i2Out("Rate")}, [](CLumoCtrl& c, Args a) {
+        OutI2 rate(a[0]);
+        return c.GetCameraFrameRate(rate.value);
+    });
+    method(kDispidSetFrameSize, "SetFrameSize", {i2("HSize"), i2("VSize")},
+           [](CLumoCtrl& c, Args a) { return c.SetFrameSize(a[0].asI2(), a[1].asI2()); });
+    method(kDispidGetFrameSize, "GetFrameSize", {i2Out("HSize"), i2Out("VSize")}, [](CLumoCtrl& c, Args a) {
+        OutI2 h(a[0]), v(a[1]);
+        return c.GetFrameSize(h.value, v.value);
+    });
+    method(kDispidGetCameraUpsideDown, "GetCameraUpsideDown", {boolean("UpsideDown", true)},
+           [](CLumoCtrl& c, Args a) {
+               bool upsideDown = a[0].type() == VarType::Bool && a[0].asBool();
+               const std::int16_t status = c.GetCameraUpsideDown(upsideDown);
+               a[0] = Variant(upsideDown);
+               return status;
+           });
+    method(kDispidSetCameraUpsideDown, "SetCameraUpsideDown", {boolean("UpsideDown")},
+           [](CLumoCtrl& c, Args a) { return c.SetCameraUpsideDown(a[0].asBool()); });
+    method(kDispidGetCompressionRate, "GetCompressionRate", {i2Out("CompressionRate")}, [](CLumoCtrl& c, Args a) {
+        OutI2 rate(a[0]);
+        return c.GetCompressionRate(rate.value);
+    });
+    method(kDispidSetCompressionRate, "SetCompressionRate", {i2("CompressionRate")},
+           [](CLumoCtrl& c, Args a) { return c.SetCompressionRate(a[0].asI2()); });
+    method(kDispidGetCameraInformation, "GetCameraInformation", {i2("Register"), i2Out("Data")},
+           [](CLumoCtrl& c, Args a) {
+               OutI2 data(a[1]);
+               return c.GetCameraInformation(a[0].asI2(), data.value);
+           });
+    method(kDispidSetCameraInformation, "SetCameraInformation", {i2("Register"), i2("Data")},
+           [](CLumoCtrl& c, Args a) { return c.SetCameraInformation(a[0].asI2(), a[1].asI2()); });
+    method(kDispidSetCCDDefault, "SetCCDDefault", {}, [](CLumoCtrl& c, Args) { return c.SetCCDDefault(); });
+    method(kDispidGetMPEG4Parameter, "GetMPEG4Parameter", {i2Out("FramerateMode"), i2Out("Bitrate")},
+           [](CLumoCtrl& c, Args a) {
+               OutI2 mode(a[0]), bitrate(a[1]);
+               return c.GetMPEG4Parameter(mode.value, bitrate.value);
+           });
+
+    // Motor.
+    method(kDispidGetMotorPosPulse, "GetMotorPosPulse", {i2Out("Pan"), i2Out("Tilt")}, [](CLumoCtrl& c, Args a) {
+        OutI2 pan(a[0]), tilt(a[1]);
+        return c.GetMotorPosPulse(pan.value, tilt.value);
+    });
+    method(kDispidGetMotorPos, "GetMotorPos", {i2Out("Pan"), i2Out("Tilt")}, [](CLumoCtrl& c, Args a) {
+        OutI2 pan(a[0]), tilt(a[1]);
+        return c.GetMotorPos(pan.value, tilt.value);
+    });
+    method(kDispidMoveMotorPosPulse, "MoveMotorPosPulse", {i2("Pan"), i2("Tilt"), i2("Speed")},
+           [](CLumoCtrl& c, Args a) { return c.MoveMotorPosPulse(a[0].asI2(), a[1].asI2(), a[2].asI2()); });
+    method(kDispidMoveMotorPos, "MoveMotorPos", {i2("Pan"), i2("Tilt"), i2("Speed")},
+           [](CLumoCtrl& c, Args a) { return c.MoveMotorPos(a[0].asI2(), a[1].asI2(), a[2].asI2()); });
+    method(kDispidMoveMotorTable, "MoveMotorTable", {i2("Index")},
+           [](CLumoCtrl& c, Args a) { return c.MoveMotorTable(a[0].asI2()); });
+    method(kDispidGetMotorTableEntry, "GetMotorTableEntry", {buffer("MotorTable")},
+           [](CLumoCtrl& c, Args a) { return c.GetMotorTableEntry(a[0].bytes()); });
+    method(kDispidSetMotorTable, "SetMotorTable", {buffer("MotorTable")},
+           [](CLumoCtrl& c, Args a) { return c.SetMotorTable(a[0].asBytes()); });
+    method(kDispidGetExMotorTableEntry, "GetExMotorTableEntry", {buffer("MotorTable")},
+           [](CLumoCtrl& c, Args a) { return c.GetExMotorTableEntry(a[0].bytes()); });
+    method(kDispidSetExMotorTable, "SetExMotorTable", {buffer("MotorTable")},
+           [](CLumoCtrl& c, Args a) { return c.SetExMotorTable(a[0].asBytes()); });
+    method(kDispidSetMotorTableEntry, "SetMotorTableEntry", {i2("Index")},
+           [](CLumoCtrl& c, Args a) { return c.SetMotorTableEntry(a[0].asI2()); });
+
+    // Lens.
+    method(kDispidGetZoomPositon, "GetZoomPositon", {i2Out("ZoomPos")}, [](CLumoCtrl& c, Args a) {
+        OutI2 zoom(a[0]);
+        return c.GetZoomPositon(zoom.value);
+    });
+    method(kDispidSetZoomPosition, "SetZoomPosition", {i2("ZoomPos"), i2("Speed")},
+           [](CLumoCtrl& c, Args a) { return c.SetZoomPosition(a[0].asI2(), a[1].asI2()); });
+    method(kDispidGetFocusPosition, "GetFocusPosition", {i2Out("Mode"), i2Out("Level")}, [](CLumoCtrl& c, Args a) {
+        OutI2 mode(a[0]), level(a[1]);
+        return c.GetFocusPosition(mode.value, level.value);
+    });
+    method(kDispidSetFocusPosition, "SetFocusPosition", {i2("Mode"), i2("ManualLevel")},
+           [](CLumoCtrl& c, Args a) { return c.SetFocusPosition(a[0].asI2(), a[1].asI2()); });
+    method(kDispidGetIrisLevel, "GetIrisLevel", {i2Out("Mode"), i2Out("AutoLevel"), i2Out("ManualLevel")},
+           [](CLumoCtrl& c, Args a) {
+               OutI2 mode(a[0]), autoLevel(a[1]), manualLevel(a[2]);
+               return c.GetIrisLevel(mode.value, autoLevel.value, manualLevel.value);
+           });
+    method(kDispidSetIrisLevel, "SetIrisLevel", {i2("Mode"), i2("AutoLevel"), i2("ManualLevel")},
+           [](CLumoCtrl& c, Args a) { return c.SetIrisLevel(a[0].asI2(), a[1].asI2(), a[2].asI2()); });
+}
+
+}  // namespace lumo
