@@ -1,8 +1,7 @@
 // The channel-on-demand rule of the camera control against the simulated
 // camera.
 
-#include "lumo_ctrl_fixture.h"
-#include "tools/camsim/simulator.h"
+#include "camera_method_fixture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,23 +12,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ChannelTest : public LumoCtrlTest {
+class ChannelTest : public CameraMethodTest {
 protected:
-    void SetUp() override
-    {
-        LumoCtrlTest::SetUp();
-        camsim::SimulatorOptions options;
-        options.startFlagSet = false;
-        sim = std::make_unique<camsim::Simulator>(options);
-        ASSERT_TRUE(sim->start()) << sim->lastError();
-    }
-
-    void TearDown() override
-    {
-        LumoCtrlTest::TearDown();  // controls first: their channels close
-        sim.reset();
-    }
-
     lumo::CLumoCtrl& controlForCamera()
     {
         lumo::CLumoCtrl& control = makeControl();
@@ -56,7 +40,6 @@ protected:
         };
     }
 
-    std::unique_ptr<camsim::Simulator> sim;
 };
 
 TEST_F(ChannelTest, WithoutAddressNothingIsSent)
