@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -347,7 +348,12 @@ std::int16_t CLumoCtrl::withCameraChannel(F&& body)
         }
     } closer{*camera_, opened == kOk};
 
-    return static_cast<std::int16_t>(std::forward<F>(body)(*camera_));
+    // A body that needs to know whether this call opened the channel takes
+    // it as a second argument.
+    if constexpr (std::is_invocable_v<F, CLumoCamera&, bool>)
+        return static_cast<std::int16_t>(std::forward<F>(body)(*camera_, opened == kOk));
+    else
+        return static_cast<std::int16_t>(std::forward<F>(body)(*camera_));
 }
 
 template <class F>

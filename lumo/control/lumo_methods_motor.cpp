@@ -99,19 +99,8 @@ LensSetting settingFrom(const LensRecord& record)
     return {record[0], record[1], record[2], record[3], record[4], record[4] != 0 ? record[6] : record[5]};
 }
 
-// Reads the lens record, lets `change` edit the words to send, writes them.
-template <class Change>
-std::int16_t rewriteLens(CLumoCamera& camera, Change&& change)
-{
-    LensRecord record{};
-    const int read = camera.get_zfi(record);
-    if (read != kOk)
-        return mapPositionResult(read);
-    LensSetting setting = settingFrom(record);
-    change(setting);
-    return mapPositionResult(camera.set_zfi(setting));
-}
-
+// Reads the lens record and hands it to `use`; a `use` that returns a status
+// decides the result, else a read record is success.
 template <class Use>
 std::int16_t readLens(CLumoCamera& camera, Use&& use)
 {
@@ -119,8 +108,23 @@ std::int16_t readLens(CLumoCamera& camera, Use&& use)
     const int read = camera.get_zfi(record);
     if (read != kOk)
         return mapPositionResult(read);
-    use(record);
-    return kStatusOk;
+    if constexpr (std::is_void_v<decltype(use(record))>) {
+        use(record);
+        return kStatusOk;
+    } else {
+        return use(record);
+    }
+}
+
+// Reads the lens record, lets `change` edit the words to send, writes them.
+template <class Change>
+std::int16_t rewriteLens(CLumoCamera& camera, Change&& change)
+{
+    return readLens(camera, [&](const LensRecord& record) -> std::int16_t {
+        LensSetting setting = settingFrom(record);
+        change(setting);
+        return mapPositionResult(camera.set_zfi(setting));
+    });
 }
 
 }  // namespace

@@ -57,21 +57,14 @@ std::int16_t mapResultWord(int result, bool knowsCameraFailure = false)
 
 std::int16_t CLumoCtrl::GetVersion(std::int16_t& TypeNumber, std::int16_t& ProgramVersion)
 {
-    if (!camera_)
-        return kStatusFailed;
-    if (remoteIPAddress_.empty())
-        return kStatusNoAddress;
-    const int opened = camera_->ConnectCamera(remoteIPAddress_, cameraPort_);
-    if (opened != kOk && opened != kAlreadyConnected)
-        return kStatusChannelFailed;
-    // The values the channel opening read; nothing more is sent.
-    const CameraIdentity identity = camera_->identity();
-    TypeNumber = identity.cameraType;
-    ProgramVersion = identity.programVersion;
-    if (opened == kAlreadyConnected)
-        return kStatusOk;
-    // Opened for this call only: the caller learns so through status 5.
-    return camera_->DisconnectCamera() == kOk ? kStatusFailed : kStatusOk;
+    return withCameraChannel([&](CLumoCamera& camera, bool openedHere) -> std::int16_t {
+        // The values the channel opening read; nothing more is sent.
+        const CameraIdentity identity = camera.identity();
+        TypeNumber = identity.cameraType;
+        ProgramVersion = identity.programVersion;
+        // Opened for this call only: the caller learns so through status 5.
+        return openedHere ? kStatusFailed : kStatusOk;
+    });
 }
 
 std::int16_t CLumoCtrl::SwitchRelayOn(std::int16_t)

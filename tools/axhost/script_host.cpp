@@ -310,45 +310,47 @@ std::string invokeFailure(const std::string& name, InvokeError e, const Member* 
 
 }  // namespace
 
-bool ScriptHost::doSet(const std::vector<Token>& words, int line)
+bool ScriptHost::invokeWords(const std::vector<Token>& words, MemberKind kind, int line, Invocation& call)
 {
-    if (words.size() != 3)
-        return fail(line, "usage: set <member> <value>");
     const DispatchTable& table = control_.dispatchTable();
     std::string error;
     const std::optional<std::int32_t> dispid = resolveDispid(table, words[1], error);
     if (!dispid)
         return fail(line, error);
-    const std::string name = memberName(table, *dispid);
-    const Member* member = table.find(*dispid, MemberKind::PropertyPut);
-    std::vector<Variant> args(1);
-    if (!makeArgument(words[2], member ? &member->params[0] : nullptr, args[0], error))
-        return fail(line, name + ": " + error);
-    Variant result;
+    call.name = memberName(table, *dispid);
+    call.member = table.find(*dispid, kind);
+    call.args.resize(words.size() - 2);
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+        const Param* param = call.member && i < call.member->params.size() ? &call.member->params[i] : nullptr;
+        if (!makeArgument(words[i + 2], param, call.args[i], error)) {
+            if (kind == MemberKind::PropertyPut)
+                return fail(line, call.name + ": " + error);
+            return fail(line, call.name + ": argument " + std::to_string(i + 1) + ": " + error);
+        }
+    }
     int bad = -1;
-    const InvokeError e = platform::automation::invoke(control_, *dispid, MemberKind::PropertyPut, args, result, &bad);
+    const InvokeError e = platform::automation::invoke(control_, *dispid, kind, call.args, call.result, &bad);
     if (e != InvokeError::None)
-        return fail(line, invokeFailure(name, e, member, args.size(), bad));
+        return fail(line, invokeFailure(call.name, e, call.member, call.args.size(), bad));
     return true;
+}
+
+bool ScriptHost::doSet(const std::vector<Token>& words, int line)
+{
+    if (words.size() != 3)
+        return fail(line, "usage: set <member> <value>");
+    Invocation call;
+    return invokeWords(words, MemberKind::PropertyPut, line, call);
 }
 
 bool ScriptHost::doGet(const std::vector<Token>& words, int line)
 {
     if (words.size() != 2)
         return fail(line, "usage: get <member>");
-    const DispatchTable& table = control_.dispatchTable();
-    std::string error;
-    const std::optional<std::int32_t> dispid = resolveDispid(table, words[1], error);
-    if (!dispid)
-        return fail(line, error);
-    const std::string name = memberName(table, *dispid);
-    std::vector<Variant> args;
-    Variant result;
-    int bad = -1;
-    const InvokeError e = platform::automation::invoke(control_, *dispid, MemberKind::PropertyGet, args, result, &bad);
-    if (e != InvokeError::None)
-        return fail(line, invokeFailure(name, e, table.find(*dispid, MemberKind::PropertyGet), 0, bad));
-    output_(name + " = " + formatValue(result));
+    Invocation call;
+    if (!invokeWords(words, MemberKind::PropertyGet, line, call))
+        return false;
+    output_(call.name + " = " + formatValue(call.result));
     return true;
 }
 
@@ -356,25 +358,13 @@ bool ScriptHost::doCall(const std::vector<Token>& words, int line)
 {
     if (words.size() < 2)
         return fail(line, "usage: call <member> [arguments...]");
-    const DispatchTable& table = control_.dispatchTable();
-    std::string error;
-    const std::optional<std::int32_t> dispid = resolveDispid(table, words[1], error);
-    if (!dispid)
-        return fail(line, error);
-    const std::string name = memberName(table, *dispid);
-    const Member* member = table.find(*dispid, MemberKind::Method);
-
-    std::vector<Variant> args(words.size() - 2);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const Param* param = member && i < member->params.size() ? &member->params[i] : nullptr;
-        if (!makeArgument(words[i + 2], param, args[i], error))
-            return fail(line, name + ": argument " + std::to_string(i + 1) + ": " + error);
-    }
-    Variant result;
-    int bad = -1;
-    const InvokeError e = platform::automation::invoke(control_, *dispid, MemberKind::Method, args, result, &bad);
-    if (e != InvokeError::None)
-        return fail(line, invokeFailure(name, e, member, args.size(), bad));
+    Invocation call;
+    if (!invokeWords(words, MemberKind::Method, line, call))
+        return false;
+    const std::string& name = call.name;
+    const Member* member = call.member;
+    const Variant& result = call.result;
+    const std::vector<Variant>& args = call.args;
 
     std::string text = name + " -> " + (result.isEmpty() ? std::string("(nothing)") : formatValue(result));
     std::string outs;

@@ -67,6 +67,17 @@ public:
 private:
 
     bool fail(int lineNumber, const std::string& what);
+    // One late-bound call as set, get and call make it: the member named by
+    // words[1], the arguments built from words[2...].
+    struct Invocation {
+        std::string name;
+        const platform::automation::Member* member = nullptr;
+        std::vector<platform::automation::Variant> args;
+        platform::automation::Variant result;
+    };
+    // False (the failure already reported) when the member, an argument or
+    // the call fails.
+    bool invokeWords(const std::vector<Token>& words, platform::automation::MemberKind kind, int line, Invocation& call);
     bool doSet(const std::vector<Token>& words, int line);
     bool doGet(const std::vector<Token>& words, int line);
     bool doCall(const std::vector<Token>& words, int line);
