@@ -76,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::uint16_t mode = 0, rate = 0;
     lumo::decodeGetMpeg4Param(reply, mode, rate);
+    lumo::decodeGetImageMode(reply, mode);
+    lumo::MulticastMode multicast;
+    lumo::decodeGetMulticastMode(reply, multicast);
     lumo::DhcpFields dhcp;
     result = lumo::decodeGetDhcp(reply, dhcp);
     check(size < 26 ? result == lumo::kNoReply : result >= 0 && result <= 0xFFFF);

@@ -30,8 +30,12 @@ enum : std::uint16_t {
     kGetScaleFactor = 117,
     kGetCaptSpeed = 118,
     kGetCaptSize = 119,
+    kGetImageMode = 121,
+    kSetImageMode = 122,
+    kSetMpeg4Param = 123,
     kGetMpeg4Param = 124,
     kKeepRtspSession = 125,
+    kGetMulticastMode = 625,
     kGetPasswdEnable = 144,
     kSetPasswdDisable = 145,
     kCheckPasswd = 146,
@@ -463,6 +467,59 @@ int CameraCommands::cl_get_capt_size(std::int16_t* width, std::int16_t* height)
 }
 
 // --- Streaming control ---------------------------------------------------------
+
+int CameraCommands::scmd_get_image_mode(std::uint16_t& mode)
+{
+    return runSimple(kGetImageMode, true, kHeader, [&](wire::Reply r) { return decodeGetImageMode(r, mode); });
+}
+
+int CameraCommands::cl_get_image_mode(std::uint16_t* mode)
+{
+    if (!isConnected())
+        return kNotConnected;
+    if (!mode)
+        return kBadArgument;
+    return scmd_get_image_mode(*mode);
+}
+
+int CameraCommands::scmd_set_image_mode(std::uint16_t mode)
+{
+    std::vector<std::uint8_t> request = makeRequest(kSetImageMode, true, kHeader + 2);
+    wire::putU16(request, 12, mode);
+    return run(request, decodeWord);
+}
+
+int CameraCommands::cl_set_image_mode(std::uint16_t mode)
+{
+    return isConnected() ? scmd_set_image_mode(mode) : kNotConnected;
+}
+
+int CameraCommands::scmd_set_mpeg4_param(std::uint16_t framerateMode, std::uint16_t bitrate)
+{
+    std::vector<std::uint8_t> request = makeRequest(kSetMpeg4Param, true, kHeader + 8);
+    wire::putU16(request, 12, framerateMode);
+    wire::putU16(request, 14, bitrate);
+    return run(request, decodeWord);
+}
+
+int CameraCommands::cl_set_mpeg4_param(std::uint16_t framerateMode, std::uint16_t bitrate)
+{
+    return isConnected() ? scmd_set_mpeg4_param(framerateMode, bitrate) : kNotConnected;
+}
+
+int CameraCommands::scmd_get_multicast_mode(MulticastMode& mode)
+{
+    return runSimple(kGetMulticastMode, true, kHeader, [&](wire::Reply r) { return decodeGetMulticastMode(r, mode); });
+}
+
+int CameraCommands::cl_get_multicast_mode(MulticastMode* mode)
+{
+    if (!isConnected())
+        return kNotConnected;
+    if (!mode)
+        return kBadArgument;
+    return scmd_get_multicast_mode(*mode);
+}
 
 int CameraCommands::scmd_get_mpeg4_param(std::uint16_t& framerateMode, std::uint16_t& bitrate)
 {

@@ -110,6 +110,18 @@ public:
     int scmd_get_capt_size(std::int16_t& width, std::int16_t& height);
     int cl_get_capt_size(std::int16_t* width, std::int16_t* height);
 
+    // --- Image mode and multicast ----------------------------------------------
+    // The word; the mode (1 is MPEG-4).
+    int scmd_get_image_mode(std::uint16_t& mode);
+    int cl_get_image_mode(std::uint16_t* mode);
+    int scmd_set_image_mode(std::uint16_t mode);   // the word
+    int cl_set_image_mode(std::uint16_t mode);
+    int scmd_set_mpeg4_param(std::uint16_t framerateMode, std::uint16_t bitrate);  // the word
+    int cl_set_mpeg4_param(std::uint16_t framerateMode, std::uint16_t bitrate);
+    // The word (unsigned) and the multicast settings.
+    int scmd_get_multicast_mode(MulticastMode& mode);
+    int cl_get_multicast_mode(MulticastMode* mode);
+
     // --- Streaming control ----------------------------------------------------
     // The word, the frame-rate mode and the bit rate.
     int scmd_get_mpeg4_param(std::uint16_t& framerateMode, std::uint16_t& bitrate);

@@ -252,6 +252,33 @@ int decodeGetCaptSize(wire::Reply reply, bool mapNativeWidths, std::int16_t& wid
     return kOk;
 }
 
+int decodeGetImageMode(wire::Reply reply, std::uint16_t& mode)
+{
+    const auto word = reply.resultWord();
+    const auto value = reply.u16(6);
+    if (!word || !value)
+        return kNoReply;
+    mode = *value;
+    return *word;
+}
+
+int decodeGetMulticastMode(wire::Reply reply, MulticastMode& mode)
+{
+    const auto word = reply.u16(4);
+    const auto address = reply.span(8, 4);
+    const auto at18 = reply.span(18, 1);
+    if (!word || !address || !at18)
+        return kNoReply;
+    mode.mode = *reply.u16(6);
+    for (std::size_t i = 0; i < 4; ++i)
+        mode.address[i] = (*address)[i];
+    mode.at12 = *reply.u16(12);
+    mode.at14 = *reply.u16(14);
+    mode.port = *reply.i16(16);
+    mode.at18 = (*at18)[0];
+    return *word;
+}
+
 int decodeGetMpeg4Param(wire::Reply reply, std::uint16_t& framerateMode, std::uint16_t& bitrate)
 {
     const auto word = reply.resultWord();

@@ -11,6 +11,7 @@
 #include "lumo/camera/camera_identity.h"
 #include "lumo/camera/wire.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -90,6 +91,18 @@ int decodeGetCaptSpeed(wire::Reply reply, std::int16_t& code);
 // other widths, and every width without the mapping, pass as sent.
 int decodeGetCaptSize(wire::Reply reply, bool mapNativeWidths, std::int16_t& width, std::int16_t& height);
 // The word, the frame-rate mode (u16 at 8) and the bit rate (u16 at 10).
+// Multicast settings of a camera: mode (1 on), group address bytes in text
+// order, two values kept as sent, the port and one byte.
+struct MulticastMode {
+    std::uint16_t mode = 0;
+    std::array<std::uint8_t, 4> address{};
+    std::uint16_t at12 = 0;
+    std::uint16_t at14 = 0;
+    std::int16_t port = 0;
+    std::uint8_t at18 = 0;
+};
+int decodeGetImageMode(wire::Reply reply, std::uint16_t& mode);
+int decodeGetMulticastMode(wire::Reply reply, MulticastMode& mode);
 int decodeGetMpeg4Param(wire::Reply reply, std::uint16_t& framerateMode, std::uint16_t& bitrate);
 
 // --- Network ----------------------------------------------------------------

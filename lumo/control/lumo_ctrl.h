@@ -96,6 +96,9 @@ enum LumoMethodDispid : std::int32_t {
     kDispidSetMotorTable = 101,
     kDispidSetExMotorTable = 102,
     kDispidGetMPEG4Parameter = 125,
+    kDispidGetImageMode = 105,
+    kDispidSetImageMode = 126,
+    kDispidSetMPEG4Parameter = 124,
 };
 
 // DISPIDs of the events.
@@ -204,6 +207,9 @@ public:
     std::int16_t SetCameraInformation(std::int16_t Register, std::int16_t Data);
     std::int16_t SetCCDDefault();
     std::int16_t GetMPEG4Parameter(std::int16_t& FramerateMode, std::int16_t& Bitrate);
+    std::int16_t SetMPEG4Parameter(std::int16_t FramerateMode, std::int16_t Bitrate);
+    std::int16_t GetImageMode(std::int16_t& Mode);   // Mode 1 is MPEG-4
+    std::int16_t SetImageMode(std::int16_t Mode);
 
     // Pan/tilt motor (camera types 0, 3 and 13). Positions in motor pulses
     // or in degrees (0.225 degrees per pulse on type 0, 0.306 on 3 and 13).

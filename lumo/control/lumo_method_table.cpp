@@ -100,6 +100,14 @@ void CLumoCtrl::addCameraMethods(DispatchTable& t)
                OutI2 mode(a[0]), bitrate(a[1]);
                return c.GetMPEG4Parameter(mode.value, bitrate.value);
            });
+    method(kDispidSetMPEG4Parameter, "SetMPEG4Parameter", {i2("FramerateMode"), i2("Bitrate")},
+           [](CLumoCtrl& c, Args a) { return c.SetMPEG4Parameter(a[0].asI2(), a[1].asI2()); });
+    method(kDispidGetImageMode, "GetImageMode", {i2Out("Mode")}, [](CLumoCtrl& c, Args a) {
+        OutI2 mode(a[0]);
+        return c.GetImageMode(mode.value);
+    });
+    method(kDispidSetImageMode, "SetImageMode", {i2("Mode")},
+           [](CLumoCtrl& c, Args a) { return c.SetImageMode(a[0].asI2()); });
 
     // Motor.
     method(kDispidGetMotorPosPulse, "GetMotorPosPulse", {i2Out("Pan"), i2Out("Tilt")}, [](CLumoCtrl& c, Args a) {

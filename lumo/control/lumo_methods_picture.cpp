@@ -227,4 +227,37 @@ std::int16_t CLumoCtrl::GetMPEG4Parameter(std::int16_t& FramerateMode, std::int1
     });
 }
 
+std::int16_t CLumoCtrl::SetMPEG4Parameter(std::int16_t FramerateMode, std::int16_t Bitrate)
+{
+    if (FramerateMode < 0 || FramerateMode > 2)
+        return kStatusArgument1OutOfRange;
+    if (Bitrate < 64 || Bitrate > 2048)
+        return kStatusArgument2OutOfRange;
+    return withCameraChannel([&](CLumoCamera& camera) -> std::int16_t {
+        return mapResultWord(camera.cl_set_mpeg4_param(static_cast<std::uint16_t>(FramerateMode),
+                                                       static_cast<std::uint16_t>(Bitrate)),
+                             true);
+    });
+}
+
+std::int16_t CLumoCtrl::GetImageMode(std::int16_t& Mode)
+{
+    return withCameraChannel([&](CLumoCamera& camera) -> std::int16_t {
+        std::uint16_t mode = 0;
+        const int result = camera.cl_get_image_mode(&mode);
+        if (result == kOk)
+            Mode = static_cast<std::int16_t>(mode);
+        return mapResultWord(result);
+    });
+}
+
+std::int16_t CLumoCtrl::SetImageMode(std::int16_t Mode)
+{
+    if (Mode != 0 && Mode != 1)
+        return kStatusArgument1OutOfRange;
+    return withCameraChannel([&](CLumoCamera& camera) -> std::int16_t {
+        return mapResultWord(camera.cl_set_image_mode(static_cast<std::uint16_t>(Mode)), true);
+    });
+}
+
 }  // namespace lumo

@@ -7,6 +7,8 @@
 #include "tools/camsim/simulator.h"
 
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,7 +93,38 @@ protected:
             }));
     }
 
+    // The image-mode and MPEG-4 setting commands (121, 122, 123), which the
+    // standard simulated camera does not have: each answers `word`; 121
+    // reports `mode`. The last request of each is kept in `lastRequest`.
+    void addImageModeCommands(std::int16_t word, std::uint16_t mode)
+    {
+        const struct {
+            int code;
+            const char* name;
+            std::size_t length;
+        } commands[] = {{121, "get_image_mode", 12}, {122, "set_image_mode", 14}, {123, "set_mpeg4_param", 20}};
+        for (const auto& c : commands) {
+            sim->addCommand(camsim::headerCommand(c.code, c.name, c.length,
+                [=, this](const camsim::Request& request, camsim::CameraState&, camsim::Response& r) {
+                    std::lock_guard lock(lastRequestMutex);
+                    lastRequest[c.code].assign(request.bytes.begin(), request.bytes.end());
+                    camsim::WireWriter w = r.writer();
+                    w.i16(4, word);
+                    if (c.code == 121)
+                        w.u16(6, mode);
+                }));
+        }
+    }
+
     std::unique_ptr<camsim::Simulator> sim;
+    std::vector<std::uint8_t> lastRequestOf(int code)
+    {
+        std::lock_guard lock(lastRequestMutex);
+        return lastRequest[code];
+    }
+
+    std::mutex lastRequestMutex;
+    std::map<int, std::vector<std::uint8_t>> lastRequest;
 };
 
 // Builds a 16-bit little-endian word list as bytes.

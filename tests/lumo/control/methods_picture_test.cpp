@@ -216,6 +216,56 @@ TEST_F(PictureTest, Mpeg4ParametersMapTheCameraWord)
     EXPECT_EQ(mode, -7);
 }
 
+TEST_F(PictureTest, ImageModeAndMpeg4SettingsMapTheCameraWord)
+{
+    struct Case {
+        std::int16_t word;
+        std::int16_t getStatus, setStatus;  // GetImageMode maps 2 to 5; the setters know 2 as 6
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 2, 2}, {2, 5, 6}, {7, 5, 5}};
+    lumo::CLumoCtrl& control = controlForType(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        addImageModeCommands(c.word, 1);
+        std::int16_t mode = -7;
+        EXPECT_EQ(control.GetImageMode(mode), c.getStatus);
+        EXPECT_EQ(mode, c.word == 0 ? 1 : -7);
+        EXPECT_EQ(control.SetImageMode(1), c.setStatus);
+        EXPECT_EQ(control.SetMPEG4Parameter(2, 1024), c.setStatus);
+    }
+    // Request bytes: mode at 12; frame-rate mode and bit rate at 12 and 14,
+    // four zero bytes after them.
+    const std::vector<std::uint8_t> setMode = lastRequestOf(122);
+    ASSERT_EQ(setMode.size(), 14u);
+    EXPECT_EQ(setMode[12], 1);
+    EXPECT_EQ(setMode[13], 0);
+    const std::vector<std::uint8_t> setMpeg4 = lastRequestOf(123);
+    ASSERT_EQ(setMpeg4.size(), 20u);
+    EXPECT_EQ(setMpeg4[12], 2);
+    EXPECT_EQ(setMpeg4[14], 1024 & 0xFF);
+    EXPECT_EQ(setMpeg4[15], 1024 >> 8);
+    EXPECT_EQ(std::vector<std::uint8_t>(setMpeg4.begin() + 16, setMpeg4.end()), std::vector<std::uint8_t>(4, 0));
+}
+
+TEST_F(PictureTest, ImageModeAndMpeg4ArgumentsAreCheckedBeforeAnyExchange)
+{
+    struct Case {
+        int which;  // 0 SetImageMode(a), 1 SetMPEG4Parameter(a, b)
+        std::int16_t a, b;
+        std::int16_t status;
+    };
+    const Case cases[] = {{0, 2, 0, 101}, {0, -1, 0, 101}, {1, 3, 1024, 101}, {1, -1, 1024, 101},
+                          {1, 0, 63, 102}, {1, 0, 2049, 102}};
+    lumo::CLumoCtrl& control = controlForType(11);
+    sim->clearLog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a);
+        const std::int16_t status = c.which == 0 ? control.SetImageMode(c.a) : control.SetMPEG4Parameter(c.a, c.b);
+        EXPECT_EQ(status, c.status);
+    }
+    EXPECT_TRUE(sim->log().empty());
+}
+
 TEST_F(PictureTest, GetVersionReportsTheOpeningsValues)
 {
     sim->updateState([](camsim::CameraState& s) { s.identity = {12, 13, 123}; });
@@ -281,6 +331,9 @@ std::vector<MethodRow> cameraMethods()
         {"SetCameraInformation", 36, {i2, i2}, 0},
         {"SetCCDDefault", 82, {}, 0},
         {"GetMPEG4Parameter", 125, {out, out}, 2},
+        {"SetMPEG4Parameter", 124, {i2, Variant(std::int16_t(512))}, 0},
+        {"GetImageMode", 105, {out}, 1},
+        {"SetImageMode", 126, {i2}, 0},
         {"GetMotorPosPulse", 83, {out, out}, 2},
         {"GetMotorPos", 17, {out, out}, 2},
         {"MoveMotorPosPulse", 84, {i2, Variant(std::int16_t(0)), i2}, 0},
@@ -305,6 +358,7 @@ TEST_F(PictureTest, EveryMethodIsReachableByNameAndDispidWithOutputsFilled)
     sim->updateState([](camsim::CameraState& s) { s.lens = {0, 6, 1, 255, 1, 0, 255}; });
     lumo::CLumoCtrl& control = controlForType(13);
     addMpeg4Query(0, 1, 512);
+    addImageModeCommands(0, 1);
     const auto& table = control.dispatchTable();
     for (const MethodRow& row : cameraMethods()) {
         SCOPED_TRACE(row.name);
