@@ -7,7 +7,7 @@ what=${1:-test}
 
 build_pkgs=(cmake ninja-build g++ pkg-config ccache python3
   qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev
-  libturbojpeg0-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core)
 test_pkgs=(clang libclang-rt-dev ffmpeg libjpeg-turbo-progs imagemagick)

@@ -71,6 +71,12 @@ enum LensWord : std::size_t {
     kLensIrisManual = 6,
 };
 
+struct CameraState;
+
+// The size the camera captures at: the frame size, or its native-width
+// counterpart (176x112, 352x240, 704x480) when nativeCaptureWidths is set.
+inline FrameSize captureSize(const CameraState& state);
+
 struct CameraState {
     Identity identity;
     // Set at power-up and by a reboot; every reply carries a negative flag
@@ -101,6 +107,24 @@ struct CameraState {
     // heights 112/240/480) for the sizes 160x120, 320x240 and 640x480.
     bool nativeCaptureWidths = false;
     std::uint16_t scaleFactor = 34;  // compression value (1..99 accepted)
+    // Live frames: quality index (0..15) and scale code (0x00, 0x10, 0x20,
+    // 0x30 for the factors 50, 25, 12.5, 6.25); the quantisation tables use
+    // the quality value index * factor. Luminance sampled 2x1 when set,
+    // else 2x2.
+    std::uint8_t qualityIndex = 2;
+    std::uint8_t scaleCode = 0x10;
+    bool samplingTwoByOne = true;
+    // Motors as the frames report them (moves themselves complete at once).
+    bool panMoving = false;
+    bool tiltMoving = false;
+    bool initialMoving = false;
+    // Motion detection items in the frame comment (camera type 20): the
+    // "motion" item, and the area and detection masks (20 x 15 cells, bit
+    // per cell, lowest bit first) when masksInComment is set.
+    bool motionDetection = false;
+    bool masksInComment = false;
+    std::array<std::uint8_t, 38> areaMask{};
+    std::array<std::uint8_t, 38> detectionMask{};
 
     // Passwords, indexed by PasswordLevel.
     std::array<PasswordSlot, kPasswordLevels> passwords{};
@@ -118,5 +142,22 @@ struct CameraState {
     std::uint32_t leaseExpires = 0;
     std::uint16_t httpPort = 80;
 };
+
+}  // namespace camsim
+
+namespace camsim {
+
+inline FrameSize captureSize(const CameraState& s)
+{
+    if (!s.nativeCaptureWidths)
+        return s.frameSize;
+    if (s.frameSize == FrameSize{160, 120})
+        return {176, 112};
+    if (s.frameSize == FrameSize{320, 240})
+        return {352, 240};
+    if (s.frameSize == FrameSize{640, 480})
+        return {704, 480};
+    return s.frameSize;
+}
 
 }  // namespace camsim

@@ -39,7 +39,10 @@ std::string usageText()
     return "usage: camsim [--bind 127.0.0.1] [--port 4000] [--type-code N] [--camera-type N]\n"
            "              [--version N] [--start-flag-clear] [--log]\n"
            "Simulates a camera's UDP command protocol on a loopback address until\n"
-           "SIGINT or SIGTERM. --log prints one line per request (passwords masked).\n";
+           "SIGINT or SIGTERM. --log prints one line per request (passwords masked).\n"
+           "Live frames (requests 128/129, resend 240, block 254) are always served: a\n"
+           "moving test pattern at the camera's frame size; --camera-type picks the\n"
+           "frame format (11, 13 and 20 send their own JPEG header block).\n";
 }
 
 CliParse parseCommandLine(const std::vector<std::string>& args)

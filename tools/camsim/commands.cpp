@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "tools/camsim/frame_server.h"
+
 namespace camsim {
 
 CommandEntry shortCommand(std::uint16_t code, const char* name, Handler handler)
@@ -27,14 +29,17 @@ CommandEntry headerCommand(std::uint16_t code, const char* name, std::size_t req
     return entry;
 }
 
-CommandTable standardCommandTable()
+CommandTable standardCommandTable(std::shared_ptr<FrameServer> frames)
 {
+    if (!frames)
+        frames = std::make_shared<FrameServer>();
     CommandTable table;
     addDeviceCommands(table);
     addMotorCommands(table);
     addPictureCommands(table);
     addPasswordCommands(table);
     addNetworkCommands(table);
+    addFrameCommands(table, std::move(frames));
     return table;
 }
 

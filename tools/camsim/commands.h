@@ -6,6 +6,7 @@
 // own add...Commands function here and one line in standardCommandTable().
 
 #include <cstdint>
+#include <memory>
 
 #include "tools/camsim/command_table.h"
 
@@ -39,6 +40,11 @@ inline constexpr std::uint16_t kSetScaleFactor = 116;
 inline constexpr std::uint16_t kGetScaleFactor = 117;
 inline constexpr std::uint16_t kGetCaptSpeed = 118;
 inline constexpr std::uint16_t kGetCaptSize = 119;
+// Live frames.
+inline constexpr std::uint16_t kGetCompData = 128;
+inline constexpr std::uint16_t kGetCompData2 = 129;
+inline constexpr std::uint16_t kResendPage = 240;
+inline constexpr std::uint16_t kBlockData = 254;
 // Passwords (per level: user 0, administrator 1, super-user 2).
 inline constexpr std::uint16_t kGetPasswdEnable = 144;
 inline constexpr std::uint16_t kSetPasswdDisable = 145;
@@ -77,6 +83,11 @@ void addPictureCommands(CommandTable& table);
 void addPasswordCommands(CommandTable& table);
 void addNetworkCommands(CommandTable& table);
 
-CommandTable standardCommandTable();
+class FrameServer;
+// Frame download (128, 129, 240, 254), answered by `frames`.
+void addFrameCommands(CommandTable& table, std::shared_ptr<FrameServer> frames);
+
+// All groups; the frame commands use `frames` (a fresh server when null).
+CommandTable standardCommandTable(std::shared_ptr<FrameServer> frames = nullptr);
 
 }  // namespace camsim

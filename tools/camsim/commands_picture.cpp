@@ -20,19 +20,6 @@ constexpr FrameSize kAcceptedSizes[] = {
     {160, 120}, {320, 240}, {640, 480}, {176, 112}, {352, 240}, {704, 480},
 };
 
-FrameSize reportedCaptureSize(const CameraState& s)
-{
-    if (!s.nativeCaptureWidths)
-        return s.frameSize;
-    if (s.frameSize == FrameSize{160, 120})
-        return {176, 112};
-    if (s.frameSize == FrameSize{320, 240})
-        return {352, 240};
-    if (s.frameSize == FrameSize{640, 480})
-        return {704, 480};
-    return s.frameSize;
-}
-
 }  // namespace
 
 void addPictureCommands(CommandTable& table)
@@ -133,7 +120,7 @@ void addPictureCommands(CommandTable& table)
 
     table.add(headerCommand(code::kGetCaptSize, "get_capt_size", 12,
                             [](const Request&, CameraState& s, Response& r) {
-                                const FrameSize size = reportedCaptureSize(s);
+                                const FrameSize size = captureSize(s);
                                 WireWriter w = r.writer();
                                 w.i16(4, kOk);
                                 w.u16(6, size.width);

@@ -14,6 +14,7 @@
 
 #include "tools/camsim/camera_engine.h"
 #include "tools/camsim/commands.h"
+#include "tools/camsim/frame_server.h"
 #include "tools/camsim/udp_socket.h"
 
 namespace camsim {
@@ -63,7 +64,9 @@ std::string formatLogLine(const LogEntry& entry)
 
 struct Simulator::Impl {
     explicit Impl(Options o)
-        : options(std::move(o)), engine(standardCommandTable(), initialState(options))
+        : options(std::move(o)),
+          frames(std::make_shared<FrameServer>()),
+          engine(standardCommandTable(frames), initialState(options))
     {
     }
 
@@ -85,6 +88,7 @@ struct Simulator::Impl {
 
     mutable std::mutex mutex;  // guards everything below up to `thread`
     mutable std::condition_variable logChanged;
+    std::shared_ptr<FrameServer> frames;  // used by the engine's frame commands
     CameraEngine engine;
     FaultPlan faults;
     std::vector<LogEntry> log;
@@ -435,6 +439,66 @@ void Simulator::clearFaults()
     std::lock_guard lock(impl_->mutex);
     impl_->faults.clear();
     impl_->engine.clearPolicies();
+    impl_->frames->clearFaults();
+}
+
+std::uint64_t Simulator::framesServed() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->frames->framesServed();
+}
+
+void Simulator::answerFrameStatus(std::uint16_t status, int count)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->frames->answerStatus(status, count);
+}
+
+void Simulator::frameStatusNeverReady(std::uint16_t status)
+{
+    answerFrameStatus(status, kAlways);
+}
+
+void Simulator::loseFramePage(int page, int count)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->frames->losePage(page, count);
+}
+
+void Simulator::duplicateFramePage(int page, int count)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->frames->duplicatePage(page, count);
+}
+
+void Simulator::sendFramePageUnderWrongSequence(int page, int count)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->frames->wrongSequenceOnPage(page, count);
+}
+
+void Simulator::truncateFramePage(int page, int count)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->frames->truncatePage(page, count);
+}
+
+void Simulator::numberFramePageOutOfRange(int page, int count)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->frames->pageNumberOutOfRange(page, count);
+}
+
+void Simulator::oversizeFrameHeader(int count)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->frames->oversizeHeader(count);
+}
+
+void Simulator::answerResendGone(int count)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->frames->answerResendGone(count);
 }
 
 }  // namespace camsim

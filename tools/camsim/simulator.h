@@ -115,7 +115,31 @@ public:
     // The command does nothing and answers with its refusal value (result
     // word 1 for most commands; 2 at offset 8 for 113, 2 at offset 6 for 116).
     void refuseCommand(int command);
+    // Clears the transport faults, answer policies and frame faults.
     void clearFaults();
+
+    // Live frames (see frame_server.h). Frames served so far, repeats of a
+    // held frame included.
+    std::uint64_t framesServed() const;
+    // Frame faults: `count` frames (kAlways: until cleared); `page` 1..page
+    // count. The next `count` frame requests answer `status` (for example
+    // 2 not ready, 3/4/7 ending codes, 6 MPEG mode, bit 2 busy) and send
+    // no frame.
+    void answerFrameStatus(std::uint16_t status, int count = 1);
+    void frameStatusNeverReady(std::uint16_t status = 2);
+    // The page is not sent with the frame; a resend request gets it.
+    void loseFramePage(int page, int count = 1);
+    void duplicateFramePage(int page, int count = 1);
+    // The page goes out under the sequence number before the request's.
+    void sendFramePageUnderWrongSequence(int page, int count = 1);
+    // The page's data length field stays; half of its data is cut off.
+    void truncateFramePage(int page, int count = 1);
+    // The page's number field says page count + 1.
+    void numberFramePageOutOfRange(int page, int count = 1);
+    // The header packet (129) says 1400 bytes and is padded to that length.
+    void oversizeFrameHeader(int count = 1);
+    // The next `count` resend requests answer "gone" (0 at offset 8).
+    void answerResendGone(int count = 1);
 
 private:
     struct Impl;

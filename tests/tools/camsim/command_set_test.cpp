@@ -234,6 +234,13 @@ std::vector<Row> commandRows()
          }});
     add({"get_http_port", "34 12 01 04", "34 12 00 00 90 1f",
          [](CameraState& s) { s.httpPort = 8080; }});
+    // Frame download: the direct reply only (status 1: a frame follows;
+    // resend of a frame the camera does not hold: 0 at offset 8).
+    add({"get_comp_data", "34 12 80 00" + kPw + "07 00", "34 12 00 00 00 00 01 00"});
+    add({"get_comp_data2", "34 12 81 00" + kPw + "07 00", "34 12 00 00 00 00 01 00",
+         [](CameraState& s) { s.identity.cameraType = 20; }});
+    add({"resend_page_gone", "34 12 f0 00" + kPw + "07 00 01 00", "34 12 00 00 00 00 00 00 00 00"});
+    add({"block_data", "34 12 fe 00" + kPw + "07 00", "34 12 00 00 00 00"});
     return rows;
 }
 
@@ -279,7 +286,7 @@ TEST(CamsimCommandTable, EveryCommandHasARowAndRejectsShortRequests)
     }
     const auto codes = table.codes();
     EXPECT_EQ(covered, std::set<std::uint16_t>(codes.begin(), codes.end()));
-    EXPECT_EQ(codes.size(), 45u);
+    EXPECT_EQ(codes.size(), 49u);
 }
 
 }  // namespace
