@@ -10,20 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
+
 using platform::automation::PropertyBag;
 using platform::automation::PropertyExchange;
 using platform::automation::Variant;
 using platform::automation::VarType;
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,10 +1,13 @@
 #include "lumo/camera/lumo_camera.h"
 
+#include "platform/jpeg/jpeg.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QRect>
 
 #include <algorithm>
+#include <cstring>
 
 namespace lumo {
 
@@ -17,13 +20,52 @@ QImage blankCanvas(int width, int height)
     return image;
 }
 
+// Copies a DIB turned by 180 degrees: the last pixel of the last row comes
+// first. Row fill bytes stay where they are.
+void copyTurned(const std::uint8_t* source, std::uint8_t* target, int width, int height)
+{
+    const std::size_t stride = platform::jpeg::dibStride(width);
+    const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from = source + static_cast<std::size_t>(y) * stride;
+        std::uint8_t* to = target + static_cast<std::size_t>(height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x)
+            std::memcpy(to + static_cast<std::size_t>(width - 1 - x) * 3, from + static_cast<std::size_t>(x) * 3, 3);
+        std::memcpy(to + pixelBytes, from + pixelBytes, stride - pixelBytes);
+    }
+}
+
+// Where a decoded frame goes in the canvas: frames of the cameras' wide
+// formats are shown at the standard sizes (176 wide: columns 6..169 only).
+struct Placement {
+    QRect source;
+    QSize shown;
+};
+
+Placement placementFor(const QSize& frame)
+{
+    switch (frame.width()) {
+    case 176:
+        return {QRect(6, 0, frame.width() - 12, frame.height()), QSize(160, 120)};
+    case 352:
+        return {QRect(QPoint(0, 0), frame), QSize(320, 240)};
+    case 704:
+        return {QRect(QPoint(0, 0), frame), QSize(640, 480)};
+    default:
+        return {QRect(QPoint(0, 0), frame), frame};
+    }
+}
+
 }  // namespace
 
 CLumoCamera::CLumoCamera(std::string instanceTag)
     : CameraCommands(ChannelKind::CameraControl, instanceTag),
       pictureLockName_("Packet/" + instanceTag + "/LockJPEGSemaphore"),
       pictureLock_(platform::NamedSemaphore::create(pictureLockName_, 1, 1)),
-      canvas_(blankCanvas(kDefaultFrameWidth, kDefaultFrameHeight))
+      canvas_(blankCanvas(kDefaultFrameWidth, kDefaultFrameHeight)),
+      decodeBuffer_(std::make_unique<std::uint8_t[]>(kDecodeBufferSize)),
+      currentPicture_(std::make_unique<std::uint8_t[]>(kCurrentPictureSize)),
+      workBuffer_(std::make_unique<std::uint8_t[]>(kDecodeBufferSize))
 {
 }
 
@@ -105,6 +147,168 @@ QImage CLumoCamera::canvas() const
 {
     std::lock_guard lock(pictureMutex_);
     return canvas_;
+}
+
+int CLumoCamera::DecodeJpeg(std::span<const std::uint8_t> file, std::uint8_t* target, std::size_t capacity,
+                            int& width, int& height)
+{
+    if (!target)
+        return -1;
+    std::lock_guard work(workMutex_);
+    int w = 0, h = 0;
+    if (!platform::jpeg::decodeToDib(file, workBuffer_.get(), std::min(capacity, kDecodeBufferSize), w, h))
+        return -1;
+    const std::size_t bytes = platform::jpeg::dibStride(w) * static_cast<std::size_t>(h);
+    if (bytes > capacity)
+        return -1;
+    const FrameInfo* source = frameSource_.load();
+    const bool reverse = source && source->reverse != 0;
+    std::lock_guard lock(frameMutex_);
+    if (reverse)
+        copyTurned(workBuffer_.get(), target, w, h);
+    else
+        std::memcpy(target, workBuffer_.get(), bytes);
+    width = w;
+    height = h;
+    return 0;
+}
+
+void CLumoCamera::SetFrameSource(FrameInfo* info)
+{
+    FrameInfo* source = info ? info : &frameInfo_;
+    frameSource_.store(source);
+    const std::array<std::uint8_t, 128> tables = source->tables ? *source->tables : settings().quantTables;
+    {
+        std::lock_guard lock(tablesMutex_);
+        quantTables_ = tables;
+    }
+    std::lock_guard lock(frameMutex_);
+    std::memset(decodeBuffer_.get(), 0, kDecodeBufferSize);
+}
+
+std::array<std::uint8_t, 128> CLumoCamera::quantTables() const
+{
+    std::lock_guard lock(tablesMutex_);
+    return quantTables_;
+}
+
+void CLumoCamera::DeliverFrame()
+{
+    FrameInfo* frame = frameSource_.load();
+    if (!frame || frame->size == 0 || frame->busy.load() != 0)
+        return;
+    const std::uint16_t sequence = frame->sequence.load();
+    if (sequence == lastDelivered_.load())
+        return;
+
+    ++frame->deliveredCount;
+    frame->delivering = 1;
+    // The disconnect waits for the flag: clear it whichever way this ends.
+    struct ClearDelivering {
+        FrameInfo* frame;
+        ~ClearDelivering() { frame->delivering = 0; }
+    } clearDelivering{frame};
+
+    const std::size_t size = frame->size;
+    if (!frame->buffer || size > frame->capacity) {
+        ++badFrames_;
+        lastDelivered_.store(sequence);
+        return;
+    }
+    const std::span<const std::uint8_t> file(frame->buffer, size);
+
+    // The decode buffer is replaced before the wait: a client that is slow to
+    // take the previous frame draws the newest one.
+    DecodeJpeg(file, decodeBuffer_.get(), kDecodeBufferSize, decodedWidth_, decodedHeight_);
+
+    LockPictureSemaphore(1);  // goes on after the time-out as well
+    {
+        std::lock_guard lock(frameMutex_);
+        if (size <= kCurrentPictureSize) {
+            std::memcpy(currentPicture_.get(), file.data(), size);
+            currentPictureBytes_ = size;
+            currentPictureWidth_ = frame->width;
+            currentPictureHeight_ = frame->height;
+        } else {
+            ++oversizePictures_;  // the previous picture stays
+        }
+    }
+
+    for (const platform::TargetId client : clients())
+        platform::MessageTarget::post(client, kMsgNewFrame, 0, 0);
+
+    lastDelivered_.store(sequence);
+}
+
+void CLumoCamera::UpdateImage()
+{
+    QImage frame;
+    {
+        std::lock_guard lock(frameMutex_);
+        if (decodedWidth_ < 1 || decodedHeight_ < 1)
+            return;
+        // A type 20 camera's first frames may not have been decoded yet.
+        if (GetCameraType() == 20 && decodeBuffer_[0] == 0 && decodeBuffer_[10] == 0)
+            return;
+        frame = platform::jpeg::dibToImage(decodeBuffer_.get(), decodedWidth_, decodedHeight_);
+    }
+    if (frame.isNull())
+        return;
+    const Placement place = placementFor(frame.size());
+
+    // Drawn into a copy outside the lock, so overlays may call back into
+    // this object; the canvas is only replaced on this thread.
+    QImage next = canvas();
+    if (next.size() != place.shown)
+        next = blankCanvas(place.shown.width(), place.shown.height());
+    {
+        QPainter painter(&next);
+        painter.drawImage(QRect(QPoint(0, 0), place.shown), frame, place.source);
+        drawOverlays(painter);
+    }
+    std::lock_guard lock(pictureMutex_);
+    canvas_ = std::move(next);
+    frameWidth_ = place.shown.width();
+    frameHeight_ = place.shown.height();
+}
+
+void CLumoCamera::drawOverlays(QPainter& /*painter*/) {}
+
+int CLumoCamera::decodedWidth() const
+{
+    std::lock_guard lock(frameMutex_);
+    return decodedWidth_;
+}
+
+int CLumoCamera::decodedHeight() const
+{
+    std::lock_guard lock(frameMutex_);
+    return decodedHeight_;
+}
+
+std::vector<std::uint8_t> CLumoCamera::decodedFrame() const
+{
+    std::lock_guard lock(frameMutex_);
+    const std::size_t bytes = platform::jpeg::dibStride(decodedWidth_) * static_cast<std::size_t>(std::max(decodedHeight_, 0));
+    return std::vector<std::uint8_t>(decodeBuffer_.get(), decodeBuffer_.get() + std::min(bytes, kDecodeBufferSize));
+}
+
+std::vector<std::uint8_t> CLumoCamera::currentPicture() const
+{
+    std::lock_guard lock(frameMutex_);
+    return std::vector<std::uint8_t>(currentPicture_.get(), currentPicture_.get() + currentPictureBytes_);
+}
+
+int CLumoCamera::currentPictureWidth() const
+{
+    std::lock_guard lock(frameMutex_);
+    return currentPictureWidth_;
+}
+
+int CLumoCamera::currentPictureHeight() const
+{
+    std::lock_guard lock(frameMutex_);
+    return currentPictureHeight_;
 }
 
 }  // namespace lumo

@@ -10,16 +10,33 @@
 //
 // Thread use: the client list and the frame size may be read from any thread;
 // the canvas is drawn and replaced on the GUI thread only.
+//
+// Frame delivery: the download thread (or, for the multicast stream, the GUI
+// thread) calls DeliverFrame once a frame is complete in the FrameInfo source.
+// It decodes the frame into the decode buffer, takes the picture lock (at
+// most kPictureLockWait, going on either way), copies the JPEG file into the
+// current-picture copy and posts WM_USER+500 (wParam 0, lParam 0) to every
+// client. The client's handler calls UpdateImage, which draws the decoded
+// frame into the canvas, and then releases the picture lock.
+//
+// The decoded frame and the current picture are guarded by one mutex (the
+// picture state); the canvas and the frame size by another. No call holds
+// both.
 
 #include "lumo/camera/camera_commands.h"
+#include "lumo/camera/frame_info.h"
 #include "platform/sync/named_semaphore.h"
 #include "platform/window/message_target.h"
 
 #include <QImage>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,6 +84,66 @@ public:
     // The colour of a picture that no frame has been drawn into yet.
     static constexpr std::uint8_t kBlankGrey = 128;
 
+    // ---- Decoding and display of frames ----
+
+    static constexpr unsigned kMsgNewFrame = platform::kWmUser + 500;
+    // 24-bit DIB (bottom-up BGR rows, padded to 4 bytes) of the last frame.
+    static constexpr std::size_t kDecodeBufferSize = 3145728;
+    // The copy of the last delivered JPEG file; larger files are not copied.
+    static constexpr std::size_t kCurrentPictureSize = 262144;
+
+    // Decodes one JPEG file into `target` (DIB layout, at most `capacity`
+    // bytes). When the frame source's reverse bit is set the picture is
+    // turned by 180 degrees. 0 with width and height set on success; -1 when
+    // the file does not decode or does not fit, and then target, width and
+    // height are unchanged (so the previous frame is drawn again). The
+    // target is written under the picture-state mutex, so width and height
+    // may refer to this object's decoded size.
+    int DecodeJpeg(std::span<const std::uint8_t> file, std::uint8_t* target, std::size_t capacity, int& width,
+                   int& height);
+
+    // The FrameInfo DeliverFrame reads (nullptr: the object's own record).
+    // Copies the 128 quantisation bytes the record points to (the channel's
+    // settings when it points nowhere) and clears the decode buffer. Call it
+    // while no download runs.
+    void SetFrameSource(FrameInfo* info);
+    FrameInfo& frameInfo() { return frameInfo_; }
+    FrameInfo* frameSource() const { return frameSource_.load(); }
+    std::array<std::uint8_t, 128> quantTables() const;
+
+    // Hands a completed frame of the frame source to the clients. Does
+    // nothing unless the record has a non-zero size, is not busy and its
+    // sequence differs from the last delivered one. The delivering flag is
+    // set for the whole call and always cleared at its end.
+    void DeliverFrame();
+    std::uint16_t lastDeliveredSequence() const { return lastDelivered_.load(); }
+
+    // GUI thread: draws the last decoded frame into the canvas. Frames 176,
+    // 352 and 704 pixels wide are shown at 160x120, 320x240 and 640x480;
+    // other frames at their own size. A change of size starts from a grey
+    // canvas of the new size. Does nothing before a frame was decoded.
+    void UpdateImage();
+
+    // The decoded frame (its width and height; 0 before any).
+    int decodedWidth() const;
+    int decodedHeight() const;
+    // A copy of the decode buffer's first dibStride(width) * height bytes.
+    std::vector<std::uint8_t> decodedFrame() const;
+
+    // The current picture: the last delivered JPEG file, its frame size.
+    std::vector<std::uint8_t> currentPicture() const;
+    int currentPictureWidth() const;
+    int currentPictureHeight() const;
+    // Delivered frames too large for the current-picture copy (not copied).
+    std::uint64_t oversizePictures() const { return oversizePictures_.load(); }
+    // Delivered frames whose size did not fit their frame buffer (skipped).
+    std::uint64_t badFrames() const { return badFrames_.load(); }
+
+protected:
+    // Overlays drawn over a new frame in the canvas (time stamp, motion
+    // lattice). Nothing yet.
+    virtual void drawOverlays(QPainter& painter);
+
 private:
     mutable std::mutex clientsMutex_;
     std::vector<platform::TargetId> clients_;
@@ -78,6 +155,29 @@ private:
     int frameWidth_ = kDefaultFrameWidth;
     int frameHeight_ = kDefaultFrameHeight;
     QImage canvas_;
+
+    // Picture state: decode buffer and its frame size, current-picture copy.
+    mutable std::mutex frameMutex_;
+    std::unique_ptr<std::uint8_t[]> decodeBuffer_;
+    int decodedWidth_ = 0;
+    int decodedHeight_ = 0;
+    std::unique_ptr<std::uint8_t[]> currentPicture_;
+    std::size_t currentPictureBytes_ = 0;
+    int currentPictureWidth_ = 0;
+    int currentPictureHeight_ = 0;
+
+    // Decoding goes through this work buffer first (and turns there), so a
+    // failed decode leaves the target alone.
+    std::mutex workMutex_;
+    std::unique_ptr<std::uint8_t[]> workBuffer_;
+
+    FrameInfo frameInfo_;
+    std::atomic<FrameInfo*> frameSource_{&frameInfo_};
+    mutable std::mutex tablesMutex_;
+    std::array<std::uint8_t, 128> quantTables_{};
+    std::atomic<std::uint16_t> lastDelivered_{0};
+    std::atomic<std::uint64_t> oversizePictures_{0};
+    std::atomic<std::uint64_t> badFrames_{0};
 };
 
 }  // namespace lumo

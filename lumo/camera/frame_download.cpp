@@ -1,0 +1,807 @@
+#include "lumo/camera/frame_download.h"
+
+#include "lumo/camera/jfif.h"
+#include "lumo/camera/resend_window.h"
+#include "lumo/camera/result_codes.h"
+#include "lumo/camera/ticks.h"
+#include "lumo/camera/wire.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace lumo {
+
+namespace {
+
+constexpr std::uint16_t kCmdSetJpegModeStream = 3;  // the JPEG mode of a running stream
+constexpr std::uint16_t kCmdGetCompData = 128;
+constexpr std::uint16_t kCmdGetCompData2 = 129;
+constexpr std::uint16_t kCmdResendPage = 240;
+constexpr std::uint16_t kCmdBlockData = 254;
+constexpr std::uint16_t kHeaderPacketMark = 251;
+constexpr std::size_t kFrameRequestSize = 14;
+constexpr std::size_t kResendRequestSize = 16;
+
+constexpr std::uint16_t kStatusReady = 1;
+constexpr std::uint16_t kStatusWaitBit = 0x04;
+constexpr int kStatusPollMs = 30;
+constexpr int kStatusWaitMs = 1000;
+constexpr int kResendListenDelayMs = 30;
+constexpr int kMaxPacingSleepMs = 1000;
+// A page asked for again is waited for at most this many resend windows.
+constexpr std::uint32_t kPageResendWindows = 5;
+// Hard bound on resend requests for one page, whatever the clocks say.
+constexpr int kMaxResendsPerPage = 64;
+
+// Room in front of the scan data for the longest header: a camera block of
+// 1300 bytes plus the inserted APP0 and comment, or a built header.
+constexpr std::size_t kAssemblyHeaderRoom = 2048;
+
+// The frame-rate codes the download knows, with their request intervals.
+struct RateEntry {
+    int code;
+    int intervalMs;
+};
+constexpr RateEntry kRateTable[] = {
+    {0, 33}, {1, 66}, {2, 100}, {3, 125}, {4, 142}, {5, 166}, {6, 200}, {8, 250}, {9, 333}, {14, 500}, {29, 1000},
+};
+
+// Time of the last frame request of any download in the process: downloads
+// of cameras with type code 11 and above share the pacing.
+std::atomic<std::uint32_t> g_lastFrameRequest{0};
+
+std::uint32_t elapsedSince(std::uint32_t start)
+{
+    return tickCount() - start;
+}
+
+}  // namespace
+
+// One page packet, read with every field checked against the datagram.
+struct FrameDownloader::PagePacket {
+    bool wellFormed = false;  // header present and the data length's bytes present
+    std::uint8_t flags = 0, zoom = 0;
+    int width = 0, height = 0, pan = 0, tilt = 0;
+    int page = 0, count = 0;
+    int dataLength = 0;
+    std::uint8_t qualityScale = 0;
+    std::uint32_t total = 0;
+    std::span<const std::uint8_t> data;
+
+    static PagePacket parse(std::span<const std::uint8_t> bytes)
+    {
+        PagePacket p;
+        const wire::Reply r(bytes);
+        if (r.size() < kPageHeaderLength)
+            return p;
+        p.flags = bytes[6];
+        p.zoom = bytes[7];
+        p.width = *r.u16(8);
+        p.height = *r.u16(10);
+        p.pan = *r.i16(12);
+        p.tilt = *r.i16(14);
+        p.page = *r.i16(16);
+        p.count = *r.i16(18);
+        p.dataLength = *r.i16(20);
+        p.qualityScale = bytes[22];
+        p.total = *r.u32(24);
+        // A length out of range is reported as such (wellFormed); a length
+        // in range whose bytes did not all arrive is a damaged packet.
+        if (p.dataLength >= 0 && static_cast<std::size_t>(p.dataLength) <= kPageDataMax) {
+            if (kPageHeaderLength + static_cast<std::size_t>(p.dataLength) > r.size())
+                return p;
+            p.data = bytes.subspan(kPageHeaderLength, static_cast<std::size_t>(p.dataLength));
+        }
+        p.wellFormed = true;
+        return p;
+    }
+    bool lengthInRange() const { return dataLength >= 0 && static_cast<std::size_t>(dataLength) <= kPageDataMax; }
+};
+
+// The channel's command lock, released on every path out of a frame cycle.
+class FrameDownloader::LockHolder {
+public:
+    explicit LockHolder(CommandChannel& channel) : channel_(channel) {}
+    ~LockHolder() { release(); }
+    void acquire()
+    {
+        if (!held_) {
+            channel_.LockPackSemaphore(1);
+            held_ = true;
+        }
+    }
+    void release()
+    {
+        if (held_) {
+            held_ = false;
+            channel_.LockPackSemaphore(2);
+        }
+    }
+
+private:
+    CommandChannel& channel_;
+    bool held_ = false;
+};
+
+FrameDownloader::FrameDownloader(CameraCommands& channel, FrameInfo& frameInfo, DownloadHooks hooks)
+    : channel_(channel), frameInfo_(frameInfo), hooks_(std::move(hooks))
+{
+}
+
+FrameDownloader::~FrameDownloader()
+{
+    stop_.store(true);
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+std::uint16_t FrameDownloader::firstFrameId(std::uint32_t sessionSeed)
+{
+    const std::uint16_t folded = static_cast<std::uint16_t>((sessionSeed >> 16) ^ (sessionSeed & 0xFFFF));
+    std::uint16_t reversed = 0;
+    for (int bit = 0; bit < 16; ++bit) {
+        if (folded & (1u << bit))
+            reversed = static_cast<std::uint16_t>(reversed | (1u << (15 - bit)));
+    }
+    return reversed;
+}
+
+int FrameDownloader::endNoticeValue(int endCode, bool stopped)
+{
+    switch (endCode) {
+    case kStatusEnd7: return 7;
+    case kMpegModeEnd: return 6;
+    case kMulticastEnd: return 5;
+    case kStatusEnd4: return 4;
+    case kResendPageGone: return 0;
+    case kRefused: return 3;
+    case kNoReply: return 10;
+    case 0: return stopped ? 101 : 100;
+    default: return 100;
+    }
+}
+
+int FrameDownloader::intervalOfCode(int code)
+{
+    for (const RateEntry& e : kRateTable) {
+        if (e.code == code)
+            return e.intervalMs;
+    }
+    return 0;
+}
+
+int FrameDownloader::SetFrameRateCode(int code)
+{
+    if (!channel_.isConnected())
+        return kNotConnected;
+    frameRateCode_.store(static_cast<std::int16_t>(code));
+    const int interval = intervalOfCode(code);
+    if (interval == 0)
+        return kNoFrameRateCode;
+    frameInterval_.store(interval);
+    return channel_.scmd_set_jpeg_mode(static_cast<std::uint16_t>(jpegMode_.load()), static_cast<std::uint16_t>(code));
+}
+
+int FrameDownloader::StartFrameDownload()
+{
+    if (!channel_.isConnected())
+        return kNotConnected;
+    if (running_.load())
+        return kDownloadRunning;
+    if (channel_.frameBuffer() == nullptr)
+        return kNoFrameBufferForDownload;
+    const int nop = channel_.cl_nop();
+    if (nop < 0)
+        return nop;
+    if (thread_.joinable())
+        thread_.join();  // the previous download has ended; collect its thread
+    if (channel_.sessionSeed() != reportedForSeed_) {
+        // A new opening of the channel: report every status of the first frame.
+        resetReportedStatus();
+        reportedForSeed_ = channel_.sessionSeed();
+    }
+    endCode_.store(0);
+    continuous_.store(true);
+    running_.store(true);
+    stop_.store(false);
+    thread_ = std::jthread([this] { run(); });
+    return kOk;
+}
+
+int FrameDownloader::RequestDownloadStop()
+{
+    if (!channel_.isConnected())
+        return kNotConnected;
+    if (!running_.load())
+        endCode_.store(0);
+    else
+        stop_.store(true);
+    return kOk;
+}
+
+int FrameDownloader::PollDownload()
+{
+    if (!channel_.isConnected())
+        return kNotConnected;
+    if (endCode_.load() == 0)
+        return running_.load() ? 1 : 0;
+    while (running_.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return endCode_.load();
+}
+
+void FrameDownloader::stopAndWait()
+{
+    if (RequestDownloadStop() == kOk) {
+        while (PollDownload() == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+        stop_.store(true);
+        while (running_.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    while (frameInfo_.delivering.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+int FrameDownloader::SetFrameReverse(int reverse)
+{
+    if (!channel_.isConnected())
+        return kNotConnected;
+    frameInfo_.reverse = reverse;
+    return kOk;
+}
+
+void FrameDownloader::resetReportedStatus()
+{
+    reported_ = ReportedStatus{};
+    channel_.pictureStatus().resetReported();
+}
+
+void FrameDownloader::notice(int code, std::intptr_t value) const
+{
+    if (hooks_.postNotice)
+        hooks_.postNotice(code, value);
+}
+
+bool FrameDownloader::ownHeaderCamera() const
+{
+    return cameraType_ == 11 || cameraType_ == 13 || cameraType_ == 20;
+}
+
+void FrameDownloader::sleepUnlessStopped(int ms) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopRequested() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// --- The download thread ----------------------------------------------------
+
+void FrameDownloader::run()
+{
+    const CameraIdentity identity = channel_.identity();
+    typeCode_ = identity.typeCode;
+    cameraType_ = identity.cameraType;
+    scaleCode_ = channel_.jpegScale().code;
+    scaleFactor_ = channel_.jpegScale().factor;
+    frameInfo_.buffer = channel_.frameBuffer();
+    frameInfo_.capacity = CommandChannel::kFrameBufferSize;
+    frameInfo_.tables = &channel_.settings().quantTables;
+
+    LockHolder lock(channel_);
+    jpegMode_.store(kCmdSetJpegModeStream);
+    const int modeResult =
+        channel_.scmd_set_jpeg_mode(kCmdSetJpegModeStream, static_cast<std::uint16_t>(frameRateCode_.load()));
+    if (modeResult < 0) {
+        endCode_.store(modeResult);
+    } else {
+        std::uint16_t frameId = firstFrameId(channel_.sessionSeed());
+        while (true) {
+            const Cycle cycle = frameCycle(frameId, lock);
+            lock.release();
+            if (cycle == Cycle::End)
+                break;
+            if (cycle == Cycle::MpegMode) {
+                notice(kNoticeMpegMode, 0);
+                transfer_.store(false);
+                endCode_.store(kMpegModeEnd);
+                break;
+            }
+            if (!continuous_.load() || stopRequested())
+                break;
+            frameCounter_.fetch_add(1);
+            frameId = static_cast<std::uint16_t>(frameId + 1);
+        }
+    }
+    endDownload();
+}
+
+void FrameDownloader::endDownload()
+{
+    frameInfo_.busy.store(0);
+    transfer_.store(false);
+    const int code = endCode_.load();
+    const bool stopped = stopRequested();
+    running_.store(false);
+    notice(kNoticeDownloadEnd, endNoticeValue(code, stopped));
+}
+
+FrameDownloader::Cycle FrameDownloader::frameCycle(std::uint16_t frameId, LockHolder& lock)
+{
+    // Pacing, shared by every download of the process.
+    if (typeCode_ >= 11) {
+        // Each request takes its time slot in one atomic step, so two
+        // downloads that pace at the same moment never both take the same
+        // slot: the second waits for the interval after the first.
+        const auto interval = static_cast<std::uint32_t>(frameInterval_.load());
+        std::uint32_t last = g_lastFrameRequest.load();
+        std::uint32_t now = 0;
+        std::int32_t wait = 0;
+        do {
+            now = tickCount();
+            wait = std::min(static_cast<std::int32_t>(interval + last - now), kMaxPacingSleepMs);
+        } while (!g_lastFrameRequest.compare_exchange_weak(last, wait > 0 ? now + static_cast<std::uint32_t>(wait) : now));
+        if (wait > 0)
+            sleepUnlessStopped(wait);
+        if (stopRequested())
+            return Cycle::Next;  // no new request once a stop is asked for
+    }
+
+    std::memset(channel_.frameBuffer(), 0, kClearedPrefix);
+    pageCount_ = 0;
+    totalLength_ = 0;
+    pageSize_ = 0;
+    pageSizeKnown_ = false;
+    firstPacketSeen_ = false;
+    asidePending_ = false;
+    asideLength_ = 0;
+    headerLength_ = 0;
+
+    lock.acquire();
+    const std::uint16_t command = ownHeaderCamera() ? kCmdGetCompData2 : kCmdGetCompData;
+    while (true) {
+        frameInfo_.busy.store(1);
+        transfer_.store(true);
+        std::vector<std::uint8_t> reply;
+        const Cycle asked = requestFrame(frameId, command, reply);
+        if (asked != Cycle::Next)
+            return asked;
+        const std::uint16_t status = wire::Reply(reply).u16(6).value_or(0);
+        if (ownHeaderCamera() && status == 6)
+            return Cycle::MpegMode;
+        if (status & kStatusWaitBit)
+            sleepUnlessStopped(kStatusWaitMs);
+        if (status == 7 || status == 3 || status == 4) {
+            endCode_.store(status == 7 ? int{kStatusEnd7} : status == 3 ? int{kRefused} : int{kStatusEnd4});
+            return Cycle::End;
+        }
+        if (stopRequested())
+            return Cycle::Next;  // the caller sees the stop flag and ends
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStatusPollMs));
+        if (status == kStatusReady)
+            break;
+    }
+
+    if (ownHeaderCamera()) {
+        const Cycle header = receiveHeader(lock);
+        if (header != Cycle::Next)
+            return header;
+    }
+
+    Cycle step = receivePages();
+    if (step != Cycle::Next)
+        return step;
+    step = resendMissing(frameId);
+    if (step != Cycle::Next)
+        return step;
+
+    transfer_.store(false);
+    lock.release();
+    const int blocked = scmd_block_data(frameId);
+    if (blocked < 0) {
+        endCode_.store(blocked);
+        return Cycle::End;
+    }
+
+    if (channel_.settings().speedCheck == 1) {
+        frameInfo_.deliveredCount.fetch_add(1);
+        return Cycle::Next;
+    }
+
+    step = assemble();
+    if (step != Cycle::Next)
+        return step;
+    if (!stopRequested() && hooks_.deliverFrame)
+        hooks_.deliverFrame();
+    if (!stopRequested())
+        CheckCameraStatus();
+    return Cycle::Next;
+}
+
+FrameDownloader::Cycle FrameDownloader::requestFrame(std::uint16_t frameId, std::uint16_t command,
+                                                     std::vector<std::uint8_t>& reply)
+{
+    std::vector<std::uint8_t> request = channel_.makeRequest(command, true, kFrameRequestSize);
+    wire::putU16(request, 12, frameId);
+    ResendWindow(0, 0, 0);
+    const int result = channel_.sendAndAwait(request, reply, 0);
+    lastSequence_ = static_cast<std::uint16_t>(request[0] | (request[1] << 8));
+    if (result < 0) {
+        endCode_.store(result);
+        return Cycle::End;
+    }
+    return Cycle::Next;
+}
+
+// The camera's own header block (camera types 11, 13, 20). A missing or
+// wrong header packet drops the frame (headerLength_ stays 0).
+FrameDownloader::Cycle FrameDownloader::receiveHeader(LockHolder& lock)
+{
+    std::vector<std::uint8_t> reply;
+    const bool got = channel_.cl_rack_ack(reply) == kOk;
+    const wire::Reply packet(reply);
+    if (!got || packet.u16(2).value_or(0) != kHeaderPacketMark || !packet.i16(4)) {
+        headerLength_ = 0;
+        transfer_.store(false);
+        lock.release();
+        return Cycle::Drop;
+    }
+    const int length = *packet.i16(4);
+    if (length < 0 || static_cast<std::size_t>(length) > kHeaderBlockMax)
+        return Cycle::End;  // a length out of range ends the download
+    const auto block = packet.span(8, static_cast<std::size_t>(length));
+    if (!block) {
+        // The block did not arrive whole: the frame is dropped.
+        headerLength_ = 0;
+        transfer_.store(false);
+        lock.release();
+        return Cycle::Drop;
+    }
+    std::copy(block->begin(), block->end(), headerBlock_.begin());
+    headerLength_ = static_cast<std::size_t>(length);
+    return Cycle::Next;
+}
+
+void FrameDownloader::takeStatusFields(const PagePacket& p)
+{
+    status_.sampling = (p.flags & 0x01) ? 1 : 2;
+    status_.reverse = (p.flags & 0x02) ? 1 : 0;
+    const bool limitsHidden = typeCode_ == 10 && frameCounter_.load() < 2;
+    status_.panLimit = !limitsHidden && (p.flags & 0x04) ? 1 : 0;
+    status_.tiltLimit = !limitsHidden && (p.flags & 0x08) ? 1 : 0;
+    status_.motorMoving = (p.flags & 0x30) ? 1 : 0;
+    status_.initialMoving = (p.flags & 0x40) ? 1 : 0;
+    status_.zoom = p.zoom;
+    status_.width = p.width;
+    status_.height = p.height;
+    status_.pan = p.pan;
+    status_.tilt = p.tilt;
+    status_.qualityIndex = p.qualityScale & 0x0F;
+    switch (p.qualityScale & 0xF0) {
+    case 0x00: scaleCode_ = 0x00; scaleFactor_ = 50.0; break;
+    case 0x10: scaleCode_ = 0x10; scaleFactor_ = 25.0; break;
+    case 0x20: scaleCode_ = 0x20; scaleFactor_ = 12.5; break;
+    case 0x30: scaleCode_ = 0x30; scaleFactor_ = 6.25; break;
+    default: break;  // other codes keep the current scale
+    }
+}
+
+FrameDownloader::Cycle FrameDownloader::receivePages()
+{
+    pageReceived_.fill(false);
+    int counted = 0;
+    while (counted < (firstPacketSeen_ ? pageCount_ : kMaxPages)) {
+        std::vector<std::uint8_t> reply;
+        if (channel_.cl_rack_ack(reply) != kOk)
+            break;
+        ++counted;
+        const PagePacket p = PagePacket::parse(reply);
+        if (!p.wellFormed)
+            continue;  // a damaged packet is a lost page
+        if (!firstPacketSeen_) {
+            takeStatusFields(p);
+            if (p.count > kMaxPages || p.total > CommandChannel::kFrameBufferSize - kAssemblyHeaderRoom)
+                return Cycle::End;  // beyond the page table or the frame buffer
+            if (!p.lengthInRange())
+                return Cycle::End;
+            if (p.count < 1) {
+                transfer_.store(false);
+                return Cycle::Drop;  // no page can belong to it
+            }
+            firstPacketSeen_ = true;
+            pageCount_ = p.count;
+            totalLength_ = p.total;
+            counted = std::min(counted, pageCount_);
+        }
+        if (!p.lengthInRange())
+            return Cycle::End;
+        if (p.page < 1 || p.page > pageCount_) {
+            transfer_.store(false);
+            return Cycle::Drop;
+        }
+        if (p.count != pageCount_ || p.total != totalLength_)
+            continue;  // not a page of this frame
+        const Cycle stored = storePage(p);
+        if (stored != Cycle::Next)
+            return stored;
+    }
+    if (!firstPacketSeen_) {
+        // The camera said the frame was ready and then sent nothing usable.
+        endCode_.store(kNoReply);
+        return Cycle::End;
+    }
+    return Cycle::Next;
+}
+
+FrameDownloader::Cycle FrameDownloader::storePage(const PagePacket& p)
+{
+    const auto length = static_cast<std::size_t>(p.dataLength);
+    if (!pageSizeKnown_ && p.page == pageCount_ && pageCount_ > 1) {
+        // The short last page: its place depends on the size of a full page.
+        std::copy(p.data.begin(), p.data.end(), asideData_.begin());
+        asideLength_ = length;
+        asidePending_ = true;
+        pageReceived_[static_cast<std::size_t>(p.page)] = true;
+        return Cycle::Next;
+    }
+    if (!pageSizeKnown_) {
+        pageSize_ = length;
+        pageSizeKnown_ = true;
+    }
+    const std::size_t offset = static_cast<std::size_t>(p.page - 1) * pageSize_;
+    if (offset + length > CommandChannel::kFrameBufferSize - kAssemblyHeaderRoom)
+        return Cycle::End;
+    std::memcpy(channel_.frameBuffer() + offset, p.data.data(), length);
+    pageReceived_[static_cast<std::size_t>(p.page)] = true;
+    return placeAsidePage();
+}
+
+FrameDownloader::Cycle FrameDownloader::placeAsidePage()
+{
+    if (!asidePending_ || !pageSizeKnown_)
+        return Cycle::Next;
+    asidePending_ = false;
+    const std::size_t offset = static_cast<std::size_t>(pageCount_ - 1) * pageSize_;
+    if (offset + asideLength_ > CommandChannel::kFrameBufferSize - kAssemblyHeaderRoom)
+        return Cycle::End;
+    std::memcpy(channel_.frameBuffer() + offset, asideData_.data(), asideLength_);
+    return Cycle::Next;
+}
+
+FrameDownloader::Cycle FrameDownloader::resendMissing(std::uint16_t frameId)
+{
+    const std::uint32_t window = channel_.resendWindow();
+    const std::uint32_t pageWindow = window * kPageResendWindows;
+    for (int page = 1; page <= pageCount_; ++page) {
+        if (pageReceived_[static_cast<std::size_t>(page)])
+            continue;
+        ResendWindow(3, 0, 0);
+        const std::uint32_t pageStart = tickCount();
+        for (int attempt = 0;; ++attempt) {
+            ResendWindow(2, 0, 0);
+            const std::uint32_t requestStart = tickCount();
+            std::vector<std::uint8_t> reply;
+            const int asked = scmd_resend_page(frameId, static_cast<std::uint16_t>(page), reply);
+            if (asked < 0) {
+                endCode_.store(asked);
+                return Cycle::End;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kResendListenDelayMs));
+            // The camera may answer with the page itself; otherwise the page
+            // follows the answer.
+            PagePacket p = PagePacket::parse(reply);
+            bool got = p.wellFormed && p.lengthInRange() && !p.data.empty() &&
+                       kPageHeaderLength + p.data.size() == reply.size();
+            if (!got) {
+                reply.clear();
+                got = channel_.cl_rack_ack(reply) == kOk;
+                if (got)
+                    p = PagePacket::parse(reply);
+            }
+            bool again;
+            if (!got) {
+                again = elapsedSince(requestStart) < window;
+            } else if (!p.wellFormed || p.page != page || p.count != pageCount_ || p.total != totalLength_) {
+                // Not the page asked for: never stored in its place.
+                again = elapsedSince(pageStart) < pageWindow;
+            } else {
+                if (!p.lengthInRange())
+                    return Cycle::End;
+                const Cycle stored = storePage(p);
+                if (stored != Cycle::Next)
+                    return stored;
+                break;
+            }
+            // However the camera answers, one page is asked for at most
+            // pageWindow milliseconds (and kMaxResendsPerPage times).
+            if (!again || elapsedSince(pageStart) >= pageWindow || attempt + 1 >= kMaxResendsPerPage) {
+                endCode_.store(kNoReply);
+                return Cycle::End;
+            }
+        }
+    }
+    return placeAsidePage();
+}
+
+int FrameDownloader::scmd_resend_page(std::uint16_t frameId, std::uint16_t page, std::vector<std::uint8_t>& reply)
+{
+    std::vector<std::uint8_t> request = channel_.makeRequest(kCmdResendPage, true, kResendRequestSize);
+    wire::putU16(request, 12, frameId);
+    wire::putU16(request, 14, page);
+    ResendWindow(0, 0, 0);
+    const int result = channel_.sendAndAwait(request, reply, 0);
+    lastSequence_ = static_cast<std::uint16_t>(request[0] | (request[1] << 8));
+    if (result < 0)
+        return kNoReply;
+    const wire::Reply answer(reply);
+    const auto flag = answer.flagWord();
+    const auto word = answer.u16(8);
+    if (flag && *flag < 0) {
+        // The recovery takes a sequence of its own: keep the answer first.
+        std::vector<std::uint8_t> kept = reply;
+        channel_.scmd_clear_start_flag();
+        reply = std::move(kept);
+    }
+    if (!word)
+        return kNoReply;
+    if (*word == 0)
+        return kResendPageGone;
+    if (*word == 2)
+        return kRefused;
+    return kOk;
+}
+
+int FrameDownloader::scmd_block_data(std::uint16_t frameId)
+{
+    std::vector<std::uint8_t> request = channel_.makeRequest(kCmdBlockData, true, kFrameRequestSize);
+    wire::putU16(request, 12, frameId);
+    std::vector<std::uint8_t> reply;
+    const int result = channel_.exchange(request, reply);
+    lastSequence_ = static_cast<std::uint16_t>(request[0] | (request[1] << 8));
+    if (result < 0)
+        return kNoReply;
+    const auto word = wire::Reply(reply).u16(4);
+    return word && *word == 1 ? kRefused : kOk;
+}
+
+FrameDownloader::Cycle FrameDownloader::assemble()
+{
+    SetFrameReverse(status_.reverse);
+    std::uint8_t* buffer = channel_.frameBuffer();
+    const std::size_t capacity = CommandChannel::kFrameBufferSize;
+    const SystemTime now = localTimeNow();
+
+    std::array<std::uint8_t, kAssemblyHeaderRoom> header{};
+    std::size_t headerLength = 0;
+    std::size_t tail = 0;
+    if (ownHeaderCamera()) {
+        std::copy_n(headerBlock_.begin(), headerLength_, header.begin());
+        headerLength = headerLength_;
+        if (cameraType_ == 13) {
+            const std::size_t inserted =
+                InsertJfifComment(header, headerLength_, status_.reverse, totalLength_, now);
+            if (inserted != 0)
+                headerLength = inserted;
+        } else if (cameraType_ == 11) {
+            StampJpegComment(header, headerLength_, now);
+        }
+    } else {
+        const int q = static_cast<int>(status_.qualityIndex * scaleFactor_);
+        headerLength = BuildJfifHeader(header, status_.width, status_.height, status_.sampling, q,
+                                       status_.reverse, totalLength_, now);
+        if (headerLength == 0)
+            return Cycle::Drop;  // cannot happen with the room above
+        tail = 2;
+    }
+    const std::size_t size = headerLength + totalLength_ + tail;
+    if (size > capacity)
+        return Cycle::End;
+    std::memmove(buffer + headerLength, buffer, totalLength_);
+    std::memcpy(buffer, header.data(), headerLength);
+    if (tail) {
+        buffer[headerLength + totalLength_] = 0xFF;
+        buffer[headerLength + totalLength_ + 1] = 0xD9;
+    }
+
+    frameInfo_.size = size;
+    frameInfo_.width = status_.width;
+    frameInfo_.height = status_.height;
+    frameInfo_.sequence.store(lastSequence_);
+    frameInfo_.busy.store(0);
+    return Cycle::Next;
+}
+
+// --- Status notices ---------------------------------------------------------
+
+void FrameDownloader::CheckCameraStatus()
+{
+    const CameraIdentity identity = channel_.identity();
+    PictureStatusMemory& memory = channel_.pictureStatus();
+    const FrameStatusFields& s = status_;
+
+    int sizeCode = -1;
+    if ((s.width == 640 || s.width == 704) && s.height == 480)
+        sizeCode = 0;
+    else if ((s.width == 320 || s.width == 352) && s.height == 240)
+        sizeCode = 1;
+    else if ((s.width == 160 && s.height == 120) || (s.width == 176 && s.height == 112))
+        sizeCode = 2;
+    if (sizeCode >= 0 && sizeCode != reported_.frameSizeCode) {
+        reported_.frameSizeCode = static_cast<std::int16_t>(sizeCode);
+        notice(kNoticeFrameSize, sizeCode);
+    }
+
+    if (s.qualityIndex >= 0 && s.qualityIndex <= 8 && s.qualityIndex != memory.quality.load()) {
+        memory.quality.store(static_cast<std::int16_t>(s.qualityIndex));
+        notice(kNoticeQuality, s.qualityIndex);
+    }
+
+    if ((s.reverse == 0 || s.reverse == 1) && s.reverse != reported_.reverse) {
+        reported_.reverse = static_cast<std::int16_t>(s.reverse);
+        notice(kNoticeUpsideDown, s.reverse);
+    }
+
+    if (s.motorMoving == 1 && memory.motorMoving.load() != 1) {
+        memory.motorMoving.store(1);
+        notice(kNoticeMotorMoving, 1);
+    }
+
+    if (s.pan != reported_.pan || s.tilt != reported_.tilt) {
+        reported_.pan = static_cast<std::int16_t>(s.pan);
+        reported_.tilt = static_cast<std::int16_t>(s.tilt);
+        const std::uint32_t packed = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(s.pan)) << 16) |
+                                     static_cast<std::uint16_t>(s.tilt);
+        notice(kNoticePanTilt, static_cast<std::int32_t>(packed));
+        if (identity.typeCode == 10) {
+            frameCounter_.store(0);
+            status_.panLimit = 0;
+            status_.tiltLimit = 0;
+        }
+    }
+
+    if (s.motorMoving == 0 && memory.motorMoving.load() != 0) {
+        memory.motorMoving.store(0);
+        notice(kNoticeMotorMoving, 0);
+    }
+
+    if (s.panLimit != reported_.panLimit) {
+        reported_.panLimit = static_cast<std::int16_t>(s.panLimit);
+        notice(kNoticePanLimit, s.panLimit);
+    }
+    if (s.tiltLimit != reported_.tiltLimit) {
+        reported_.tiltLimit = static_cast<std::int16_t>(s.tiltLimit);
+        notice(kNoticeTiltLimit, s.tiltLimit);
+    }
+
+    if (s.zoom != memory.zoom.load()) {
+        memory.zoom.store(static_cast<std::int16_t>(s.zoom));
+        const int value = identity.cameraType == 3 && s.zoom != 0 ? (s.zoom - 6) * 100 / 228 : s.zoom;
+        notice(kNoticeZoom, value);
+    }
+
+    if (s.initialMoving != reported_.initialMoving) {
+        reported_.initialMoving = static_cast<std::int16_t>(s.initialMoving);
+        notice(kNoticeInitialMoving, s.initialMoving);
+    }
+
+    if (identity.cameraType == 11 || identity.cameraType == 20) {
+        int motion = 0;
+        if (hooks_.motionFromComment) {
+            motion = hooks_.motionFromComment() ? 1 : 0;
+        } else if (frameInfo_.buffer != nullptr && frameInfo_.size <= frameInfo_.capacity) {
+            MotionFields fields;
+            ParseJpegComment(std::span<const std::uint8_t>(frameInfo_.buffer, frameInfo_.size), &fields);
+            motion = fields.motionFlag != 0 ? 1 : 0;
+        }
+        if (motion != reported_.motion) {
+            reported_.motion = static_cast<std::int16_t>(motion);
+            notice(kNoticeMotion, motion);
+        }
+    }
+}
+
+}  // namespace lumo

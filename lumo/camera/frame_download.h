@@ -1,0 +1,206 @@
+#pragma once
+// The live-picture download of one camera object: a thread that asks the
+// camera for frame after frame over the command channel, puts each frame's
+// pages together in the channel's frame buffer, completes the JPEG file,
+// hands it to the camera object (deliverFrame) and reports status changes and
+// the end of the download as notices.
+//
+// Wire use: each frame request (128, or 129 for camera types 11, 13 and 20)
+// is answered by a status reply, then (129 only) a header packet, then the
+// page packets, all carrying the request's sequence number. Missing pages are
+// asked for again (240; the resent page carries the resend request's
+// sequence), and 254 lets the camera release the frame.
+//
+// Everything a packet says (lengths, counts, page numbers, offsets) is
+// checked against the frame buffer and the packet's own size before use: a
+// bad packet is a lost page or a failed frame, never a write out of bounds.
+//
+// Thread use: the public operations are called by the camera object's thread
+// (GUI); the download runs on its own std::jthread and holds the channel's
+// command lock from the frame request until the frame's pages are in.
+
+#include "lumo/camera/camera_commands.h"
+#include "lumo/camera/frame_info.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace lumo {
+
+// Result codes of the picture download (besides the channel's codes).
+enum DownloadCode : int {
+    kResendPageGone = -20,     // the camera no longer has a page asked for again
+    kStatusEnd4 = -23,         // frame status 4
+    kMulticastEnd = -24,       // set only by the multicast stream
+    kMpegModeEnd = -25,        // the camera is in MPEG mode
+    kStatusEnd7 = -26,         // frame status 7
+    kDownloadRunning = -60,
+    kNoFrameRateCode = -10,
+    kNoFrameBufferForDownload = -101,
+};
+
+struct DownloadHooks {
+    // The camera object's DeliverFrame; runs on the download thread and reads
+    // the FrameInfo record.
+    std::function<void()> deliverFrame;
+    // A status notice (code, value) for every client window.
+    std::function<void(int notice, std::intptr_t value)> postNotice;
+    // Optional: the motion flag of the frame just delivered (camera types 11
+    // and 20). Without it the flag is read from the frame's comment.
+    std::function<bool()> motionFromComment;
+};
+
+// The status fields every frame's first page packet carries.
+struct FrameStatusFields {
+    int width = 0, height = 0;
+    int pan = 0, tilt = 0;
+    int sampling = 2;  // 1: luminance 2x1, 2: 2x2
+    int reverse = 0;
+    int panLimit = 0, tiltLimit = 0;
+    int motorMoving = 0;
+    int qualityIndex = 0;
+    int zoom = 0;
+    int initialMoving = 0;
+};
+
+// Values last reported by a notice that are not kept in PictureStatusMemory
+// (motor moving, quality and zoom are kept there).
+struct ReportedStatus {
+    std::int16_t frameSizeCode = -1;
+    std::int16_t reverse = -1;
+    std::int16_t pan = 32767, tilt = 32767;
+    std::int16_t panLimit = -1, tiltLimit = -1;
+    std::int16_t initialMoving = -1;
+    std::int16_t motion = 0;
+};
+
+class FrameDownloader {
+public:
+    static constexpr std::size_t kPageDataMax = 1375;
+    static constexpr std::size_t kPageHeaderLength = 28;
+    static constexpr int kMaxPages = 255;
+    static constexpr std::size_t kHeaderBlockMax = 1300;
+    static constexpr std::size_t kClearedPrefix = 1024 * 1024;
+
+    FrameDownloader(CameraCommands& channel, FrameInfo& frameInfo, DownloadHooks hooks);
+    ~FrameDownloader();  // stops the download and joins the thread
+    FrameDownloader(const FrameDownloader&) = delete;
+    FrameDownloader& operator=(const FrameDownloader&) = delete;
+
+    // Stores the code; a code of the frame-rate table sets the frame interval
+    // and is sent (scmd_set_jpeg_mode with the current JPEG mode): its result.
+    // -200 when the channel is closed, -10 for a code not in the table.
+    int SetFrameRateCode(int code);
+    // -200 closed, -60 running, -101 no frame buffer, a failed nop's code,
+    // else starts the download thread and returns 0.
+    int StartFrameDownload();
+    // -200 closed; asks a running download to stop (clears the end code when
+    // none runs); 0 at once.
+    int RequestDownloadStop();
+    // -200 closed; with end code 0: 1 running, 0 ended; else waits for the
+    // thread to end and returns the end code.
+    int PollDownload();
+    // What closing the channel does first: stop, poll in 1 ms steps while the
+    // download runs, wait while a frame is being delivered.
+    void stopAndWait();
+    // -200 closed, else stores the frame's reverse bit in FrameInfo: 0.
+    int SetFrameReverse(int reverse);
+
+    // Compares the frame status fields with the values last reported and
+    // posts a notice for each change.
+    void CheckCameraStatus();
+    // At every opening of the channel: the first frame reports every status.
+    void resetReportedStatus();
+
+    int endCode() const { return endCode_.load(); }
+    bool running() const { return running_.load(); }
+    bool transferring() const { return transfer_.load(); }
+    int frameInterval() const { return frameInterval_.load(); }
+    int frameRateCode() const { return frameRateCode_.load(); }
+    int jpegMode() const { return jpegMode_.load(); }
+    std::uint32_t frameCounter() const { return frameCounter_.load(); }
+
+    // The frame status fields of the last frame, and the reported values
+    // (read them while no download runs).
+    FrameStatusFields& frameStatus() { return status_; }
+    const ReportedStatus& reportedStatus() const { return reported_; }
+
+    // The first frame id of a session seed: its two 16-bit halves xor-ed,
+    // bits reversed.
+    static std::uint16_t firstFrameId(std::uint32_t sessionSeed);
+    // The notice value that reports an end code (stopped: on request).
+    static int endNoticeValue(int endCode, bool stopped);
+    // Frame interval in ms of a frame-rate code; 0 for a code not in the table.
+    static int intervalOfCode(int code);
+
+private:
+    // Next: go on with the next frame; Drop: this frame is given up (the
+    // next frame id is asked for); End: the download ends.
+    enum class Cycle { Next, Drop, End, MpegMode };
+    struct PagePacket;
+    class LockHolder;
+
+    void run();
+    Cycle frameCycle(std::uint16_t frameId, LockHolder& lock);
+    Cycle requestFrame(std::uint16_t frameId, std::uint16_t command, std::vector<std::uint8_t>& reply);
+    Cycle receiveHeader(LockHolder& lock);
+    Cycle receivePages();
+    Cycle resendMissing(std::uint16_t frameId);
+    Cycle storePage(const PagePacket& packet);
+    Cycle placeAsidePage();
+    Cycle assemble();
+    void takeStatusFields(const PagePacket& packet);
+    int scmd_resend_page(std::uint16_t frameId, std::uint16_t page, std::vector<std::uint8_t>& reply);
+    int scmd_block_data(std::uint16_t frameId);
+    bool stopRequested() const { return stop_.load(); }
+    void sleepUnlessStopped(int ms) const;
+    void endDownload();
+    void notice(int code, std::intptr_t value) const;
+    bool ownHeaderCamera() const;
+
+    CameraCommands& channel_;
+    FrameInfo& frameInfo_;
+    DownloadHooks hooks_;
+
+    std::jthread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> continuous_{false};
+    std::atomic<int> endCode_{0};
+    std::atomic<bool> transfer_{false};
+    std::atomic<int> frameInterval_{33};
+    std::atomic<int> frameRateCode_{0};
+    std::atomic<int> jpegMode_{0};
+    std::atomic<std::uint32_t> frameCounter_{0};
+    std::uint32_t reportedForSeed_ = 0;
+
+    // Per-download values (download thread only).
+    int typeCode_ = 0;
+    int cameraType_ = 0;
+    std::uint8_t scaleCode_ = 0x10;
+    double scaleFactor_ = 25.0;
+    std::uint16_t lastSequence_ = 0;
+
+    // Per-frame assembly state (download thread only).
+    FrameStatusFields status_;
+    ReportedStatus reported_;
+    std::array<std::uint8_t, kHeaderBlockMax> headerBlock_{};
+    std::size_t headerLength_ = 0;
+    std::array<bool, kMaxPages + 1> pageReceived_{};
+    int pageCount_ = 0;
+    std::uint32_t totalLength_ = 0;
+    std::size_t pageSize_ = 0;
+    bool pageSizeKnown_ = false;
+    bool firstPacketSeen_ = false;
+    // A short last page that came before any full page: kept here until the
+    // page size is known.
+    std::array<std::uint8_t, kPageDataMax> asideData_{};
+    std::size_t asideLength_ = 0;
+    bool asidePending_ = false;
+};
+
+}  // namespace lumo

@@ -1,0 +1,257 @@
+#include "platform/jpeg/jpeg.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace platform::jpeg {
+
+namespace {
+
+// One decompressor and one compressor per thread, made on first use and
+// destroyed when the thread ends.
+//
+// A handle that has reported an error is replaced: after some errors in the
+// headers the decompressor keeps failing every later file with the same
+// message.
+class Handle {
+public:
+    explicit Handle(bool compressor) : compressor_(compressor), handle_(make()) {}
+    ~Handle() { destroy(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    tjhandle get() const { return handle_; }
+    void reset()
+    {
+        destroy();
+        handle_ = make();
+    }
+
+private:
+    tjhandle make() const { return compressor_ ? tjInitCompress() : tjInitDecompress(); }
+    void destroy()
+    {
+        if (handle_)
+            tjDestroy(handle_);
+        handle_ = nullptr;
+    }
+
+    bool compressor_;
+    tjhandle handle_;
+};
+
+Handle& decompressorHandle()
+{
+    thread_local Handle handle(false);
+    return handle;
+}
+
+tjhandle decompressor() { return decompressorHandle().get(); }
+void resetDecompressor() { decompressorHandle().reset(); }
+
+Handle& compressorHandle()
+{
+    thread_local Handle handle(true);
+    return handle;
+}
+
+struct Header {
+    int width = 0;
+    int height = 0;
+};
+
+// TurboJPEG takes the size as unsigned long; longer input is refused.
+bool sizeFits(std::span<const std::uint8_t> file)
+{
+    return !file.empty() && file.size() <= std::numeric_limits<unsigned long>::max()
+           && file.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max());
+}
+
+bool readHeader(tjhandle handle, std::span<const std::uint8_t> file, Header& header)
+{
+    if (!handle || !sizeFits(file))
+        return false;
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    if (tjDecompressHeader3(handle, file.data(), static_cast<unsigned long>(file.size()), &width, &height,
+                            &subsampling, &colourspace)
+        != 0) {
+        resetDecompressor();
+        return false;
+    }
+    // Four-component pictures do not convert to BGR.
+    if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
+        return false;
+    if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension)
+        return false;
+    header.width = width;
+    header.height = height;
+    return true;
+}
+
+std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+// Densities of a JFIF APP0 segment right after the start-of-image marker.
+void readDensity(std::span<const std::uint8_t> file, PictureInfo& info)
+{
+    info.xDensity = 0;
+    info.yDensity = 0;
+    // SOI, APP0 marker, length, "JFIF\0", version (2), units (1), densities (2 + 2).
+    if (file.size() < 18 || file[2] != 0xFF || file[3] != 0xE0)
+        return;
+    if (be16(&file[4]) < 16 || std::memcmp(&file[6], "JFIF\0", 5) != 0)
+        return;
+    info.xDensity = static_cast<std::int16_t>(be16(&file[14]));
+    info.yDensity = static_cast<std::int16_t>(be16(&file[16]));
+}
+
+bool endsWithEoi(std::span<const std::uint8_t> file)
+{
+    return file.size() >= 2 && file[file.size() - 2] == 0xFF && file[file.size() - 1] == 0xD9;
+}
+
+}  // namespace
+
+bool GetPictureInfo(std::span<const std::uint8_t> file, PictureInfo& info)
+{
+    Header header;
+    if (!readHeader(decompressor(), file, header))
+        return false;
+    info.left = 0;
+    info.top = 0;
+    info.width = header.width;
+    info.height = header.height;
+    info.colourDepth = 24;
+    readDensity(file, info);
+    return true;
+}
+
+std::size_t dibStride(int width)
+{
+    if (width < 1)
+        return 0;
+    return (static_cast<std::size_t>(width) * 3 + 3) & ~static_cast<std::size_t>(3);
+}
+
+bool decodeToDib(std::span<const std::uint8_t> file, std::uint8_t* target, std::size_t capacity, int& width,
+                 int& height)
+{
+    tjhandle handle = decompressor();
+    Header header;
+    if (!target || !readHeader(handle, file, header))
+        return false;
+    const std::size_t stride = dibStride(header.width);
+    if (stride * static_cast<std::size_t>(header.height) > capacity)
+        return false;
+
+    // Without its end-of-image marker the decoder would report the end of the
+    // data as damage even when every scan byte is there. With the marker
+    // added, data that is really cut short still fails (the marker then comes
+    // in the middle of the scan).
+    std::span<const std::uint8_t> input = file;
+    thread_local std::vector<std::uint8_t> completed;
+    if (!endsWithEoi(file)) {
+        if (file.size() + 2 > std::numeric_limits<unsigned long>::max())
+            return false;
+        completed.assign(file.begin(), file.end());
+        completed.push_back(0xFF);
+        completed.push_back(0xD9);
+        input = completed;
+    }
+    // Any warning (corrupt data, premature end) makes the result -1: only a
+    // clean decode counts. Scans are limited so that crafted progressive
+    // files cannot take unbounded time.
+    const int rc = tjDecompress2(handle, input.data(), static_cast<unsigned long>(input.size()), target,
+                                 header.width, static_cast<int>(stride), header.height, TJPF_BGR,
+                                 TJFLAG_BOTTOMUP | TJFLAG_LIMITSCANS);
+    if (!completed.empty() && completed.capacity() > (1u << 20))
+        std::vector<std::uint8_t>().swap(completed);  // do not keep a large copy per thread
+    else
+        completed.clear();
+    if (rc != 0) {
+        resetDecompressor();
+        return false;
+    }
+    // The decoder leaves the row fill bytes alone; make them zero so that
+    // the output depends on the file only.
+    const std::size_t pixelBytes = static_cast<std::size_t>(header.width) * 3;
+    if (stride > pixelBytes)
+        for (int y = 0; y < header.height; ++y)
+            std::memset(target + static_cast<std::size_t>(y) * stride + pixelBytes, 0, stride - pixelBytes);
+    width = header.width;
+    height = header.height;
+    return true;
+}
+
+std::optional<Dib> GetPicture(std::span<const std::uint8_t> file)
+{
+    PictureInfo info;
+    if (!GetPictureInfo(file, info))
+        return std::nullopt;
+    Dib dib;
+    dib.bits.resize(dibStride(info.width) * static_cast<std::size_t>(info.height));
+    if (!decodeToDib(file, dib.bits.data(), dib.bits.size(), dib.width, dib.height))
+        return std::nullopt;
+    return dib;
+}
+
+std::vector<std::uint8_t> encode(const QImage& image, int quality, std::string_view comment)
+{
+    tjhandle handle = compressorHandle().get();
+    if (!handle || image.isNull())
+        return {};
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    const int rc = tjCompress2(handle, rgb.constBits(), rgb.width(), static_cast<int>(rgb.bytesPerLine()),
+                               rgb.height(), TJPF_RGB, &out, &outSize, TJSAMP_420, std::clamp(quality, 1, 100), 0);
+    std::vector<std::uint8_t> file;
+    if (rc == 0 && out)
+        file.assign(out, out + outSize);
+    tjFree(out);
+    if (rc != 0)
+        compressorHandle().reset();
+    if (file.empty() || comment.empty())
+        return file;
+
+    // The COM segment goes after APP0 when there is one, else after SOI.
+    std::size_t at = 2;
+    if (file.size() >= 6 && file[2] == 0xFF && file[3] == 0xE0)
+        at = 4 + be16(&file[4]);
+    if (at > file.size())
+        return file;
+    const std::size_t textSize = std::min<std::size_t>(comment.size(), 65533);
+    const std::size_t segmentLength = textSize + 2;
+    std::vector<std::uint8_t> segment;
+    segment.reserve(segmentLength + 2);
+    segment.push_back(0xFF);
+    segment.push_back(0xFE);
+    segment.push_back(static_cast<std::uint8_t>(segmentLength >> 8));
+    segment.push_back(static_cast<std::uint8_t>(segmentLength & 0xFF));
+    segment.insert(segment.end(), comment.begin(), comment.begin() + static_cast<std::ptrdiff_t>(textSize));
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), segment.begin(), segment.end());
+    return file;
+}
+
+QImage dibToImage(const std::uint8_t* bits, int width, int height)
+{
+    if (!bits || width < 1 || height < 1)
+        return {};
+    QImage image(width, height, QImage::Format_RGB888);
+    if (image.isNull())
+        return {};
+    const std::size_t stride = dibStride(width);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* src = bits + static_cast<std::size_t>(height - 1 - y) * stride;
+        std::uint8_t* dst = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            dst[3 * x + 0] = src[3 * x + 2];
+            dst[3 * x + 1] = src[3 * x + 1];
+            dst[3 * x + 2] = src[3 * x + 0];
+        }
+    }
+    return image;
+}
+
+}  // namespace platform::jpeg

@@ -1,0 +1,72 @@
+#pragma once
+// JPEG pictures in memory: header information, decoding into the 24-bit DIB
+// layout the picture code works with, and encoding of saved pictures.
+//
+// DIB layout: rows bottom-up (the first row in memory is the bottom row of
+// the picture), 3 bytes per pixel in the order blue, green, red, each row
+// padded with zero or more bytes to a multiple of 4 bytes (dibStride).
+//
+// Every function may be called from several threads at once; each thread
+// uses its own decoder and encoder.
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace platform::jpeg {
+
+// Pictures wider or higher than this are refused as absurd.
+constexpr int kMaxDimension = 8192;
+
+struct PictureInfo {
+    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    std::int16_t xDensity = 0, yDensity = 0, colourDepth = 24;
+};
+
+// Reads the headers only. False for anything that is not a JPEG this module
+// can decode (no frame header, zero or absurd dimensions, CMYK); `info` is
+// then unchanged. Densities come from a JFIF APP0 segment (0 without one).
+bool GetPictureInfo(std::span<const std::uint8_t> file, PictureInfo& info);
+
+// Bytes per DIB row of a 24-bit picture `width` pixels wide (0 for width < 1).
+std::size_t dibStride(int width);
+
+// Decodes into caller memory in DIB layout (dibStride(width) * height bytes,
+// row fill bytes set to zero).
+// True with width and height set on a complete, clean decode. False when the
+// data is not a decodable JPEG, is damaged or cut short, the dimensions are
+// absurd, or the picture does not fit `capacity`; width and height are then
+// unchanged. On false the target is untouched when the headers were refused
+// or the picture does not fit, but may be partly written when the damage
+// lies in the compressed data: callers that must keep their old picture
+// decode into a work buffer first.
+// A file that ends without its end-of-image marker decodes like one that has
+// it (some cameras send frames that way).
+bool decodeToDib(std::span<const std::uint8_t> file, std::uint8_t* target, std::size_t capacity,
+                 int& width, int& height);
+
+// A decoded picture that owns its bits (DIB layout).
+struct Dib {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bits;
+};
+// Decodes a whole picture; nothing when decodeToDib would fail.
+std::optional<Dib> GetPicture(std::span<const std::uint8_t> file);
+
+// Encodes a picture (any format; null gives an empty result) as a baseline
+// JFIF file with 4:2:0 sampling. Quality is clamped to 1..100. A non-empty
+// comment goes into a COM segment right after the APP0 segment (cut to the
+// 65533 bytes a segment can carry).
+std::vector<std::uint8_t> encode(const QImage& image, int quality, std::string_view comment = {});
+
+// A deep copy of DIB bits (width x height, layout above) as an RGB888 image;
+// a null image for a null pointer or non-positive sizes.
+QImage dibToImage(const std::uint8_t* bits, int width, int height);
+
+}  // namespace platform::jpeg
