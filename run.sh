@@ -57,6 +57,8 @@ else
 set RemoteIPAddress "127.0.0.1"
 set CameraPort $port
 set Timeout 500
+call StartDownloading
+waitevent NewImage 5000
 wait 3000
 SCRIPT
   show=("$bin/axhost" --show --load "$bin/liblumo.so" LUMO.LumoCtrl.1 "$script")

@@ -67,6 +67,33 @@ CLumoCamera::CLumoCamera(std::string instanceTag)
       currentPicture_(std::make_unique<std::uint8_t[]>(kCurrentPictureSize)),
       workBuffer_(std::make_unique<std::uint8_t[]>(kDecodeBufferSize))
 {
+    DownloadHooks hooks;
+    hooks.deliverFrame = [this] { DeliverFrame(); };
+    hooks.postNotice = [this](int code, std::intptr_t value) { postNotice(code, value); };
+    downloader_ = std::make_unique<FrameDownloader>(*this, frameInfo_, std::move(hooks));
+}
+
+void CLumoCamera::onOpening()
+{
+    closing_.store(false);
+    CameraCommands::onOpening();
+    downloader_->resetReportedStatus();
+}
+
+void CLumoCamera::onClosing()
+{
+    closing_.store(true);
+    downloader_->stopAndWait();
+}
+
+void CLumoCamera::postNotice(int code, std::intptr_t value)
+{
+    // The end of a download also ends the picture stream the control started.
+    if (code == kNoticeDownloadEnd)
+        streamActive_.store(false);
+    for (platform::TargetId client : clients())
+        platform::MessageTarget::post(client, kMsgCameraNotice, static_cast<platform::WParam>(code),
+                                      static_cast<platform::LParam>(value));
 }
 
 CLumoCamera::~CLumoCamera()
@@ -106,8 +133,19 @@ std::vector<platform::TargetId> CLumoCamera::clients() const
 
 bool CLumoCamera::LockPictureSemaphore(int mode)
 {
-    if (mode == 1)
-        return pictureLock_.wait(kPictureLockWait);
+    if (mode == 1) {
+        // Waits in slices so that a closing channel does not sit out the
+        // whole wait while no one will take the previous picture any more.
+        constexpr std::chrono::milliseconds kSlice{20};
+        const auto deadline = std::chrono::steady_clock::now() + kPictureLockWait;
+        while (!closing_.load()) {
+            if (pictureLock_.wait(kSlice))
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+        }
+        return false;
+    }
     if (mode == 2)
         return pictureLock_.release(1);
     return false;

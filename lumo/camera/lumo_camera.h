@@ -24,6 +24,7 @@
 // both.
 
 #include "lumo/camera/camera_commands.h"
+#include "lumo/camera/frame_download.h"
 #include "lumo/camera/frame_info.h"
 #include "platform/sync/named_semaphore.h"
 #include "platform/window/message_target.h"
@@ -139,7 +140,27 @@ public:
     // Delivered frames whose size did not fit their frame buffer (skipped).
     std::uint64_t badFrames() const { return badFrames_.load(); }
 
+    // ---- The live-picture stream ----
+    static constexpr unsigned kMsgCameraNotice = platform::kWmUser + 501;
+
+    // The unicast download (frame requests, pages, assembly); it delivers
+    // into this object's FrameInfo and posts notices to the clients.
+    FrameDownloader& downloader() { return *downloader_; }
+
+    // Set by the control when it starts a picture stream; cleared by
+    // StopDownloading and when the download posts its end notice.
+    bool streamActive() const { return streamActive_.load(); }
+    void setStreamActive(bool active) { streamActive_.store(active); }
+
+    // Posts WM_USER+501 (code, value) to every client that still exists.
+    void postNotice(int code, std::intptr_t value);
+
 protected:
+    // The channel's hooks: a new opening reports every status afresh; a
+    // closing ends a running download first.
+    void onOpening() override;
+    void onClosing() override;
+
     // Overlays drawn over a new frame in the canvas (time stamp, motion
     // lattice). Nothing yet.
     virtual void drawOverlays(QPainter& painter);
@@ -173,6 +194,10 @@ private:
 
     FrameInfo frameInfo_;
     std::atomic<FrameInfo*> frameSource_{&frameInfo_};
+    std::atomic<bool> streamActive_{false};
+    std::atomic<bool> closing_{false};  // the channel is closing: stop waiting for the picture lock
+    // Last member: its thread uses everything above and ends before them.
+    std::unique_ptr<FrameDownloader> downloader_;
     mutable std::mutex tablesMutex_;
     std::array<std::uint8_t, 128> quantTables_{};
     std::atomic<std::uint16_t> lastDelivered_{0};

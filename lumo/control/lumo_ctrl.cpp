@@ -149,16 +149,6 @@ LParam CLumoCtrl::OnRecordingStopped(WParam w, LParam l)
     return 0;
 }
 
-LParam CLumoCtrl::OnNewFrame(WParam, LParam)
-{
-    return 0;
-}
-
-LParam CLumoCtrl::OnCameraNotice(WParam, LParam)
-{
-    return 0;
-}
-
 LParam CLumoCtrl::OnMulticastDatagram(WParam, LParam)
 {
     return 1;

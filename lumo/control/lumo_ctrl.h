@@ -67,6 +67,9 @@ enum LumoDispid : std::int32_t {
 
 // DISPIDs of the camera methods.
 enum LumoMethodDispid : std::int32_t {
+    kDispidStartDownloading = 9,
+    kDispidStopDownloading = 10,
+    kDispidSetCameraFrameRate = 13,
     kDispidGetCameraFrameRate = 14,
     kDispidGetVersion = 15,
     kDispidGetMotorPos = 17,
@@ -207,6 +210,14 @@ public:
     std::int16_t SetCameraInformation(std::int16_t Register, std::int16_t Data);
     std::int16_t SetCCDDefault();
     std::int16_t GetMPEG4Parameter(std::int16_t& FramerateMode, std::int16_t& Bitrate);
+    // Frames per second: 1, 2, 3, 5, 6, 10, 15, 30; also 4, 7, 8 on type 11.
+    std::int16_t SetCameraFrameRate(std::int16_t Rate);
+
+    // The live picture. StartDownloading holds the camera channel for the
+    // stream (it can return a negative internal code of the download);
+    // StopDownloading ends the stream and closes the channel (always 0).
+    std::int16_t StartDownloading();
+    std::int16_t StopDownloading();
     std::int16_t SetMPEG4Parameter(std::int16_t FramerateMode, std::int16_t Bitrate);
     std::int16_t GetImageMode(std::int16_t& Mode);   // Mode 1 is MPEG-4
     std::int16_t SetImageMode(std::int16_t Mode);

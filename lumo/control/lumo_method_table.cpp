@@ -62,6 +62,10 @@ void CLumoCtrl::addCameraMethods(DispatchTable& t)
            [](CLumoCtrl& c, Args a) { return c.SwitchRelayOn(a[0].asI2()); });
 
     // Picture settings.
+    method(kDispidStartDownloading, "StartDownloading", {}, [](CLumoCtrl& c, Args) { return c.StartDownloading(); });
+    method(kDispidStopDownloading, "StopDownloading", {}, [](CLumoCtrl& c, Args) { return c.StopDownloading(); });
+    method(kDispidSetCameraFrameRate, "SetCameraFrameRate", {i2("Rate")},
+           [](CLumoCtrl& c, Args a) { return c.SetCameraFrameRate(a[0].asI2()); });
     method(kDispidGetCameraFrameRate, "GetCameraFrameRate", {i2Out("Rate")}, [](CLumoCtrl& c, Args a) {
         OutI2 rate(a[0]);
         return c.GetCameraFrameRate(rate.value);

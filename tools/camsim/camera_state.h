@@ -102,6 +102,14 @@ struct CameraState {
     std::array<std::int16_t, kCameraInfoItems> cameraInfoDefaults{};  // set_ccd_default
     std::uint16_t jpegMode = 0;
     std::uint16_t frameRateCode = 0;
+    // Image mode (1: MPEG-4), MPEG-4 settings, multicast settings (mode 1:
+    // frames go to the group instead of the requester).
+    std::uint16_t imageMode = 0;
+    std::uint16_t mpeg4FramerateMode = 0;
+    std::uint16_t mpeg4Bitrate = 512;
+    std::uint16_t multicastMode = 0;
+    std::array<std::uint8_t, 4> multicastGroup{239, 255, 0, 1};
+    std::uint16_t multicastPort = 5000;
     FrameSize frameSize{320, 240};
     // When set, get_capt_size reports the native widths 176/352/704 (with
     // heights 112/240/480) for the sizes 160x120, 320x240 and 640x480.

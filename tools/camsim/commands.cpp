@@ -37,6 +37,7 @@ CommandTable standardCommandTable(std::shared_ptr<FrameServer> frames)
     addDeviceCommands(table);
     addMotorCommands(table);
     addPictureCommands(table);
+    addImageModeCommands(table);
     addPasswordCommands(table);
     addNetworkCommands(table);
     addFrameCommands(table, std::move(frames));

@@ -39,6 +39,11 @@ inline constexpr std::uint16_t kSetFrameSize = 113;
 inline constexpr std::uint16_t kSetScaleFactor = 116;
 inline constexpr std::uint16_t kGetScaleFactor = 117;
 inline constexpr std::uint16_t kGetCaptSpeed = 118;
+inline constexpr std::uint16_t kGetImageMode = 121;
+inline constexpr std::uint16_t kSetImageMode = 122;
+inline constexpr std::uint16_t kSetMpeg4Param = 123;
+inline constexpr std::uint16_t kGetMpeg4Param = 124;
+inline constexpr std::uint16_t kGetMulticastMode = 625;
 inline constexpr std::uint16_t kGetCaptSize = 119;
 // Live frames.
 inline constexpr std::uint16_t kGetCompData = 128;
@@ -80,6 +85,7 @@ CommandEntry headerCommand(std::uint16_t code, const char* name, std::size_t req
 void addDeviceCommands(CommandTable& table);
 void addMotorCommands(CommandTable& table);
 void addPictureCommands(CommandTable& table);
+void addImageModeCommands(CommandTable& table);
 void addPasswordCommands(CommandTable& table);
 void addNetworkCommands(CommandTable& table);
 

@@ -116,6 +116,18 @@ protected:
         }
     }
 
+    // The multicast-mode query (625): answers `word` and `mode`.
+    void addMulticastModeQuery(std::int16_t word, std::uint16_t mode)
+    {
+        sim->addCommand(camsim::headerCommand(625, "get_multicast_mode", 12,
+            [=](const camsim::Request&, camsim::CameraState&, camsim::Response& r) {
+                camsim::WireWriter w = r.writer();
+                w.i16(4, word);
+                w.u16(6, mode);
+                w.u8(18, 0);
+            }));
+    }
+
     std::unique_ptr<camsim::Simulator> sim;
     std::vector<std::uint8_t> lastRequestOf(int code)
     {

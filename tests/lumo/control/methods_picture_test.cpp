@@ -204,10 +204,11 @@ TEST_F(PictureTest, Mpeg4ParametersMapTheCameraWord)
         EXPECT_EQ(mode, c.mode);
         EXPECT_EQ(bitrate, c.bitrate);
     }
-    // A camera without the command never answers it.
+    // A camera that never answers the command.
     lumo::CLumoCtrl& other = makeControl();
     camsim::Simulator plain(camsim::SimulatorOptions{"127.0.0.1", 0, {}, false});
     ASSERT_TRUE(plain.start());
+    plain.dropReplies(camsim::kAlways, 124);
     other.SetRemoteIPAddress(plain.address());
     other.SetCameraPort(plain.port());
     other.SetTimeout(100);

@@ -234,6 +234,23 @@ std::vector<Row> commandRows()
          }});
     add({"get_http_port", "34 12 01 04", "34 12 00 00 90 1f",
          [](CameraState& s) { s.httpPort = 8080; }});
+    add({"get_image_mode", "34 12 79 00" + kPw, "34 12 00 00 00 00 01 00",
+         [](CameraState& s) { s.imageMode = 1; }});
+    add({"set_image_mode", "34 12 7a 00" + kPw + "01 00", "34 12 00 00 00 00",
+         {}, [](const CameraState& s) { EXPECT_EQ(s.imageMode, 1); }});
+    add({"set_mpeg4_param", "34 12 7b 00" + kPw + "02 00 00 04 00 00 00 00", "34 12 00 00 00 00",
+         {}, [](const CameraState& s) {
+             EXPECT_EQ(s.mpeg4FramerateMode, 2);
+             EXPECT_EQ(s.mpeg4Bitrate, 1024);
+         }});
+    add({"get_mpeg4_param", "34 12 7c 00" + kPw + "00 00 00 00", "34 12 00 00 00 00 00 00 01 00 00 02",
+         [](CameraState& s) {
+             s.mpeg4FramerateMode = 1;
+             s.mpeg4Bitrate = 512;
+         }});
+    add({"get_multicast_mode", "34 12 71 02" + kPw,
+         "34 12 00 00 00 00 01 00 ef ff 00 01 00 00 00 00 88 13 00",
+         [](CameraState& s) { s.multicastMode = 1; }});
     // Frame download: the direct reply only (status 1: a frame follows;
     // resend of a frame the camera does not hold: 0 at offset 8).
     add({"get_comp_data", "34 12 80 00" + kPw + "07 00", "34 12 00 00 00 00 01 00"});
@@ -286,7 +303,7 @@ TEST(CamsimCommandTable, EveryCommandHasARowAndRejectsShortRequests)
     }
     const auto codes = table.codes();
     EXPECT_EQ(covered, std::set<std::uint16_t>(codes.begin(), codes.end()));
-    EXPECT_EQ(codes.size(), 49u);
+    EXPECT_EQ(codes.size(), 54u);
 }
 
 }  // namespace
