@@ -166,6 +166,11 @@ platform::LParam CLumoCtrl::OnNewFrame(platform::WParam, platform::LParam)
 platform::LParam CLumoCtrl::OnCameraNotice(platform::WParam code, platform::LParam value)
 {
     const auto v16 = static_cast<std::int16_t>(value & 0xFFFF);
+    // The events that carry the notice's value as their one argument.
+    auto fireValue = [&](void (CLumoCtrl::*signal)(std::int16_t), std::int32_t dispid) {
+        (this->*signal)(v16);
+        fireEvent(dispid, {Variant(v16)});
+    };
     switch (code) {
     case kNoticeMpegMode:
         emit MpegMode();
@@ -186,12 +191,10 @@ platform::LParam CLumoCtrl::OnCameraNotice(platform::WParam code, platform::LPar
         break;
     }
     case kNoticeUpsideDown:
-        emit ChangeUpsideDown(v16);
-        fireEvent(kEventChangeUpsideDown, {Variant(v16)});
+        fireValue(&CLumoCtrl::ChangeUpsideDown, kEventChangeUpsideDown);
         break;
     case kNoticeMotorMoving:
-        emit ChangeMotorMoving(v16);
-        fireEvent(kEventChangeMotorMoving, {Variant(v16)});
+        fireValue(&CLumoCtrl::ChangeMotorMoving, kEventChangeMotorMoving);
         break;
     case kNoticePanTilt: {
         const auto raw = static_cast<std::uint32_t>(value);
@@ -202,28 +205,22 @@ platform::LParam CLumoCtrl::OnCameraNotice(platform::WParam code, platform::LPar
         break;
     }
     case kNoticePanLimit:
-        emit ChangePanLimit(v16);
-        fireEvent(kEventChangePanLimit, {Variant(v16)});
+        fireValue(&CLumoCtrl::ChangePanLimit, kEventChangePanLimit);
         break;
     case kNoticeTiltLimit:
-        emit ChangeTiltLimit(v16);
-        fireEvent(kEventChangeTiltLimit, {Variant(v16)});
+        fireValue(&CLumoCtrl::ChangeTiltLimit, kEventChangeTiltLimit);
         break;
     case kNoticeZoom:
-        emit ChangeZoomPosition(v16);
-        fireEvent(kEventChangeZoomPosition, {Variant(v16)});
+        fireValue(&CLumoCtrl::ChangeZoomPosition, kEventChangeZoomPosition);
         break;
     case kNoticeInitialMoving:
-        emit ChangeInitialMoving(v16);
-        fireEvent(kEventChangeInitialMoving, {Variant(v16)});
+        fireValue(&CLumoCtrl::ChangeInitialMoving, kEventChangeInitialMoving);
         break;
     case kNoticeDownloadEnd:
-        emit EndDownloading(v16);
-        fireEvent(kEventEndDownloading, {Variant(v16)});
+        fireValue(&CLumoCtrl::EndDownloading, kEventEndDownloading);
         break;
     case kNoticeMotion:
-        emit ChangeMotionDetection(v16);
-        fireEvent(kEventChangeMotionDetection, {Variant(v16)});
+        fireValue(&CLumoCtrl::ChangeMotionDetection, kEventChangeMotionDetection);
         break;
     default:
         break;
