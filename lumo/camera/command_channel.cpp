@@ -212,7 +212,7 @@ int CommandChannel::ConnectCamera(std::string_view addressText, int port)
 
     if (!socket_.open())
         return kNoSocket;
-    socket_.setBufferSizes(kSocketBufferSize, kSocketBufferSize);
+    socket_.setBufferSizes(kSendBufferSize, kReceiveBufferSize);
     camera_ = platform::net::Endpoint{*address, static_cast<std::uint16_t>(port)};
 
     if (*address != lastOpenedAddress_) {

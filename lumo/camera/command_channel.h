@@ -36,7 +36,11 @@ class CommandChannel {
 public:
     static constexpr std::size_t kReplyBufferSize = 1526;
     static constexpr std::size_t kFrameBufferSize = 3 * 1024 * 1024;
-    static constexpr int kSocketBufferSize = 65534;
+    static constexpr int kSendBufferSize = 65534;
+    // A 640 x 480 frame arrives as a burst of up to a few hundred pages; at
+    // 30 frames per second 64 KiB would drop pages. The system may grant
+    // less (net.core.rmem_max).
+    static constexpr int kReceiveBufferSize = 1024 * 1024;
     static constexpr std::uint32_t kStreamingResendWindowMs = 1667;
     static constexpr int kInitialReplyTimeoutMs = 500;
 
@@ -72,6 +76,8 @@ public:
     std::uint32_t sessionSeed() const { return sessionSeed_; }
     platform::net::Endpoint cameraEndpoint() const { return camera_; }
     std::optional<platform::net::Endpoint> localEndpoint() const;
+    // The receive buffer the system granted the open channel (-1 when closed).
+    int receiveBufferSize() const { return socket_.receiveBufferSize(); }
 
     // Settings read at the last opening (camera control kind).
     const CameraSettings& settings() const { return settings_; }

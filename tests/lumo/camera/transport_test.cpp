@@ -26,6 +26,16 @@ std::vector<std::uint16_t> commandsOf(const std::vector<camsim::LogEntry>& entri
     return codes;
 }
 
+TEST_F(CameraTest, TheReceiveBufferHoldsMoreThanABurstOf64KiB)
+{
+    startCamera();
+    makeCamera();
+    ASSERT_EQ(connect(), 0);
+    // Linux reports twice the granted size; either way it is past 64 KiB
+    // unless the system caps it lower.
+    EXPECT_GT(camera->receiveBufferSize(), 2 * 65534);
+}
+
 TEST_F(CameraTest, WithoutResendWindowAnUnansweredCommandIsSentOnce)
 {
     startCamera();
