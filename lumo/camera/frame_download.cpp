@@ -58,47 +58,6 @@ std::uint32_t elapsedSince(std::uint32_t start)
 
 }  // namespace
 
-// One page packet, read with every field checked against the datagram.
-struct FrameDownloader::PagePacket {
-    bool wellFormed = false;  // header present and the data length's bytes present
-    std::uint8_t flags = 0, zoom = 0;
-    int width = 0, height = 0, pan = 0, tilt = 0;
-    int page = 0, count = 0;
-    int dataLength = 0;
-    std::uint8_t qualityScale = 0;
-    std::uint32_t total = 0;
-    std::span<const std::uint8_t> data;
-
-    static PagePacket parse(std::span<const std::uint8_t> bytes)
-    {
-        PagePacket p;
-        const wire::Reply r(bytes);
-        if (r.size() < kPageHeaderLength)
-            return p;
-        p.flags = bytes[6];
-        p.zoom = bytes[7];
-        p.width = *r.u16(8);
-        p.height = *r.u16(10);
-        p.pan = *r.i16(12);
-        p.tilt = *r.i16(14);
-        p.page = *r.i16(16);
-        p.count = *r.i16(18);
-        p.dataLength = *r.i16(20);
-        p.qualityScale = bytes[22];
-        p.total = *r.u32(24);
-        // A length out of range is reported as such (wellFormed); a length
-        // in range whose bytes did not all arrive is a damaged packet.
-        if (p.dataLength >= 0 && static_cast<std::size_t>(p.dataLength) <= kPageDataMax) {
-            if (kPageHeaderLength + static_cast<std::size_t>(p.dataLength) > r.size())
-                return p;
-            p.data = bytes.subspan(kPageHeaderLength, static_cast<std::size_t>(p.dataLength));
-        }
-        p.wellFormed = true;
-        return p;
-    }
-    bool lengthInRange() const { return dataLength >= 0 && static_cast<std::size_t>(dataLength) <= kPageDataMax; }
-};
-
 // The channel's command lock, released on every path out of a frame cycle.
 class FrameDownloader::LockHolder {
 public:
@@ -352,13 +311,9 @@ FrameDownloader::Cycle FrameDownloader::frameCycle(std::uint16_t frameId, LockHo
     }
 
     std::memset(channel_.frameBuffer(), 0, kClearedPrefix);
-    pageCount_ = 0;
-    totalLength_ = 0;
-    pageSize_ = 0;
-    pageSizeKnown_ = false;
-    firstPacketSeen_ = false;
-    asidePending_ = false;
-    asideLength_ = 0;
+    // The scan data go at the start; the header is put in front at assembly.
+    pages_.reset(std::span<std::uint8_t>(channel_.frameBuffer(),
+                                         CommandChannel::kFrameBufferSize - kAssemblyHeaderRoom));
     headerLength_ = 0;
 
     lock.acquire();
@@ -466,7 +421,7 @@ FrameDownloader::Cycle FrameDownloader::receiveHeader(LockHolder& lock)
     return Cycle::Next;
 }
 
-void FrameDownloader::takeStatusFields(const PagePacket& p)
+void FrameDownloader::takeStatusFields(const PageHeader& p)
 {
     status_.sampling = (p.flags & 0x01) ? 1 : 2;
     status_.reverse = (p.flags & 0x02) ? 1 : 0;
@@ -492,44 +447,33 @@ void FrameDownloader::takeStatusFields(const PagePacket& p)
 
 FrameDownloader::Cycle FrameDownloader::receivePages()
 {
-    pageReceived_.fill(false);
+    using Outcome = PageAssembler::Outcome;
     int counted = 0;
-    while (counted < (firstPacketSeen_ ? pageCount_ : kMaxPages)) {
+    while (counted < (pages_.started() ? pages_.pageCount() : kMaxPages)) {
         std::vector<std::uint8_t> reply;
         if (channel_.cl_rack_ack(reply) != kOk)
             break;
         ++counted;
-        const PagePacket p = PagePacket::parse(reply);
-        if (!p.wellFormed)
-            continue;  // a damaged packet is a lost page
-        if (!firstPacketSeen_) {
-            takeStatusFields(p);
-            if (p.count > kMaxPages || p.total > CommandChannel::kFrameBufferSize - kAssemblyHeaderRoom)
-                return Cycle::End;  // beyond the page table or the frame buffer
-            if (!p.lengthInRange())
-                return Cycle::End;
-            if (p.count < 1) {
-                transfer_.store(false);
-                return Cycle::Drop;  // no page can belong to it
-            }
-            firstPacketSeen_ = true;
-            pageCount_ = p.count;
-            totalLength_ = p.total;
-            counted = std::min(counted, pageCount_);
-        }
-        if (!p.lengthInRange())
-            return Cycle::End;
-        if (p.page < 1 || p.page > pageCount_) {
+        const bool wasStarted = pages_.started();
+        const Outcome outcome = pages_.accept(reply);
+        if (!wasStarted && outcome != Outcome::Damaged)
+            takeStatusFields(*pages_.firstHeader());
+        if (!wasStarted && pages_.started())
+            counted = std::min(counted, pages_.pageCount());
+        switch (outcome) {
+        case Outcome::Placed:
+        case Outcome::KeptAside:
+        case Outcome::Damaged:  // a lost page
+        case Outcome::Foreign:  // not a page of this frame
+            break;
+        case Outcome::Dropped:
             transfer_.store(false);
             return Cycle::Drop;
+        case Outcome::Overflow:
+            return Cycle::End;  // beyond the page table or the frame buffer
         }
-        if (p.count != pageCount_ || p.total != totalLength_)
-            continue;  // not a page of this frame
-        const Cycle stored = storePage(p);
-        if (stored != Cycle::Next)
-            return stored;
     }
-    if (!firstPacketSeen_) {
+    if (!pages_.started()) {
         // The camera said the frame was ready and then sent nothing usable.
         endCode_.store(kNoReply);
         return Cycle::End;
@@ -537,48 +481,11 @@ FrameDownloader::Cycle FrameDownloader::receivePages()
     return Cycle::Next;
 }
 
-FrameDownloader::Cycle FrameDownloader::storePage(const PagePacket& p)
-{
-    const auto length = static_cast<std::size_t>(p.dataLength);
-    if (!pageSizeKnown_ && p.page == pageCount_ && pageCount_ > 1) {
-        // The short last page: its place depends on the size of a full page.
-        std::copy(p.data.begin(), p.data.end(), asideData_.begin());
-        asideLength_ = length;
-        asidePending_ = true;
-        pageReceived_[static_cast<std::size_t>(p.page)] = true;
-        return Cycle::Next;
-    }
-    if (!pageSizeKnown_) {
-        pageSize_ = length;
-        pageSizeKnown_ = true;
-    }
-    const std::size_t offset = static_cast<std::size_t>(p.page - 1) * pageSize_;
-    if (offset + length > CommandChannel::kFrameBufferSize - kAssemblyHeaderRoom)
-        return Cycle::End;
-    std::memcpy(channel_.frameBuffer() + offset, p.data.data(), length);
-    pageReceived_[static_cast<std::size_t>(p.page)] = true;
-    return placeAsidePage();
-}
-
-FrameDownloader::Cycle FrameDownloader::placeAsidePage()
-{
-    if (!asidePending_ || !pageSizeKnown_)
-        return Cycle::Next;
-    asidePending_ = false;
-    const std::size_t offset = static_cast<std::size_t>(pageCount_ - 1) * pageSize_;
-    if (offset + asideLength_ > CommandChannel::kFrameBufferSize - kAssemblyHeaderRoom)
-        return Cycle::End;
-    std::memcpy(channel_.frameBuffer() + offset, asideData_.data(), asideLength_);
-    return Cycle::Next;
-}
-
 FrameDownloader::Cycle FrameDownloader::resendMissing(std::uint16_t frameId)
 {
     const std::uint32_t window = channel_.resendWindow();
     const std::uint32_t pageWindow = window * kPageResendWindows;
-    for (int page = 1; page <= pageCount_; ++page) {
-        if (pageReceived_[static_cast<std::size_t>(page)])
-            continue;
+    for (const int page : pages_.missingPages()) {
         ResendWindow(3, 0, 0);
         const std::uint32_t pageStart = tickCount();
         for (int attempt = 0;; ++attempt) {
@@ -593,28 +500,24 @@ FrameDownloader::Cycle FrameDownloader::resendMissing(std::uint16_t frameId)
             std::this_thread::sleep_for(std::chrono::milliseconds(kResendListenDelayMs));
             // The camera may answer with the page itself; otherwise the page
             // follows the answer.
-            PagePacket p = PagePacket::parse(reply);
+            const PagePacket p = PagePacket::parse(reply);
             bool got = p.wellFormed && p.lengthInRange() && !p.data.empty() &&
                        kPageHeaderLength + p.data.size() == reply.size();
             if (!got) {
                 reply.clear();
                 got = channel_.cl_rack_ack(reply) == kOk;
-                if (got)
-                    p = PagePacket::parse(reply);
             }
             bool again;
             if (!got) {
                 again = elapsedSince(requestStart) < window;
-            } else if (!p.wellFormed || p.page != page || p.count != pageCount_ || p.total != totalLength_) {
+            } else {
+                const PageAssembler::Outcome outcome = pages_.acceptResent(reply, page);
+                if (outcome == PageAssembler::Outcome::Overflow)
+                    return Cycle::End;
+                if (outcome == PageAssembler::Outcome::Placed || outcome == PageAssembler::Outcome::KeptAside)
+                    break;
                 // Not the page asked for: never stored in its place.
                 again = elapsedSince(pageStart) < pageWindow;
-            } else {
-                if (!p.lengthInRange())
-                    return Cycle::End;
-                const Cycle stored = storePage(p);
-                if (stored != Cycle::Next)
-                    return stored;
-                break;
             }
             // However the camera answers, one page is asked for at most
             // pageWindow milliseconds (and kMaxResendsPerPage times).
@@ -624,7 +527,7 @@ FrameDownloader::Cycle FrameDownloader::resendMissing(std::uint16_t frameId)
             }
         }
     }
-    return placeAsidePage();
+    return pages_.placeAside() == PageAssembler::Outcome::Overflow ? Cycle::End : Cycle::Next;
 }
 
 int FrameDownloader::scmd_resend_page(std::uint16_t frameId, std::uint16_t page, std::vector<std::uint8_t>& reply)
@@ -683,7 +586,7 @@ FrameDownloader::Cycle FrameDownloader::assemble()
         headerLength = headerLength_;
         if (cameraType_ == 13) {
             const std::size_t inserted =
-                InsertJfifComment(header, headerLength_, status_.reverse, totalLength_, now);
+                InsertJfifComment(header, headerLength_, status_.reverse, pages_.totalLength(), now);
             if (inserted != 0)
                 headerLength = inserted;
         } else if (cameraType_ == 11) {
@@ -692,19 +595,19 @@ FrameDownloader::Cycle FrameDownloader::assemble()
     } else {
         const int q = static_cast<int>(status_.qualityIndex * scaleFactor_);
         headerLength = BuildJfifHeader(header, status_.width, status_.height, status_.sampling, q,
-                                       status_.reverse, totalLength_, now);
+                                       status_.reverse, pages_.totalLength(), now);
         if (headerLength == 0)
             return Cycle::Drop;  // cannot happen with the room above
         tail = 2;
     }
-    const std::size_t size = headerLength + totalLength_ + tail;
+    const std::size_t size = headerLength + pages_.totalLength() + tail;
     if (size > capacity)
         return Cycle::End;
-    std::memmove(buffer + headerLength, buffer, totalLength_);
+    std::memmove(buffer + headerLength, buffer, pages_.totalLength());
     std::memcpy(buffer, header.data(), headerLength);
     if (tail) {
-        buffer[headerLength + totalLength_] = 0xFF;
-        buffer[headerLength + totalLength_ + 1] = 0xD9;
+        buffer[headerLength + pages_.totalLength()] = 0xFF;
+        buffer[headerLength + pages_.totalLength() + 1] = 0xD9;
     }
 
     frameInfo_.size = size;

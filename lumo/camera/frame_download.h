@@ -21,6 +21,7 @@
 
 #include "lumo/camera/camera_commands.h"
 #include "lumo/camera/frame_info.h"
+#include "lumo/camera/page_assembly.h"
 
 #include <array>
 #include <atomic>
@@ -80,9 +81,9 @@ struct ReportedStatus {
 
 class FrameDownloader {
 public:
-    static constexpr std::size_t kPageDataMax = 1375;
-    static constexpr std::size_t kPageHeaderLength = 28;
-    static constexpr int kMaxPages = 255;
+    static constexpr std::size_t kPageDataMax = PagePacket::kDataMax;
+    static constexpr std::size_t kPageHeaderLength = PagePacket::kHeaderLength;
+    static constexpr int kMaxPages = PageAssembler::kMaxPages;
     static constexpr std::size_t kHeaderBlockMax = 1300;
     static constexpr std::size_t kClearedPrefix = 1024 * 1024;
 
@@ -141,7 +142,6 @@ private:
     // Next: go on with the next frame; Drop: this frame is given up (the
     // next frame id is asked for); End: the download ends.
     enum class Cycle { Next, Drop, End, MpegMode };
-    struct PagePacket;
     class LockHolder;
 
     void run();
@@ -150,10 +150,8 @@ private:
     Cycle receiveHeader(LockHolder& lock);
     Cycle receivePages();
     Cycle resendMissing(std::uint16_t frameId);
-    Cycle storePage(const PagePacket& packet);
-    Cycle placeAsidePage();
     Cycle assemble();
-    void takeStatusFields(const PagePacket& packet);
+    void takeStatusFields(const PageHeader& header);
     int scmd_resend_page(std::uint16_t frameId, std::uint16_t page, std::vector<std::uint8_t>& reply);
     int scmd_block_data(std::uint16_t frameId);
     bool stopRequested() const { return stop_.load(); }
@@ -190,17 +188,8 @@ private:
     ReportedStatus reported_;
     std::array<std::uint8_t, kHeaderBlockMax> headerBlock_{};
     std::size_t headerLength_ = 0;
-    std::array<bool, kMaxPages + 1> pageReceived_{};
-    int pageCount_ = 0;
-    std::uint32_t totalLength_ = 0;
-    std::size_t pageSize_ = 0;
-    bool pageSizeKnown_ = false;
-    bool firstPacketSeen_ = false;
-    // A short last page that came before any full page: kept here until the
-    // page size is known.
-    std::array<std::uint8_t, kPageDataMax> asideData_{};
-    std::size_t asideLength_ = 0;
-    bool asidePending_ = false;
+    // The frame's pages, put together in the channel's frame buffer.
+    PageAssembler pages_;
 };
 
 }  // namespace lumo

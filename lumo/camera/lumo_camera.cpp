@@ -267,6 +267,7 @@ void CLumoCamera::DeliverFrame()
             currentPictureBytes_ = size;
             currentPictureWidth_ = frame->width;
             currentPictureHeight_ = frame->height;
+            currentPictureReverse_ = frame->reverse != 0;  // read by the GUI thread's overlays
         } else {
             ++oversizePictures_;  // the previous picture stays
         }
@@ -289,6 +290,12 @@ void CLumoCamera::UpdateImage()
         if (GetCameraType() == 20 && decodeBuffer_[0] == 0 && decodeBuffer_[10] == 0)
             return;
         frame = platform::jpeg::dibToImage(decodeBuffer_.get(), decodedWidth_, decodedHeight_);
+        // The time and motion items of the picture's comment go with it.
+        const int type = GetCameraType();
+        const bool motionCamera = type == 11 || type == 20;
+        pictureTime_ = ParseJpegComment(std::span<const std::uint8_t>(currentPicture_.get(), currentPictureBytes_),
+                                        motionCamera ? &motion_ : nullptr);
+        overlayFrameWidth_ = decodedWidth_;
     }
     if (frame.isNull())
         return;
@@ -310,7 +317,41 @@ void CLumoCamera::UpdateImage()
     frameHeight_ = place.shown.height();
 }
 
-void CLumoCamera::drawOverlays(QPainter& /*painter*/) {}
+void CLumoCamera::drawOverlays(QPainter& painter)
+{
+    SystemTime time;
+    MotionFields motion;
+    int width = 0;
+    bool reverse = false;
+    {
+        std::lock_guard lock(frameMutex_);
+        time = pictureTime_;
+        motion = motion_;
+        width = overlayFrameWidth_;
+        reverse = currentPictureReverse_;
+    }
+    // Scaled frames get no lattice: its cells would not fall on the
+    // camera's detection blocks.
+    const bool scaled = width == 176 || width == 352 || width == 704;
+    const int type = GetCameraType();
+    if (!scaled && (type == 11 || type == 20)) {
+        const QSize picture(painter.device()->width(), painter.device()->height());
+        DrawLattice(painter, picture, latticeSettings(), motion, reverse);
+    }
+    DrawTimeStamp(painter, timeStampSettings(), time, timeStampFont_.font());
+}
+
+SystemTime CLumoCamera::pictureTime() const
+{
+    std::lock_guard lock(frameMutex_);
+    return pictureTime_;
+}
+
+MotionFields CLumoCamera::motionFields() const
+{
+    std::lock_guard lock(frameMutex_);
+    return motion_;
+}
 
 int CLumoCamera::decodedWidth() const
 {

@@ -26,6 +26,8 @@
 #include "lumo/camera/camera_commands.h"
 #include "lumo/camera/frame_download.h"
 #include "lumo/camera/frame_info.h"
+#include "lumo/camera/jfif.h"
+#include "lumo/camera/overlays.h"
 #include "platform/sync/named_semaphore.h"
 #include "platform/window/message_target.h"
 
@@ -155,14 +157,27 @@ public:
     // Posts WM_USER+501 (code, value) to every client that still exists.
     void postNotice(int code, std::intptr_t value);
 
+    // ---- Overlays ----
+
+    // This object's time-stamp font (loaded from the settings file when the
+    // object is made).
+    TimeStampFont& timeStampFont() { return timeStampFont_; }
+    // Read from the current picture's comment by UpdateImage: the picture
+    // time, and for camera types 11 and 20 the motion flag and masks (which
+    // keep their values when a comment has no motion items).
+    SystemTime pictureTime() const;
+    MotionFields motionFields() const;
+
 protected:
     // The channel's hooks: a new opening reports every status afresh; a
     // closing ends a running download first.
     void onOpening() override;
     void onClosing() override;
 
-    // Overlays drawn over a new frame in the canvas (time stamp, motion
-    // lattice). Nothing yet.
+    // Overlays drawn over a new frame in the canvas with the picture time:
+    // for frames shown at their own size from a camera of type 11 or 20 the
+    // motion lattice, then for every frame the time stamp (frames 176, 352
+    // and 704 wide get it in the scaled picture).
     virtual void drawOverlays(QPainter& painter);
 
 private:
@@ -186,11 +201,18 @@ private:
     std::size_t currentPictureBytes_ = 0;
     int currentPictureWidth_ = 0;
     int currentPictureHeight_ = 0;
+    bool currentPictureReverse_ = false;
 
     // Decoding goes through this work buffer first (and turns there), so a
     // failed decode leaves the target alone.
     std::mutex workMutex_;
     std::unique_ptr<std::uint8_t[]> workBuffer_;
+
+    // Overlay state (GUI thread; written under frameMutex_ as well).
+    TimeStampFont timeStampFont_;
+    SystemTime pictureTime_;
+    MotionFields motion_;
+    int overlayFrameWidth_ = 0;  // decoded width of the frame being drawn
 
     FrameInfo frameInfo_;
     std::atomic<FrameInfo*> frameSource_{&frameInfo_};

@@ -102,6 +102,11 @@ enum LumoMethodDispid : std::int32_t {
     kDispidGetImageMode = 105,
     kDispidSetImageMode = 126,
     kDispidSetMPEG4Parameter = 124,
+    kDispidSetTimeStamp = 49,
+    kDispidGetTimeStamp = 50,
+    kDispidSetTimeStampFont = 51,
+    kDispidGetTimeStampFont = 52,
+    kDispidDisplayMotionDetection = 53,
 };
 
 // DISPIDs of the events.
@@ -247,6 +252,24 @@ public:
     std::int16_t SetFocusPosition(std::int16_t Mode, std::int16_t ManualLevel);
     std::int16_t GetIrisLevel(std::int16_t& Mode, std::int16_t& AutoLevel, std::int16_t& ManualLevel);
     std::int16_t SetIrisLevel(std::int16_t Mode, std::int16_t AutoLevel, std::int16_t ManualLevel);
+
+    // Picture overlays (no camera command): the process-wide time-stamp and
+    // lattice settings and this control's time-stamp font. Each gives 5
+    // without a camera object, else 0 (SetTimeStampFont also when the font
+    // dialog is cancelled). GetTimeStampFont fills the first 60 bytes of
+    // Logfont with the font record (a shorter buffer grows to 60 bytes).
+    std::int16_t SetTimeStamp(bool Enable, std::int16_t TextRed, std::int16_t TextGreen, std::int16_t TextBlue,
+                              std::int16_t BackRed, std::int16_t BackGreen, std::int16_t BackBlue,
+                              std::int16_t Style, std::int16_t BackMode, std::int16_t x, std::int16_t y);
+    std::int16_t GetTimeStamp(bool& Enable, std::int16_t& TextRed, std::int16_t& TextGreen, std::int16_t& TextBlue,
+                              std::int16_t& BackRed, std::int16_t& BackGreen, std::int16_t& BackBlue,
+                              std::int16_t& Style, std::int16_t& BackMode, std::int16_t& x, std::int16_t& y);
+    std::int16_t SetTimeStampFont();
+    std::int16_t GetTimeStampFont(std::vector<std::uint8_t>& Logfont);
+    std::int16_t DisplayMotionDetection(std::int16_t Enable, std::int16_t LatticeR, std::int16_t LatticeG,
+                                        std::int16_t LatticeB, std::int16_t SettingR, std::int16_t SettingG,
+                                        std::int16_t SettingB, std::int16_t DetectionR, std::int16_t DetectionG,
+                                        std::int16_t DetectionB);
 
     // The rule every method that talks to the camera follows:
     //   no camera object -> 5; empty RemoteIPAddress -> 7; the channel opened

@@ -139,6 +139,37 @@ void CLumoCtrl::addCameraMethods(DispatchTable& t)
     method(kDispidSetMotorTableEntry, "SetMotorTableEntry", {i2("Index")},
            [](CLumoCtrl& c, Args a) { return c.SetMotorTableEntry(a[0].asI2()); });
 
+    // Overlays.
+    method(kDispidSetTimeStamp, "SetTimeStamp",
+           {boolean("Enable"), i2("TextRed"), i2("TextGreen"), i2("TextBlue"), i2("BackRed"), i2("BackGreen"),
+            i2("BackBlue"), i2("Style"), i2("BackMode"), i2("x"), i2("y")},
+           [](CLumoCtrl& c, Args a) {
+               return c.SetTimeStamp(a[0].asBool(), a[1].asI2(), a[2].asI2(), a[3].asI2(), a[4].asI2(), a[5].asI2(),
+                                     a[6].asI2(), a[7].asI2(), a[8].asI2(), a[9].asI2(), a[10].asI2());
+           });
+    method(kDispidGetTimeStamp, "GetTimeStamp",
+           {boolean("Enable", true), i2Out("TextRed"), i2Out("TextGreen"), i2Out("TextBlue"), i2Out("BackRed"),
+            i2Out("BackGreen"), i2Out("BackBlue"), i2Out("Style"), i2Out("BackMode"), i2Out("x"), i2Out("y")},
+           [](CLumoCtrl& c, Args a) {
+               bool enable = a[0].type() == VarType::Bool && a[0].asBool();
+               OutI2 tr(a[1]), tg(a[2]), tb(a[3]), br(a[4]), bg(a[5]), bb(a[6]), style(a[7]), mode(a[8]), x(a[9]),
+                   y(a[10]);
+               const std::int16_t status = c.GetTimeStamp(enable, tr.value, tg.value, tb.value, br.value, bg.value,
+                                                          bb.value, style.value, mode.value, x.value, y.value);
+               a[0] = Variant(enable);
+               return status;
+           });
+    method(kDispidSetTimeStampFont, "SetTimeStampFont", {}, [](CLumoCtrl& c, Args) { return c.SetTimeStampFont(); });
+    method(kDispidGetTimeStampFont, "GetTimeStampFont", {buffer("Logfont")},
+           [](CLumoCtrl& c, Args a) { return c.GetTimeStampFont(a[0].bytes()); });
+    method(kDispidDisplayMotionDetection, "DisplayMotionDetection",
+           {i2("Enable"), i2("LatticeR"), i2("LatticeG"), i2("LatticeB"), i2("SettingR"), i2("SettingG"),
+            i2("SettingB"), i2("DetectionR"), i2("DetectionG"), i2("DetectionB")},
+           [](CLumoCtrl& c, Args a) {
+               return c.DisplayMotionDetection(a[0].asI2(), a[1].asI2(), a[2].asI2(), a[3].asI2(), a[4].asI2(),
+                                               a[5].asI2(), a[6].asI2(), a[7].asI2(), a[8].asI2(), a[9].asI2());
+           });
+
     // Lens.
     method(kDispidGetZoomPositon, "GetZoomPositon", {i2Out("ZoomPos")}, [](CLumoCtrl& c, Args a) {
         OutI2 zoom(a[0]);

@@ -1,0 +1,160 @@
+#include "lumo/camera/page_assembly.h"
+
+#include "lumo/camera/wire.h"
+
+#include <algorithm>
+
+namespace lumo {
+
+PagePacket PagePacket::parse(std::span<const std::uint8_t> bytes)
+{
+    PagePacket p;
+    const wire::Reply r(bytes);
+    if (r.size() < kHeaderLength)
+        return p;
+    PageHeader& h = p.header;
+    h.flags = bytes[6];
+    h.zoom = bytes[7];
+    h.width = *r.u16(8);
+    h.height = *r.u16(10);
+    h.pan = *r.i16(12);
+    h.tilt = *r.i16(14);
+    h.page = *r.i16(16);
+    h.count = *r.i16(18);
+    h.dataLength = *r.i16(20);
+    h.qualityScale = bytes[22];
+    h.total = *r.u32(24);
+    // A length out of range is reported as such (wellFormed); a length in
+    // range whose bytes did not all arrive is a damaged packet.
+    if (p.lengthInRange()) {
+        const auto length = static_cast<std::size_t>(h.dataLength);
+        if (kHeaderLength + length > r.size())
+            return p;
+        p.data = bytes.subspan(kHeaderLength, length);
+    }
+    p.wellFormed = true;
+    return p;
+}
+
+bool PagePacket::lengthInRange() const
+{
+    return header.dataLength >= 0 && static_cast<std::size_t>(header.dataLength) <= kDataMax;
+}
+
+void PageAssembler::reset(std::span<std::uint8_t> buffer)
+{
+    buffer_ = buffer;
+    first_.reset();
+    pageCount_ = 0;
+    totalLength_ = 0;
+    pageSize_.reset();
+    received_.fill(false);
+    asideLength_ = 0;
+    asidePending_ = false;
+    writtenEnd_ = 0;
+}
+
+PageAssembler::Outcome PageAssembler::accept(std::span<const std::uint8_t> bytes)
+{
+    const PagePacket p = PagePacket::parse(bytes);
+    if (!p.wellFormed)
+        return Outcome::Damaged;
+    const PageHeader& h = p.header;
+    if (!started()) {
+        // The first packet fixes the frame; its status fields are kept even
+        // when the frame is then refused.
+        first_ = h;
+        if (h.count > kMaxPages || h.total > buffer_.size())
+            return Outcome::Overflow;  // beyond the page table or the buffer
+        if (!p.lengthInRange())
+            return Outcome::Overflow;
+        if (h.count < 1)
+            return Outcome::Dropped;  // no page can belong to it
+        pageCount_ = h.count;
+        totalLength_ = h.total;
+    }
+    if (!p.lengthInRange())
+        return Outcome::Overflow;
+    if (h.page < 1 || h.page > pageCount_)
+        return Outcome::Dropped;
+    if (h.count != pageCount_ || h.total != totalLength_)
+        return Outcome::Foreign;  // not a page of this frame
+    return store(p);
+}
+
+PageAssembler::Outcome PageAssembler::acceptResent(std::span<const std::uint8_t> bytes, int page)
+{
+    const PagePacket p = PagePacket::parse(bytes);
+    if (!p.wellFormed)
+        return Outcome::Damaged;
+    const PageHeader& h = p.header;
+    if (!started() || page < 1 || page > pageCount_ || h.page != page || h.count != pageCount_ ||
+        h.total != totalLength_)
+        return Outcome::Foreign;  // never stored in the place of the page asked for
+    if (!p.lengthInRange())
+        return Outcome::Overflow;
+    return store(p);
+}
+
+PageAssembler::Outcome PageAssembler::store(const PagePacket& p)
+{
+    const int page = p.header.page;
+    if (!pageSize_ && page == pageCount_ && pageCount_ > 1) {
+        // The short last page: its place depends on the size of a full page.
+        std::copy(p.data.begin(), p.data.end(), asideData_.begin());
+        asideLength_ = p.data.size();
+        asidePending_ = true;
+        received_[static_cast<std::size_t>(page)] = true;
+        return Outcome::KeptAside;
+    }
+    if (!pageSize_)
+        pageSize_ = p.data.size();
+    const Outcome copied = copyAt(static_cast<std::size_t>(page - 1) * *pageSize_, p.data);
+    if (copied != Outcome::Placed)
+        return copied;
+    received_[static_cast<std::size_t>(page)] = true;
+    return placeAside();
+}
+
+PageAssembler::Outcome PageAssembler::placeAside()
+{
+    if (!asidePending_)
+        return Outcome::Placed;
+    if (!pageSize_)
+        return Outcome::KeptAside;
+    asidePending_ = false;
+    const std::size_t offset = static_cast<std::size_t>(pageCount_ - 1) * *pageSize_;
+    return copyAt(offset, std::span<const std::uint8_t>(asideData_.data(), asideLength_));
+}
+
+PageAssembler::Outcome PageAssembler::copyAt(std::size_t offset, std::span<const std::uint8_t> data)
+{
+    if (offset > buffer_.size() || data.size() > buffer_.size() - offset)
+        return Outcome::Overflow;
+    std::copy(data.begin(), data.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(offset));
+    if (!data.empty())
+        writtenEnd_ = std::max(writtenEnd_, offset + data.size());
+    return Outcome::Placed;
+}
+
+bool PageAssembler::hasPage(int page) const
+{
+    return page >= 1 && page <= pageCount_ && received_[static_cast<std::size_t>(page)];
+}
+
+std::vector<int> PageAssembler::missingPages() const
+{
+    std::vector<int> missing;
+    for (int page = 1; page <= pageCount_; ++page) {
+        if (!received_[static_cast<std::size_t>(page)])
+            missing.push_back(page);
+    }
+    return missing;
+}
+
+bool PageAssembler::complete() const
+{
+    return started() && !asidePending_ && missingPages().empty();
+}
+
+}  // namespace lumo
