@@ -351,6 +351,9 @@ std::vector<MethodRow> cameraMethods()
         {"SetFocusPosition", 24, {i2, i2}, 0},
         {"GetIrisLevel", 25, {out, out, out}, 3},
         {"SetIrisLevel", 26, {i2, i2, i2}, 0},
+        {"SetCameraFrameRate", 13, {i2}, 0},
+        // Last: a running stream holds the channel for what follows it.
+        {"StartDownloading", 9, {}, 0},
     };
 }
 
@@ -391,6 +394,11 @@ TEST_F(PictureTest, EveryMethodIsReachableByNameAndDispidWithOutputsFilled)
         args = row.args;
         EXPECT_EQ(call(control, row.name, args), status) << "by name";
     }
+    // StopDownloading answers 0 in every case, with or without a camera.
+    std::vector<Variant> none;
+    EXPECT_EQ(call(control, "StopDownloading", none), 0);
+    EXPECT_EQ(control.dispatchTable().find("StopDownloading", MemberKind::Method)->dispid, 10);
+    EXPECT_FALSE(control.camera()->isConnected());
     // Outputs arrive with their values, not just their types.
     sim->updateState([](camsim::CameraState& s) { s.lens = {0, 6, 1, 255, 1, 0, 255}; });
     std::vector<Variant> iris(3);
