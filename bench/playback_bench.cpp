@@ -1,0 +1,135 @@
+// Walking a recorded file against reading it:
+//  walk_recording/reference   read the whole file sequentially (256 KiB reads)
+//  walk_recording/walk        index every frame of the file (FrameWalker)
+//  walk_recording/frame_at    look up frames of the walked index at random
+//                             (each lookup reads the frame's comment again)
+// The file: one hour at 30 frames per second (108,000 frames of 1-2 KB with
+// correct comments), generated once into a temp folder.
+#include "lumo/recordplay/frame_walker.h"
+#include "lumo/recordplay/recorded_file_format.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace lumo::recordplay;
+
+namespace {
+
+constexpr int kFrames = 108000;
+
+class HourRecording {
+public:
+    HourRecording()
+    {
+        std::string pattern = (fs::temp_directory_path() / "kdbench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        folder_ = pattern;
+        path_ = folder_ / "20261217100000.rec";
+        lumo::recfile::Header header;
+        header.firstFrame = {2026, 12, 0, 17, 10, 0, 0, 0};
+        header.lastFrame = {2026, 12, 0, 17, 10, 59, 59, 967};
+        header.names = {""};
+        header.frameCount = kFrames;
+        const auto head = lumo::recfile::headerBytes(header);
+        std::ofstream out(path_, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        std::vector<std::uint8_t> frame(4096);
+        for (int i = 0; i < kFrames; ++i) {
+            lumo::SystemTime t{2026, 12, 0, 17, 10, static_cast<std::uint16_t>(i / 1800),
+                               static_cast<std::uint16_t>(i / 30 % 60), static_cast<std::uint16_t>(i % 30 * 33)};
+            const std::uint32_t data = 400 + static_cast<std::uint32_t>(i * 7919 % 1000);
+            frame.assign(4096, 0);
+            const std::size_t length = lumo::BuildJfifHeader(frame, 320, 240, 1, 50, 0, data, t);
+            for (std::uint32_t k = 0; k < data; ++k)
+                frame[length + k] = static_cast<std::uint8_t>(0x10 + (k + i) % 0x70);
+            frame[length + data] = 0xFF;
+            frame[length + data + 1] = 0xD9;
+            out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(length + data + 2));
+        }
+    }
+    ~HourRecording()
+    {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path folder_;
+    fs::path path_;
+};
+
+const HourRecording& recording()
+{
+    static const HourRecording file;
+    return file;
+}
+
+void BM_Reference(benchmark::State& state)
+{
+    const fs::path& path = recording().path();
+    std::vector<char> buffer(256 * 1024);
+    std::uint64_t total = 0;
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ssize_t n;
+        total = 0;
+        while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
+            total += static_cast<std::uint64_t>(n);
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
+}
+
+void BM_Walk(benchmark::State& state)
+{
+    const fs::path& path = recording().path();
+    std::size_t frames = 0, indexBytes = 0;
+    for (auto _ : state) {
+        RecordedFile file;
+        file.open(path);
+        FrameWalker walker(file, lumo::recfile::Kind::Jpeg);
+        frames = walker.walkAll();
+        indexBytes = walker.indexBytes();
+        benchmark::DoNotOptimize(frames);
+    }
+    if (frames != kFrames)
+        state.SkipWithError("walk did not find every frame");
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["bytes_per_frame"] = static_cast<double>(indexBytes) / static_cast<double>(frames ? frames : 1);
+}
+
+void BM_FrameAt(benchmark::State& state)
+{
+    RecordedFile file;
+    file.open(recording().path());
+    FrameWalker walker(file, lumo::recfile::Kind::Jpeg);
+    walker.walkAll();
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, kFrames - 1);
+    for (auto _ : state) {
+        auto f = walker.frame(pick(random));
+        benchmark::DoNotOptimize(f);
+    }
+    state.counters["bytes_per_frame"] = static_cast<double>(walker.indexBytes()) / kFrames;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Reference)->Name("walk_recording/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk)->Name("walk_recording/walk")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAt)->Name("walk_recording/frame_at")->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

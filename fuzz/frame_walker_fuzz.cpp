@@ -1,0 +1,115 @@
+// Arbitrary bytes as a recorded file, walked frame by frame and read by
+// random frame access: every frame found lies inside the file, frames follow
+// each other without gaps, and the walk always ends.
+//
+// Input: one mode byte, then the file. Mode bit 0 picks the frame kind
+// (0 JPEG, 1 MPEG-4); bit 1 puts a finished header in front of the rest,
+// bit 2 an unfinished one (else the rest is the whole file).
+
+#include "lumo/recordplay/frame_walker.h"
+#include "lumo/recordplay/playback_engine.h"
+#include "lumo/recordplay/recorded_file_format.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+
+namespace {
+
+using namespace lumo::recordplay;
+
+// One scratch file for the whole run, rewritten for every input.
+struct Scratch {
+    std::filesystem::path path;
+    int fd = -1;
+    Scratch()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "walkfuzz-XXXXXX").string();
+        fd = ::mkstemp(pattern.data());
+        check(fd >= 0);
+        path = pattern;
+    }
+    ~Scratch()
+    {
+        ::close(fd);
+        ::unlink(path.c_str());
+    }
+    void write(const std::vector<std::uint8_t>& bytes)
+    {
+        check(::ftruncate(fd, 0) == 0);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            check(n > 0);
+            done += static_cast<std::size_t>(n);
+        }
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Scratch scratch;
+    if (size == 0)
+        return 0;
+    const std::uint8_t mode = data[0];
+    const auto kind = (mode & 1) ? lumo::recfile::Kind::Mpeg4 : lumo::recfile::Kind::Jpeg;
+    std::vector<std::uint8_t> file;
+    if (mode & 6) {
+        lumo::recfile::Header header;
+        if (mode & 2) {
+            header.firstFrame = {2026, 1, 0, 2, 3, 4, 5, 6};
+            header.lastFrame = header.firstFrame;
+            header.frameCount = 0xFFFFFFFF;
+        }
+        const auto bytes = (mode & 2) ? lumo::recfile::headerBytes(header) : lumo::recfile::newHeaderBytes();
+        file.assign(bytes.begin(), bytes.end());
+    }
+    file.insert(file.end(), data + 1, data + size);
+    scratch.write(file);
+
+    RecordedFile recorded;
+    check(recorded.open(scratch.path));
+    check(recorded.length() == file.size());
+    FrameWalker walker(recorded, kind);
+    // Random access first, at indices taken from the input.
+    for (std::size_t k = 1; k < size && k < 4; ++k) {
+        if (const auto f = walker.frame(data[k] % 16))
+            check(f->size > 0 && f->offset + f->size <= file.size());
+    }
+    const std::size_t count = walker.walkAll();
+    check(walker.walkEnded());
+    check(count <= (file.size() > lumo::recfile::kHeaderSize ? file.size() - lumo::recfile::kHeaderSize : 0));
+    std::uint64_t next = lumo::recfile::kHeaderSize;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto f = walker.frame(i);
+        check(f.has_value());
+        check(f->offset == next && f->size > 0 && f->offset + f->size <= file.size());
+        next = f->offset + f->size;
+    }
+    check(!walker.frame(count));
+
+    // The engine over the same file: its play list yields the same frames.
+    PlaybackEngine engine(kind, {});
+    if (auto* play = engine.OpenPlayFile(scratch.path.string(), false)) {
+        FileHeaderInfo header;
+        if (engine.ReadFirstFileHeader(play, header, "alm") && !header.finished)
+            check(header.frameCount == count);
+        PlayInfo info;
+        std::size_t frames = 0;
+        for (bool ok = engine.GetFirstPlayInfo(play, info); ok; ok = engine.GetNextPlayInfo(play, info)) {
+            check(frames < count);
+            ++frames;
+        }
+        check(frames == count);
+        engine.ClosePlayFile(play);
+    }
+    return 0;
+}

@@ -1,0 +1,466 @@
+// Playback: walking recorded files frame by frame, play lists, random access
+// and frame extraction, on recordings written here byte by byte.
+
+#include "lumo/recordplay/frame_walker.h"
+#include "lumo/recordplay/playback_engine.h"
+#include "platform/paths/paths.h"
+#include "recording_files.h"
+#include "test_support.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+
+using namespace lumo::recordplay;
+using namespace recordingtest;
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+bool sameTime(const lumo::SystemTime& a, const lumo::SystemTime& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+           a.second == b.second && a.milliseconds == b.milliseconds;
+}
+
+void writeBytes(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("KDM5U_HOME", home_.path().c_str(), 1);
+        platform::paths::resetForTests();
+        folder_ = home_.path() / "rec";
+        fs::create_directories(folder_);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("KDM5U_HOME");
+        platform::paths::resetForTests();
+    }
+
+    // A recording of `count` decodable frames; frame starts go to offsets.
+    Bytes recording(int count, bool finished, std::vector<std::uint64_t>* offsets = nullptr)
+    {
+        Bytes file = finished ? finishedHeader(static_cast<std::uint32_t>(count), frameTime(0), frameTime(count - 1))
+                              : unfinishedHeader();
+        for (int i = 0; i < count; ++i) {
+            if (offsets)
+                offsets->push_back(file.size());
+            const Bytes frame = encodedFrame(i, frameTime(i));
+            file.insert(file.end(), frame.begin(), frame.end());
+        }
+        return file;
+    }
+
+    fs::path write(const std::string& name, const Bytes& bytes)
+    {
+        writeBytes(folder_ / name, bytes);
+        return folder_ / name;
+    }
+
+    kdtest::TempDir home_;
+    fs::path folder_;
+};
+
+TEST_F(PlaybackTest, WalkFindsEveryFrameWithItsTimeAndOffset)
+{
+    std::vector<std::uint64_t> offsets;
+    const Bytes bytes = recording(25, true, &offsets);
+    const fs::path path = write("20261217100000.rec", bytes);
+
+    RecordedFile file;
+    ASSERT_TRUE(file.open(path));
+    // Random access before any walk, then the whole walk.
+    FrameWalker walker(file, lumo::recfile::Kind::Jpeg);
+    const auto f17 = walker.frame(17);
+    ASSERT_TRUE(f17);
+    EXPECT_EQ(f17->offset, offsets[17]);
+    EXPECT_TRUE(sameTime(f17->time, frameTime(17)));
+    EXPECT_EQ(walker.walkAll(), 25u);
+    EXPECT_FALSE(walker.frame(25));
+    for (int i = 0; i < 25; ++i) {
+        const auto f = walker.frame(static_cast<std::size_t>(i));
+        ASSERT_TRUE(f) << i;
+        EXPECT_EQ(f->file, path);
+        EXPECT_EQ(f->offset, offsets[i]);
+        const std::uint64_t end = i + 1 < 25 ? offsets[i + 1] : bytes.size();
+        EXPECT_EQ(f->size, end - offsets[i]);
+        EXPECT_TRUE(sameTime(f->time, frameTime(i))) << i;
+        EXPECT_EQ(f->camera, "cam");
+        EXPECT_EQ(f->format, 1);
+        // The comment reader of the camera module agrees on the time stamp.
+        const std::span<const std::uint8_t> frameBytes(bytes.data() + f->offset, f->size);
+        EXPECT_TRUE(sameTime(lumo::ParseJpegComment(frameBytes, nullptr), frameTime(i)));
+    }
+
+    // The same frames through the engine's play list.
+    PlaybackEngine engine(lumo::recfile::Kind::Jpeg, {});
+    auto* play = engine.OpenPlayFile(path.string(), true);
+    ASSERT_NE(play, nullptr);
+    FileHeaderInfo header;
+    ASSERT_TRUE(engine.ReadFirstFileHeader(play, header));
+    EXPECT_EQ(header.frameCount, 25u);
+    EXPECT_TRUE(header.finished);
+    PlayInfo info;
+    ASSERT_TRUE(engine.GetFirstPlayInfo(play, info));
+    int frames = 1;
+    while (engine.GetNextPlayInfo(play, info)) {
+        ASSERT_LT(frames, 26);
+        EXPECT_EQ(info.offset, offsets[frames]);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 25);
+    EXPECT_FALSE(engine.GetNextPlayInfo(play, info));
+    engine.ClosePlayFile(play);
+    EXPECT_FALSE(engine.isListed(play));
+}
+
+TEST_F(PlaybackTest, ItemsOfTheCommentAreRead)
+{
+    const std::string text = "size = 1234; reverse = 1; timestamp = 20021213120005123; camera = Gate 2; type=20;"
+                             " format = 3; xpos = 12; ypos = 34; width = 640; height = 480; filename = a.jpg; odd = 9;";
+    Bytes frame = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xFE};
+    const std::size_t length = text.size() + 2;
+    frame.push_back(static_cast<std::uint8_t>(length >> 8));
+    frame.push_back(static_cast<std::uint8_t>(length & 0xFF));
+    frame.insert(frame.end(), text.begin(), text.end());
+    frame.push_back(0xFF);
+    PlayInfo info;
+    ASSERT_TRUE(ParseFrameComment(frame, info));
+    EXPECT_EQ(info.size, 1234u);
+    EXPECT_EQ(info.reverse, 1);
+    EXPECT_TRUE(sameTime(info.time, lumo::SystemTime{2002, 12, 0, 13, 12, 0, 5, 123}));
+    EXPECT_EQ(info.camera, "Gate 2");
+    EXPECT_EQ(info.type, 20);
+    EXPECT_EQ(info.format, 3);
+    EXPECT_EQ(info.x, 12);
+    EXPECT_EQ(info.y, 34);
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    EXPECT_EQ(info.fileName, "a.jpg");
+
+    // A time stamp cut by ";" fails the frame.
+    const std::string cut = "size = 1234; timestamp = 2002121312;";
+    Bytes bad(frame.begin(), frame.begin() + 10);
+    bad.push_back(0);
+    bad.push_back(static_cast<std::uint8_t>(cut.size() + 2));
+    bad.insert(bad.end(), cut.begin(), cut.end());
+    PlayInfo other;
+    EXPECT_FALSE(ParseFrameComment(bad, other));
+}
+
+// Damage of every kind ends the walk of that file at the last sound frame.
+TEST_F(PlaybackTest, DamagedFilesEndTheWalkBeforeTheDamage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&, const std::vector<std::uint64_t>&)> damage;
+        std::size_t frames;
+    };
+    auto setSize = [](Bytes& b, std::uint64_t at, const char* digits) {
+        // The size value's ten characters follow "size = " in the comment.
+        const std::string needle = "size = ";
+        auto it = std::search(b.begin() + static_cast<std::ptrdiff_t>(at), b.end(), needle.begin(), needle.end());
+        std::copy(digits, digits + 10, it + static_cast<std::ptrdiff_t>(needle.size()));
+    };
+    const Case cases[] = {
+        {"truncated last frame", [](Bytes& b, const auto&) { b.resize(b.size() - 100); }, 9},
+        {"size 0", [&](Bytes& b, const auto& o) { setSize(b, o[3], "         0"); }, 3},
+        {"size past the end", [&](Bytes& b, const auto& o) { setSize(b, o[2], "4000000000"); }, 2},
+        {"size too big for 32 bits", [&](Bytes& b, const auto& o) { setSize(b, o[2], "9999999999"); }, 2},
+        {"size of one byte", [&](Bytes& b, const auto& o) { setSize(b, o[6], "         1"); }, 7},
+        {"garbage body", [](Bytes& b, const auto& o) {
+             for (std::uint64_t k = o[5]; k < b.size(); ++k)
+                 b[k] = static_cast<std::uint8_t>(k * 131 + 7);
+         }, 5},
+        {"missing comment", [](Bytes& b, const auto& o) { b[o[1] + 21] = 0xE1; }, 1},
+        {"nothing after the header", [](Bytes& b, const auto&) { b.resize(lumo::recfile::kHeaderSize); }, 0},
+        {"huge header count", [](Bytes& b, const auto&) {
+             for (int k = 0; k < 4; ++k)
+                 b[lumo::recfile::kFrameCountOffset + k] = 0xFF;
+         }, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint64_t> offsets;
+        Bytes bytes = recording(10, true, &offsets);
+        c.damage(bytes, offsets);
+        const fs::path path = write("damaged.rec", bytes);
+
+        RecordedFile file;
+        ASSERT_TRUE(file.open(path));
+        FrameWalker walker(file, lumo::recfile::Kind::Jpeg);
+        EXPECT_EQ(walker.walkAll(), c.frames);
+        EXPECT_TRUE(walker.walkEnded());
+        EXPECT_FALSE(walker.frame(c.frames));
+        EXPECT_FALSE(walker.frame(std::size_t{0xFFFFFFFF}));
+        // Every frame found lies inside the file and can be read whole.
+        for (std::size_t i = 0; i < c.frames; ++i) {
+            const auto f = walker.frame(i);
+            ASSERT_TRUE(f);
+            EXPECT_LE(f->offset + f->size, bytes.size());
+            std::vector<std::uint8_t> data(f->size);
+            EXPECT_TRUE(PlaybackEngine::ReadFrameData(path, f->offset, data));
+        }
+
+        // The engine's play list stops at the same place.
+        PlaybackEngine engine(lumo::recfile::Kind::Jpeg, {});
+        auto* play = engine.OpenPlayFile(path.string(), false);
+        ASSERT_NE(play, nullptr);
+        PlayInfo info;
+        std::size_t frames = engine.GetFirstPlayInfo(play, info) ? 1 : 0;
+        while (frames > 0 && frames <= c.frames && engine.GetNextPlayInfo(play, info))
+            ++frames;
+        EXPECT_EQ(frames, c.frames);
+        engine.ClosePlayFile(play);
+    }
+}
+
+TEST_F(PlaybackTest, RecordingCutShortIsReadByItsFramesButLeftOutOfLists)
+{
+    const fs::path cut = write("20261217100000.rec", recording(7, false));
+    const fs::path done = write("20261217110000.rec", recording(4, true));
+    write("20261217120000.rec", Bytes(100, 0));  // too short for a header
+    write("notes.txt", Bytes(9000, 'x'));
+    fs::create_directories(folder_ / "20261217130000.rec");
+
+    PlaybackEngine engine(lumo::recfile::Kind::Jpeg, {});
+    // Listed by pattern: only the finished recording.
+    auto* list = engine.OpenPlayFile((folder_ / "*.REC").string(), true);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(engine.playIndex(list), std::vector<fs::path>{done});
+    engine.ClosePlayFile(list);
+
+    // Named on its own: its count and times come from its frames.
+    auto* play = engine.OpenPlayFile(cut.string(), true);
+    ASSERT_NE(play, nullptr);
+    FileHeaderInfo header;
+    ASSERT_TRUE(engine.ReadFirstFileHeader(play, header));
+    EXPECT_FALSE(header.finished);
+    EXPECT_EQ(header.frameCount, 7u);
+    EXPECT_TRUE(sameTime(header.firstFrame, frameTime(0)));
+    EXPECT_TRUE(sameTime(header.lastFrame, frameTime(6)));
+    PlayInfo info;
+    std::size_t frames = engine.GetFirstPlayInfo(play, info) ? 1 : 0;
+    while (frames > 0 && frames < 100 && engine.GetNextPlayInfo(play, info))
+        ++frames;
+    EXPECT_EQ(frames, 7u);
+    EXPECT_TRUE(sameTime(info.time, frameTime(6)));
+    engine.ClosePlayFile(play);
+
+    // A cut recording with no frame at all still opens, with count 0.
+    const fs::path empty = write("20261217140000.rec", unfinishedHeader());
+    play = engine.OpenPlayFile(empty.string(), true);
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(engine.ReadFirstFileHeader(play, header));
+    EXPECT_EQ(header.frameCount, 0u);
+    EXPECT_FALSE(engine.GetFirstPlayInfo(play, info));
+    engine.ClosePlayFile(play);
+
+    EXPECT_EQ(engine.OpenPlayFile((folder_ / "*.txt").string(), true), nullptr);
+    EXPECT_EQ(engine.OpenPlayFile((folder_ / "missing.rec").string(), true), nullptr);
+}
+
+TEST_F(PlaybackTest, PlayListSpansFilesAndLeavesOutTheFileBeingRecorded)
+{
+    const fs::path a = write("20261217100000.rec", recording(3, true));
+    const fs::path b = write("20261217110000.rec", recording(2, true));
+    const fs::path c = write("20261217120000.rec", recording(4, true));
+    write("20261217110000.alm", Bytes(35, 'a'));
+    write("20261217120000.alm", Bytes(34, 'a'));
+
+    fs::path recording = b;
+    PlaybackEngine engine(lumo::recfile::Kind::Jpeg, [&](const fs::path& p) { return p == recording; });
+    EXPECT_EQ(engine.OpenPlayFile(b.string(), true), nullptr);
+
+    auto* play = engine.OpenPlayFile((folder_ / "2026*.rec").string(), true);
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(engine.playIndex(play), (std::vector<fs::path>{a, c}));
+    engine.ClosePlayFile(play);
+
+    recording.clear();
+    play = engine.OpenPlayFile((folder_ / "2026121711????.rec").string(), true);
+    ASSERT_NE(play, nullptr);
+    engine.ClosePlayFile(play);
+
+    play = engine.OpenPlayFile((folder_ / "*.rec").string(), true);
+    ASSERT_NE(play, nullptr);
+    FileHeaderInfo h;
+    std::vector<std::pair<std::uint32_t, bool>> headers;
+    for (bool ok = engine.ReadFirstFileHeader(play, h, "alm"); ok; ok = engine.ReadNextFileHeader(play, h, "alm"))
+        headers.emplace_back(h.frameCount, h.companionFound);
+    EXPECT_EQ(headers, (std::vector<std::pair<std::uint32_t, bool>>{{3, false}, {2, true}, {4, false}}));
+
+    std::vector<fs::path> files;
+    PlayInfo info;
+    for (bool ok = engine.GetFirstPlayInfo(play, info); ok && files.size() < 20; ok = engine.GetNextPlayInfo(play, info))
+        files.push_back(info.file);
+    EXPECT_EQ(files, (std::vector<fs::path>{a, a, a, b, b, c, c, c, c}));
+    engine.ClosePlayFile(play);
+    engine.ClosePlayFile(play);  // unlisted now: nothing happens
+    EXPECT_FALSE(engine.GetNextPlayInfo(play, info));
+}
+
+TEST_F(PlaybackTest, FrameGoesToAPrivateTemporaryJpegFile)
+{
+    std::vector<std::uint64_t> offsets;
+    const fs::path path = write("20261217100000.rec", recording(5, true, &offsets));
+    RecordedFile file;
+    ASSERT_TRUE(file.open(path));
+    FrameWalker walker(file, lumo::recfile::Kind::Jpeg);
+    const auto frame = walker.frame(3);
+    ASSERT_TRUE(frame);
+
+    const JpegTmpfile first = MakeJpegTmpfile(*frame);
+    const JpegTmpfile second = MakeJpegTmpfile(*frame);
+    ASSERT_EQ(first.status, kTmpfileOk);
+    ASSERT_EQ(second.status, kTmpfileOk);
+    EXPECT_NE(first.file, second.file);
+    EXPECT_EQ(first.file.parent_path(), platform::paths::privateTempFolder());
+    EXPECT_EQ(first.file.filename().string().rfind("KDM", 0), 0u);
+    EXPECT_EQ(first.dateTime, formatDateTime(frameTime(3)));
+    EXPECT_EQ(first.dateTime.size(), 17u);
+    struct stat st {};
+    ASSERT_EQ(::stat(first.file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string written = kdtest::readFile(first.file);
+    ASSERT_EQ(written.size(), frame->size);
+    EXPECT_EQ(static_cast<unsigned char>(written[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(written[1]), 0xD8);
+
+    const QString djpeg = QStandardPaths::findExecutable("djpeg");
+    if (djpeg.isEmpty()) {
+        GTEST_LOG_(INFO) << "djpeg not installed: decode check skipped";
+    } else {
+        QProcess process;
+        process.start(djpeg, {"-pnm", QString::fromStdString(first.file.string())});
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().startsWith("P6\n64 48\n255\n"));
+    }
+
+    // A frame that cannot be read whole makes no file.
+    PlayInfo beyond = *frame;
+    beyond.offset = fs::file_size(path) - 10;
+    EXPECT_EQ(MakeJpegTmpfile(beyond).status, kTmpfileNotRead);
+    beyond.file = folder_ / "missing.rec";
+    EXPECT_EQ(MakeJpegTmpfile(beyond).status, kTmpfileNotRead);
+    fs::remove(first.file);
+    fs::remove(second.file);
+}
+
+// MPEG-4 recordings: every frame is one block, a 4-byte video object start
+// code in front of the stream's data, as the streaming control stores them.
+TEST_F(PlaybackTest, MpegRecordingIsWalkedByStartCodes)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+    if (ffmpeg.isEmpty() || ffprobe.isEmpty())
+        GTEST_SKIP() << "ffmpeg or ffprobe not installed";
+    const fs::path m4v = home_.path() / "out.m4v";
+    QProcess make;
+    make.start(ffmpeg, {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t",
+                        "2", "-c:v", "mpeg4", "-f", "m4v", "-y", QString::fromStdString(m4v.string())});
+    ASSERT_TRUE(make.waitForFinished(30000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    const std::string stream = kdtest::readFile(m4v);
+    ASSERT_FALSE(stream.empty());
+
+    // Cut before every picture (00 00 01 B6); the first block keeps the
+    // stream headers.
+    const std::string picture("\0\0\1\xB6", 4);
+    std::vector<std::size_t> cuts = {0};
+    for (std::size_t k = stream.find(picture, 1); k != std::string::npos; k = stream.find(picture, k + 1))
+        cuts.push_back(k);
+    if (stream.compare(0, 4, picture) != 0 && cuts.size() > 1)
+        cuts.erase(cuts.begin() + 1);
+    cuts.push_back(stream.size());
+    const std::size_t blocks = cuts.size() - 1;
+    ASSERT_EQ(blocks, 20u);
+
+    Bytes file = finishedHeader(static_cast<std::uint32_t>(blocks), {}, {});
+    std::vector<std::uint64_t> offsets;
+    for (std::size_t k = 0; k < blocks; ++k) {
+        offsets.push_back(file.size());
+        const Bytes prefix = {0, 0, 1, 1};
+        file.insert(file.end(), prefix.begin(), prefix.end());
+        file.insert(file.end(), stream.begin() + static_cast<std::ptrdiff_t>(cuts[k]),
+                    stream.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1]));
+    }
+    const fs::path path = write("20261217100000.m4r", file);
+
+    PlaybackEngine engine(lumo::recfile::Kind::Mpeg4, {});
+    auto* play = engine.OpenPlayFile(path.string(), true);
+    ASSERT_NE(play, nullptr);
+    std::vector<PlayInfo> infos;
+    PlayInfo info;
+    for (bool ok = engine.GetFirstPlayInfo(play, info); ok && infos.size() < 100; ok = engine.GetNextPlayInfo(play, info))
+        infos.push_back(info);
+    engine.ClosePlayFile(play);
+    ASSERT_EQ(infos.size(), blocks);
+    for (std::size_t k = 0; k < blocks; ++k) {
+        EXPECT_EQ(infos[k].offset, offsets[k]);
+        EXPECT_EQ(infos[k].size, (k + 1 < blocks ? offsets[k + 1] : file.size()) - offsets[k]);
+        EXPECT_TRUE(sameTime(infos[k].time, {}));
+        EXPECT_EQ(infos[k].format, 1);
+    }
+    RecordedFile recorded;
+    ASSERT_TRUE(recorded.open(path));
+    FrameWalker walker(recorded, lumo::recfile::Kind::Mpeg4);
+    EXPECT_EQ(walker.walkAll(), blocks);
+    EXPECT_EQ(walker.frame(blocks - 1)->offset, offsets.back());
+
+    // The body, read back frame by frame, is a stream ffprobe reads.
+    Bytes body;
+    for (const PlayInfo& f : infos) {
+        Bytes data(f.size);
+        ASSERT_TRUE(PlaybackEngine::ReadFrameData(path, f.offset, data));
+        body.insert(body.end(), data.begin(), data.end());
+    }
+    const fs::path bodyPath = home_.path() / "body.m4v";
+    writeBytes(bodyPath, body);
+    QProcess probe;
+    probe.start(ffprobe, {"-v", "error", "-f", "m4v", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                          "stream=codec_name,nb_read_frames", "-of", "default=nw=1",
+                          QString::fromStdString(bodyPath.string())});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("codec_name=mpeg4")) << out.toStdString();
+    EXPECT_TRUE(out.contains("nb_read_frames=20")) << out.toStdString();
+}
+
+TEST(MpegBlockLength, StartCodesDecideTheLength)
+{
+    struct Case {
+        Bytes bytes;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {{0, 0, 1, 1, 0, 0, 1, 0xB6, 9, 9, 0, 0, 1, 0x1F, 5}, 10},
+        {{0, 0, 1, 1, 0, 0, 1, 0xB6, 9, 9, 0, 0, 1, 0x20, 5}, 15},  // 0x20 starts no block
+        {{0, 0, 1, 1, 0, 0, 1, 0xB6, 0, 0, 1, 0x00, 0, 0, 1}, 15},  // 0x00 neither; a code cut at the end
+        {{0, 0, 1, 1, 0, 0, 1, 1}, 4},
+        {{0, 0, 1, 1, 0, 0, 2, 1}, 0},
+        {{0, 0, 1}, 0},
+        {{}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mpegBlockLength(c.bytes), c.length);
+}
+
+}  // namespace
