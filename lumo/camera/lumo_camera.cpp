@@ -20,21 +20,6 @@ QImage blankCanvas(int width, int height)
     return image;
 }
 
-// Copies a DIB turned by 180 degrees: the last pixel of the last row comes
-// first. Row fill bytes stay where they are.
-void copyTurned(const std::uint8_t* source, std::uint8_t* target, int width, int height)
-{
-    const std::size_t stride = platform::jpeg::dibStride(width);
-    const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* from = source + static_cast<std::size_t>(y) * stride;
-        std::uint8_t* to = target + static_cast<std::size_t>(height - 1 - y) * stride;
-        for (int x = 0; x < width; ++x)
-            std::memcpy(to + static_cast<std::size_t>(width - 1 - x) * 3, from + static_cast<std::size_t>(x) * 3, 3);
-        std::memcpy(to + pixelBytes, from + pixelBytes, stride - pixelBytes);
-    }
-}
-
 // Where a decoded frame goes in the canvas: frames of the cameras' wide
 // formats are shown at the standard sizes (176 wide: columns 6..169 only).
 struct Placement {
@@ -203,12 +188,33 @@ int CLumoCamera::DecodeJpeg(std::span<const std::uint8_t> file, std::uint8_t* ta
     const bool reverse = source && source->reverse != 0;
     std::lock_guard lock(frameMutex_);
     if (reverse)
-        copyTurned(workBuffer_.get(), target, w, h);
+        platform::jpeg::copyDibTurned(workBuffer_.get(), target, w, h);
     else
         std::memcpy(target, workBuffer_.get(), bytes);
     width = w;
     height = h;
     return 0;
+}
+
+void CLumoCamera::decodeDelivered(std::span<const std::uint8_t> file)
+{
+    std::lock_guard work(workMutex_);
+    int w = 0, h = 0;
+    if (!platform::jpeg::decodeToDib(file, workBuffer_.get(), kDecodeBufferSize, w, h))
+        return;
+    const FrameInfo* source = frameSource_.load();
+    if (source && source->reverse != 0)
+        platform::jpeg::turnDib(workBuffer_.get(), w, h);
+    // UpdateImage looks at the first bytes even of a frame smaller than
+    // that: they keep what the decode buffer held there.
+    constexpr std::size_t kLookedAt = 11;
+    const std::size_t bytes = platform::jpeg::dibStride(w) * static_cast<std::size_t>(h);
+    std::lock_guard lock(frameMutex_);
+    if (bytes < kLookedAt)
+        std::memcpy(workBuffer_.get() + bytes, decodeBuffer_.get() + bytes, kLookedAt - bytes);
+    std::swap(workBuffer_, decodeBuffer_);
+    decodedWidth_ = w;
+    decodedHeight_ = h;
 }
 
 void CLumoCamera::SetFrameSource(FrameInfo* info)
@@ -257,7 +263,7 @@ void CLumoCamera::DeliverFrame()
 
     // The decode buffer is replaced before the wait: a client that is slow to
     // take the previous frame draws the newest one.
-    DecodeJpeg(file, decodeBuffer_.get(), kDecodeBufferSize, decodedWidth_, decodedHeight_);
+    decodeDelivered(file);
 
     LockPictureSemaphore(1);  // goes on after the time-out as well
     {
@@ -281,7 +287,9 @@ void CLumoCamera::DeliverFrame()
 
 void CLumoCamera::UpdateImage()
 {
-    QImage frame;
+    Placement place;
+    bool direct = false;  // the frame is shown as it is: it becomes the next canvas
+    bool converted = false;
     {
         std::lock_guard lock(frameMutex_);
         if (decodedWidth_ < 1 || decodedHeight_ < 1)
@@ -289,7 +297,14 @@ void CLumoCamera::UpdateImage()
         // A type 20 camera's first frames may not have been decoded yet.
         if (GetCameraType() == 20 && decodeBuffer_[0] == 0 && decodeBuffer_[10] == 0)
             return;
-        frame = platform::jpeg::dibToImage(decodeBuffer_.get(), decodedWidth_, decodedHeight_);
+        const QSize frameSize(decodedWidth_, decodedHeight_);
+        place = placementFor(frameSize);
+        direct = place.shown == frameSize && place.source == QRect(QPoint(0, 0), frameSize);
+        // A frame shown as it is covers the whole canvas, so it is converted
+        // straight into the memory of the next canvas (the previous one's
+        // when no one else holds it) and the overlays are drawn over it.
+        converted = platform::jpeg::dibToImage(decodeBuffer_.get(), decodedWidth_, decodedHeight_,
+                                               direct ? spareCanvas_ : frameImage_);
         // The time and motion items of the picture's comment go with it.
         const int type = GetCameraType();
         const bool motionCamera = type == 11 || type == 20;
@@ -297,24 +312,31 @@ void CLumoCamera::UpdateImage()
                                         motionCamera ? &motion_ : nullptr);
         overlayFrameWidth_ = decodedWidth_;
     }
-    if (frame.isNull())
+    if (!converted)
         return;
-    const Placement place = placementFor(frame.size());
 
-    // Drawn into a copy outside the lock, so overlays may call back into
-    // this object; the canvas is only replaced on this thread.
-    QImage next = canvas();
-    if (next.size() != place.shown)
-        next = blankCanvas(place.shown.width(), place.shown.height());
-    {
+    // Drawn outside the lock, so overlays may call back into this object;
+    // the canvas is only replaced on this thread.
+    QImage next;
+    if (direct) {
+        next = std::move(spareCanvas_);
         QPainter painter(&next);
-        painter.drawImage(QRect(QPoint(0, 0), place.shown), frame, place.source);
+        drawOverlays(painter);
+    } else {
+        next = canvas();
+        if (next.size() != place.shown)
+            next = blankCanvas(place.shown.width(), place.shown.height());
+        QPainter painter(&next);
+        painter.drawImage(QRect(QPoint(0, 0), place.shown), frameImage_, place.source);
         drawOverlays(painter);
     }
-    std::lock_guard lock(pictureMutex_);
-    canvas_ = std::move(next);
-    frameWidth_ = place.shown.width();
-    frameHeight_ = place.shown.height();
+    {
+        std::lock_guard lock(pictureMutex_);
+        std::swap(canvas_, next);
+        frameWidth_ = place.shown.width();
+        frameHeight_ = place.shown.height();
+    }
+    spareCanvas_ = std::move(next);
 }
 
 void CLumoCamera::drawOverlays(QPainter& painter)

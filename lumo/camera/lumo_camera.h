@@ -181,6 +181,11 @@ protected:
     virtual void drawOverlays(QPainter& painter);
 
 private:
+    // DeliverFrame's decode: as DecodeJpeg into the decode buffer, but the
+    // finished frame is turned in the work buffer and the two buffers then
+    // change places, so the frame is not copied.
+    void decodeDelivered(std::span<const std::uint8_t> file);
+
     mutable std::mutex clientsMutex_;
     std::vector<platform::TargetId> clients_;
 
@@ -191,6 +196,11 @@ private:
     int frameWidth_ = kDefaultFrameWidth;
     int frameHeight_ = kDefaultFrameHeight;
     QImage canvas_;
+    // GUI thread only: the previous canvas, whose memory the next frame
+    // shown at its own size reuses when no copy of it is held elsewhere, and
+    // the work image of frames shown scaled.
+    QImage spareCanvas_;
+    QImage frameImage_;
 
     // Picture state: decode buffer and its frame size, current-picture copy.
     mutable std::mutex frameMutex_;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace platform::jpeg {
 
 namespace {
@@ -234,23 +238,156 @@ std::vector<std::uint8_t> encode(const QImage& image, int quality, std::string_v
     return file;
 }
 
-QImage dibToImage(const std::uint8_t* bits, int width, int height)
+namespace {
+
+// Row conversions. Each does whole groups of five pixels (15 bytes) with one
+// 16-byte load, shuffle and store where SSSE3 is there, and the rest pixel by
+// pixel. A group's 16th stored byte is the first byte of the next output
+// pixel, which the next group or the pixel loop writes afterwards, so the
+// vector loop stops while at least six pixels are left.
+
+// BGR to RGB (or back): the bytes of every pixel in reverse order.
+void swapRowScalar(const std::uint8_t* from, std::uint8_t* to, int pixels)
+{
+    for (int x = 0; x < pixels; ++x, from += 3, to += 3) {
+        const std::uint8_t b = from[0], g = from[1], r = from[2];
+        to[0] = r;
+        to[1] = g;
+        to[2] = b;
+    }
+}
+
+// The pixels of a row in reverse order, each pixel's bytes as they are.
+void turnRowScalar(const std::uint8_t* from, std::uint8_t* to, int pixels)
+{
+    const std::uint8_t* src = from + static_cast<std::size_t>(pixels) * 3;
+    for (int x = 0; x < pixels; ++x, to += 3) {
+        src -= 3;
+        to[0] = src[0];
+        to[1] = src[1];
+        to[2] = src[2];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KD_JPEG_SSSE3 1
+
+__attribute__((target("ssse3"))) void swapRowSsse3(const std::uint8_t* from, std::uint8_t* to, int pixels)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int x = 0;
+    for (; pixels - x >= 6; x += 5) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + static_cast<std::size_t>(x) * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + static_cast<std::size_t>(x) * 3), _mm_shuffle_epi8(v, order));
+    }
+    swapRowScalar(from + static_cast<std::size_t>(x) * 3, to + static_cast<std::size_t>(x) * 3, pixels - x);
+}
+
+__attribute__((target("ssse3"))) void turnRowSsse3(const std::uint8_t* from, std::uint8_t* to, int pixels)
+{
+    // The load starts one byte before the group, so that it ends on the
+    // group's last byte and stays inside the row.
+    const __m128i order = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -128);
+    int left = pixels;  // source pixels [0, left) are still to be written
+    std::uint8_t* out = to;
+    for (; left >= 6; left -= 5, out += 15) {
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + static_cast<std::size_t>(left - 5) * 3 - 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, order));
+    }
+    turnRowScalar(from, out, left);
+}
+
+bool haveSsse3()
+{
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
+void swapRow(const std::uint8_t* from, std::uint8_t* to, int pixels)
+{
+#ifdef KD_JPEG_SSSE3
+    if (haveSsse3())
+        return swapRowSsse3(from, to, pixels);
+#endif
+    swapRowScalar(from, to, pixels);
+}
+
+void turnRow(const std::uint8_t* from, std::uint8_t* to, int pixels)
+{
+#ifdef KD_JPEG_SSSE3
+    if (haveSsse3())
+        return turnRowSsse3(from, to, pixels);
+#endif
+    turnRowScalar(from, to, pixels);
+}
+
+}  // namespace
+
+void copyDibTurned(const std::uint8_t* source, std::uint8_t* target, int width, int height)
+{
+    if (!source || !target || width < 1 || height < 1)
+        return;
+    const std::size_t stride = dibStride(width);
+    const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from = source + static_cast<std::size_t>(y) * stride;
+        std::uint8_t* to = target + static_cast<std::size_t>(height - 1 - y) * stride;
+        turnRow(from, to, width);
+        if (stride > pixelBytes)
+            std::memcpy(to + pixelBytes, from + pixelBytes, stride - pixelBytes);
+    }
+}
+
+void turnDib(std::uint8_t* bits, int width, int height)
 {
     if (!bits || width < 1 || height < 1)
-        return {};
-    QImage image(width, height, QImage::Format_RGB888);
-    if (image.isNull())
-        return {};
+        return;
     const std::size_t stride = dibStride(width);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* src = bits + static_cast<std::size_t>(height - 1 - y) * stride;
-        std::uint8_t* dst = image.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            dst[3 * x + 0] = src[3 * x + 2];
-            dst[3 * x + 1] = src[3 * x + 1];
-            dst[3 * x + 2] = src[3 * x + 0];
+    const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
+    thread_local std::vector<std::uint8_t> spare;
+    spare.resize(stride);
+    // Row y and row height-1-y change places, each turned; the middle row of
+    // an odd height goes through the spare row as well.
+    for (int y = 0; y <= (height - 1) / 2; ++y) {
+        std::uint8_t* top = bits + static_cast<std::size_t>(y) * stride;
+        std::uint8_t* bottom = bits + static_cast<std::size_t>(height - 1 - y) * stride;
+        turnRow(top, spare.data(), width);
+        std::memcpy(spare.data() + pixelBytes, top + pixelBytes, stride - pixelBytes);
+        if (bottom != top) {
+            turnRow(bottom, top, width);
+            std::memcpy(top + pixelBytes, bottom + pixelBytes, stride - pixelBytes);
         }
+        std::memcpy(bottom, spare.data(), stride);
     }
+}
+
+bool dibToImage(const std::uint8_t* bits, int width, int height, QImage& image)
+{
+    if (!bits || width < 1 || height < 1)
+        return false;
+    if (image.width() != width || image.height() != height || image.format() != QImage::Format_RGB888
+        || !image.isDetached()) {
+        QImage fresh(width, height, QImage::Format_RGB888);
+        if (fresh.isNull())
+            return false;
+        image = std::move(fresh);
+    }
+    const std::size_t stride = dibStride(width);
+    std::uint8_t* rows = image.bits();
+    const auto bytesPerLine = static_cast<std::size_t>(image.bytesPerLine());
+    for (int y = 0; y < height; ++y)
+        swapRow(bits + static_cast<std::size_t>(height - 1 - y) * stride, rows + static_cast<std::size_t>(y) * bytesPerLine,
+                width);
+    return true;
+}
+
+QImage dibToImage(const std::uint8_t* bits, int width, int height)
+{
+    QImage image;
+    if (!dibToImage(bits, width, height, image))
+        return {};
     return image;
 }
 

@@ -68,5 +68,16 @@ std::vector<std::uint8_t> encode(const QImage& image, int quality, std::string_v
 // A deep copy of DIB bits (width x height, layout above) as an RGB888 image;
 // a null image for a null pointer or non-positive sizes.
 QImage dibToImage(const std::uint8_t* bits, int width, int height);
+// The same into `image`, reusing its memory when it already is an unshared
+// RGB888 image of that size (else `image` gets new memory). False, with
+// `image` unchanged, for a null pointer or non-positive sizes.
+bool dibToImage(const std::uint8_t* bits, int width, int height, QImage& image);
+
+// Copies DIB bits (width x height, layout above) turned by 180 degrees: the
+// last pixel of the last row comes first. Each row's fill bytes are copied
+// unchanged from the source row that lands there. The areas must not overlap.
+void copyDibTurned(const std::uint8_t* source, std::uint8_t* target, int width, int height);
+// The same within one area: the rows' fill bytes move with their rows.
+void turnDib(std::uint8_t* bits, int width, int height);
 
 }  // namespace platform::jpeg
