@@ -1,5 +1,6 @@
 #include "lumo/control/lumo_ctrl.h"
 
+#include "lumo/camera/overlays.h"
 #include "lumo/camera/ticks.h"
 #include "lumo/control/lumo_prop_page.h"
 #include "lumo/control/lumo_view.h"
@@ -110,15 +111,32 @@ void CLumoCtrl::setUpLocalDisplay()
     fileDisplayWidth_ = 0;
     fileDisplayHeight_ = 0;
     recordingHandle_ = 0;
-    // The recording engine's disk thresholds and notification target are set
-    // here once the engine is part of the control.
+    recording_ = nullptr;
+    recordingEngine_ = std::make_unique<recordplay::RecordingEngine>();
+    // Stop below 50 MB free (either kind of recording), warn 15 MB above.
+    recordingEngine_->SetDiskThresholds(52428800.0, 52428800.0, 15728640.0);
+    recordingEngine_->SetNotifyWindow(kMsgRecordingStopped, kMsgRecordingWarning, target_.id());
     playbackHandle_ = 0;
+    playFile_ = nullptr;
+    // A file this control is recording never enters a play index.
+    playbackEngine_ = std::make_unique<recordplay::PlaybackEngine>(
+        recfile::Kind::Jpeg,
+        [this](const std::filesystem::path& file) { return recordingEngine_ && recordingEngine_->isRecording(file); });
 }
 
 void CLumoCtrl::releaseLocalDisplay()
 {
-    // An open recording and an open playback are closed here once the
-    // recording engine is part of the control.
+    // An open recording gets its finished header (no rename: the camera
+    // object is gone by now); an open play file is closed.
+    if (playbackEngine_ && playFile_)
+        playbackEngine_->ClosePlayFile(playFile_);
+    playFile_ = nullptr;
+    playInfos_.clear();
+    if (recordingEngine_ && recording_)
+        recordingEngine_->CloseRecordFile(recording_, 0);
+    recording_ = nullptr;
+    playbackEngine_.reset();
+    recordingEngine_.reset();
     recordingHandle_ = 0;
     playbackHandle_ = 0;
     fileDisplay_ = QImage();
@@ -161,11 +179,27 @@ void CLumoCtrl::OnStreamTimer(unsigned timerId)
     // Multicast renewal: filled in with the multicast stream.
 }
 
-bool CLumoCtrl::DrawPlaybackPicture(QPainter&, const QRect&)
+bool CLumoCtrl::DrawPlaybackPicture(QPainter& painter, const QRect& bounds)
 {
-    // Drawing a shown picture file comes with the playback methods; until
-    // then no picture file is ever shown.
-    return false;
+    if (!fileDisplayShown_ || fileDisplay_.isNull())
+        return false;
+    QImage picture = fileDisplay_.convertToFormat(QImage::Format_RGB32);
+    if (!fileDisplayNoTimeStamp_ && camera_) {
+        QPainter offscreen(&picture);
+        DrawTimeStamp(offscreen, timeStampSettings(), fileDisplayTime_, camera_->timeStampFont().font());
+    }
+    if (stretch_) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(bounds, picture);
+        painter.restore();
+        return true;
+    }
+    painter.fillRect(bounds, buttonFace(widget()));
+    painter.drawImage(bounds.topLeft(), picture,
+                      QRect(0, 0, std::min(bounds.width(), picture.width()),
+                            std::min(bounds.height(), picture.height())));
+    return true;
 }
 
 // ---- properties ----

@@ -19,6 +19,8 @@
 
 #include "lumo/camera/lumo_camera.h"
 #include "lumo/control/status_codes.h"
+#include "lumo/recordplay/playback_engine.h"
+#include "lumo/recordplay/recording_engine.h"
 #include "platform/automation/automation_object.h"
 #include "platform/automation/property_bag.h"
 #include "platform/window/message_target.h"
@@ -107,6 +109,16 @@ enum LumoMethodDispid : std::int32_t {
     kDispidSetTimeStampFont = 51,
     kDispidGetTimeStampFont = 52,
     kDispidDisplayMotionDetection = 53,
+    kDispidSaveImage = 31,
+    kDispidStartRec = 62,
+    kDispidStopRec = 63,
+    kDispidDeleteRec = 64,
+    kDispidInitPlayRec = 65,
+    kDispidMakeFirstPlayInfo = 66,
+    kDispidMakeNextPlayInfo = 67,
+    kDispidMakeJpegTmpfile = 68,
+    kDispidQuitPlayRec = 69,
+    kDispidShowJpegFile = 70,
 };
 
 // DISPIDs of the events.
@@ -271,6 +283,44 @@ public:
                                         std::int16_t SettingB, std::int16_t DetectionR, std::int16_t DetectionG,
                                         std::int16_t DetectionB);
 
+    // Local recording into a folder (one recording at a time, named after the
+    // local time "YYYYMMDDhhmmss.rec"): StartRec 0 started, 9 a recording
+    // runs, 101 no such folder, 4 the engine refused (low disk space, file
+    // not created). StopRec 0 stopped, 6 none runs. DeleteRec 0 deleted, 4
+    // the file could not be removed (also while it is being recorded).
+    // Every decoded frame is appended while a recording runs.
+    std::int16_t StartRec(const std::string& FolderName);
+    std::int16_t StopRec();
+    std::int16_t DeleteRec(const std::string& Filename);
+
+    // Playback: InitPlayRec opens a recorded file (or pattern) and gives its
+    // frame count (9 a play file is open, 4 nothing readable);
+    // MakeFirstPlayInfo / MakeNextPlayInfo add one frame to the play-info
+    // list (100 no play file, 4 no further frame: the play file is closed);
+    // MakeJpegTmpfile writes element Index (1-based) into a new temporary
+    // file that the host deletes and gives its time "YYYYMMDDhhmmssmmm"
+    // (100 bad index, 5 frame not read, 4 file not written); QuitPlayRec
+    // closes the play file and empties the list (always 0).
+    std::int16_t InitPlayRec(const std::string& Filename, std::int32_t& DataCount);
+    std::int16_t MakeFirstPlayInfo();
+    std::int16_t MakeNextPlayInfo();
+    std::int16_t MakeJpegTmpfile(std::string& Filename, std::int32_t Index, std::string& DateTime);
+    std::int16_t QuitPlayRec();
+    // Writes the current frame's JPEG file (the bytes a recording stores):
+    // 0 written, 5 no current frame, 4 the file could not be written.
+    std::int16_t SaveImage(const std::string& Filename);
+    // Shows a JPEG file (as MakeJpegTmpfile or SaveImage write them) in place
+    // of the live picture, upside down when its comment says so, stamped with
+    // the comment's time (else the time of the call) unless NoTimeStamp is
+    // nonzero. An empty name returns to the live picture. 0 shown, 4 the
+    // file could not be read or is empty, 5 it could not be decoded.
+    std::int16_t ShowJpegFile(const std::string& Filename, std::int16_t NoTimeStamp);
+    bool fileDisplayShown() const { return fileDisplayShown_; }
+
+    // The play-info list the playback methods fill (element 1 is front()).
+    const std::vector<recordplay::PlayInfo>& playInfos() const { return playInfos_; }
+    recordplay::RecordingEngine& recordingEngine() { return *recordingEngine_; }
+
     // The rule every method that talks to the camera follows:
     //   no camera object -> 5; empty RemoteIPAddress -> 7; the channel opened
     //   now (closed again on every way out) or already open (left open);
@@ -291,7 +341,8 @@ public:
     void setRecordingHandle(std::int32_t handle) { recordingHandle_ = handle; }
     std::int32_t playbackHandle() const { return playbackHandle_; }
     void setPlaybackHandle(std::int32_t handle) { playbackHandle_ = handle; }
-    // The 320 x 240, 24-bit picture a shown picture file is drawn into.
+    // The 24-bit picture of a shown picture file (320 x 240 black before one
+    // is shown).
     const QImage& fileDisplayImage() const { return fileDisplay_; }
 
 signals:
@@ -309,6 +360,8 @@ signals:
     void ChangeTiltLimit(std::int16_t TiltLimit);
     void ChangeZoomPosition(std::int16_t ZoomPosition);
     void ChangeInitialMoving(std::int16_t InitialMoving);
+    // Shares its name with the StopRec method: connect through
+    // qOverload<std::int32_t, std::int32_t>(&CLumoCtrl::StopRec).
     void StopRec(std::int32_t ErrorCode, std::int32_t MoreInfo);
     void EndDownloading(std::int16_t ErrorCode);
     void ChangeMotionDetection(std::int16_t Enabled);
@@ -337,8 +390,12 @@ private:
     platform::LParam OnCameraNotice(platform::WParam w, platform::LParam l);
     platform::LParam OnMulticastDatagram(platform::WParam w, platform::LParam l);
     void OnStreamTimer(unsigned timerId);
+    // Appends the current picture to the open recording; a failed write
+    // ends the recording (the engine has posted the stop notice).
+    void RecordCurrentFrame();
+    void closePlayFile();
     // Draws a shown picture file instead of the live picture; true when it
-    // did (hook: no picture file is shown yet, so false).
+    // did (false while no picture file is shown).
     bool DrawPlaybackPicture(QPainter& painter, const QRect& bounds);
 
     bool visible_ = true;
@@ -358,10 +415,17 @@ private:
 
     std::int32_t recordingHandle_ = 0;
     std::int32_t playbackHandle_ = 0;
+    std::unique_ptr<recordplay::RecordingEngine> recordingEngine_;
+    std::unique_ptr<recordplay::PlaybackEngine> playbackEngine_;
+    recordplay::RecordingEngine::Handle recording_ = nullptr;
+    recordplay::PlaybackEngine::PlayHandle playFile_ = nullptr;
+    std::vector<recordplay::PlayInfo> playInfos_;
     QImage fileDisplay_;
     bool fileDisplayShown_ = false;
     int fileDisplayWidth_ = 0;
     int fileDisplayHeight_ = 0;
+    bool fileDisplayNoTimeStamp_ = false;
+    SystemTime fileDisplayTime_;
 
     platform::MessageTarget target_;
 };

@@ -43,6 +43,29 @@ struct OutI2 {
     ~OutI2() { slot = Variant(value); }
 };
 
+Param text(const char* name, bool out = false)
+{
+    return {name, VarType::String, out};
+}
+Param i4(const char* name, bool out = false)
+{
+    return {name, VarType::I4, out};
+}
+
+// 32-bit and text out arguments, like OutI2.
+struct OutI4 {
+    Variant& slot;
+    std::int32_t value;
+    explicit OutI4(Variant& v) : slot(v), value(v.type() == VarType::I4 ? v.asI4() : 0) {}
+    ~OutI4() { slot = Variant(value); }
+};
+struct OutText {
+    Variant& slot;
+    std::string value;
+    explicit OutText(Variant& v) : slot(v), value(v.type() == VarType::String ? v.asString() : std::string()) {}
+    ~OutText() { slot = Variant(value); }
+};
+
 }  // namespace
 
 void CLumoCtrl::addCameraMethods(DispatchTable& t)
@@ -190,6 +213,30 @@ void CLumoCtrl::addCameraMethods(DispatchTable& t)
            });
     method(kDispidSetIrisLevel, "SetIrisLevel", {i2("Mode"), i2("AutoLevel"), i2("ManualLevel")},
            [](CLumoCtrl& c, Args a) { return c.SetIrisLevel(a[0].asI2(), a[1].asI2(), a[2].asI2()); });
+
+    // Local recording and playback.
+    method(kDispidStartRec, "StartRec", {text("FolderName")},
+           [](CLumoCtrl& c, Args a) { return c.StartRec(a[0].asString()); });
+    method(kDispidStopRec, "StopRec", {}, [](CLumoCtrl& c, Args) { return c.StopRec(); });
+    method(kDispidDeleteRec, "DeleteRec", {text("Filename")},
+           [](CLumoCtrl& c, Args a) { return c.DeleteRec(a[0].asString()); });
+    method(kDispidInitPlayRec, "InitPlayRec", {text("Filename"), i4("DataCount", true)}, [](CLumoCtrl& c, Args a) {
+        OutI4 count(a[1]);
+        return c.InitPlayRec(a[0].asString(), count.value);
+    });
+    method(kDispidMakeFirstPlayInfo, "MakeFirstPlayInfo", {},
+           [](CLumoCtrl& c, Args) { return c.MakeFirstPlayInfo(); });
+    method(kDispidMakeNextPlayInfo, "MakeNextPlayInfo", {}, [](CLumoCtrl& c, Args) { return c.MakeNextPlayInfo(); });
+    method(kDispidMakeJpegTmpfile, "MakeJpegTmpfile", {text("Filename", true), i4("Index"), text("DateTime", true)},
+           [](CLumoCtrl& c, Args a) {
+               OutText file(a[0]), dateTime(a[2]);
+               return c.MakeJpegTmpfile(file.value, a[1].asI4(), dateTime.value);
+           });
+    method(kDispidQuitPlayRec, "QuitPlayRec", {}, [](CLumoCtrl& c, Args) { return c.QuitPlayRec(); });
+    method(kDispidSaveImage, "SaveImage", {text("Filename")},
+           [](CLumoCtrl& c, Args a) { return c.SaveImage(a[0].asString()); });
+    method(kDispidShowJpegFile, "ShowJpegFile", {text("Filename"), i2("NoTimeStamp")},
+           [](CLumoCtrl& c, Args a) { return c.ShowJpegFile(a[0].asString(), a[1].asI2()); });
 }
 
 }  // namespace lumo

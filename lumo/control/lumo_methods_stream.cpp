@@ -155,8 +155,7 @@ platform::LParam CLumoCtrl::OnNewFrame(platform::WParam, platform::LParam)
         camera_->UpdateImage();
     emit NewImage();
     fireEvent(kEventNewImage, {});
-    // Appending the frame to an open recording comes with the recording
-    // engine.
+    RecordCurrentFrame();
     if (camera_)
         camera_->LockPictureSemaphore(2);
     repaint();

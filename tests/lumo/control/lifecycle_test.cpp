@@ -81,9 +81,12 @@ TEST_F(LumoCtrlTest, RecordingStoppedMessageFiresStopRecOnTheGuiThread)
         bool onGuiThread;
     };
     std::vector<Fired> fired;
-    QObject::connect(&control, &lumo::CLumoCtrl::StopRec, [&](std::int32_t code, std::int32_t more) {
-        fired.push_back({code, more, QThread::currentThread() == QCoreApplication::instance()->thread()});
-    });
+    // The signal shares its name with the StopRec method.
+    QObject::connect(&control, qOverload<std::int32_t, std::int32_t>(&lumo::CLumoCtrl::StopRec),
+                     [&](std::int32_t code, std::int32_t more) {
+                         fired.push_back(
+                             {code, more, QThread::currentThread() == QCoreApplication::instance()->thread()});
+                     });
     std::vector<std::pair<QString, std::vector<Variant>>> events;
     QObject::connect(&control, &platform::automation::AutomationObject::eventFired,
                      [&](std::int32_t, const QString& name, const std::vector<Variant>& args) {
