@@ -110,7 +110,9 @@ void reference(benchmark::State& state, int width, int height)
     tjDestroy(handle);
 }
 
-enum class Stages { All, Deliver, UpdateImage };
+// All: every stage for a camera mounted upside down (the turn runs);
+// Upright: every stage for a camera mounted normally.
+enum class Stages { All, Upright, Deliver, UpdateImage };
 
 void pipeline(benchmark::State& state, int width, int height, Stages stages)
 {
@@ -126,7 +128,7 @@ void pipeline(benchmark::State& state, int width, int height, Stages stages)
     frame.capacity = buffer.size();
     frame.width = width;
     frame.height = height;
-    frame.reverse = 1;  // the turn runs
+    frame.reverse = stages == Stages::Upright ? 0 : 1;
     std::uint16_t sequence = 0;
     if (stages == Stages::UpdateImage) {
         frame.size = assembleFrame(buffer, width, height, scan);
@@ -149,13 +151,13 @@ void pipeline(benchmark::State& state, int width, int height, Stages stages)
         frame.sequence = sequence;
         frame.busy = 0;
         camera.DeliverFrame();
-        if (stages == Stages::All)
+        if (stages == Stages::All || stages == Stages::Upright)
             camera.UpdateImage();
         camera.LockPictureSemaphore(2);
         benchmark::ClobberMemory();
     }
     if (camera.decodedWidth() != width || camera.lastDeliveredSequence() != sequence ||
-        (stages == Stages::All && camera.frameWidth() != width))
+        ((stages == Stages::All || stages == Stages::Upright) && camera.frameWidth() != width))
         state.SkipWithError("frame not delivered and drawn");
 }
 
@@ -208,6 +210,7 @@ int main(int argc, char** argv)
         const std::string size = std::to_string(w) + "x" + std::to_string(h);
         benchmark::RegisterBenchmark(("frame_pipeline/reference/" + size).c_str(), reference, w, h);
         benchmark::RegisterBenchmark(("frame_pipeline/pipeline/" + size).c_str(), pipeline, w, h, Stages::All);
+        benchmark::RegisterBenchmark(("frame_pipeline/upright/" + size).c_str(), pipeline, w, h, Stages::Upright);
         benchmark::RegisterBenchmark(("frame_pipeline/deliver/" + size).c_str(), pipeline, w, h, Stages::Deliver);
         benchmark::RegisterBenchmark(("frame_pipeline/update_image/" + size).c_str(), pipeline, w, h,
                                      Stages::UpdateImage);
