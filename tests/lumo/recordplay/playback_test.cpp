@@ -3,6 +3,7 @@
 
 #include "lumo/recordplay/frame_walker.h"
 #include "lumo/recordplay/playback_engine.h"
+#include "lumo/recordplay/recording_engine.h"
 #include "platform/paths/paths.h"
 #include "recording_files.h"
 #include "test_support.h"
@@ -393,16 +394,27 @@ TEST_F(PlaybackTest, MpegRecordingIsWalkedByStartCodes)
     const std::size_t blocks = cuts.size() - 1;
     ASSERT_EQ(blocks, 20u);
 
-    Bytes file = finishedHeader(static_cast<std::uint32_t>(blocks), {}, {});
+    // Recorded through the recording engine, as the streaming control
+    // records: each block behind the 00 00 01 01 prefix.
+    const fs::path path = home_.path() / "20261217100000.m4r";
     std::vector<std::uint64_t> offsets;
-    for (std::size_t k = 0; k < blocks; ++k) {
-        offsets.push_back(file.size());
-        const Bytes prefix = {0, 0, 1, 1};
-        file.insert(file.end(), prefix.begin(), prefix.end());
-        file.insert(file.end(), stream.begin() + static_cast<std::ptrdiff_t>(cuts[k]),
-                    stream.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1]));
+    std::uint64_t fileSize = lumo::recfile::kHeaderSize;
+    {
+        lumo::recordplay::RecordingEngine recorder;
+        auto* record = recorder.OpenRecordFile(path);
+        ASSERT_NE(record, nullptr);
+        for (std::size_t k = 0; k < blocks; ++k) {
+            Bytes block = {0, 0, 1, 1};
+            block.insert(block.end(), stream.begin() + static_cast<std::ptrdiff_t>(cuts[k]),
+                         stream.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1]));
+            offsets.push_back(fileSize);
+            ASSERT_EQ(recorder.WriteRecordFrame(record, block, std::string_view(), lumo::localTimeNow(), 11),
+                      block.size());
+            fileSize += block.size();
+        }
+        recorder.CloseRecordFile(record, 11);
     }
-    const fs::path path = write("20261217100000.m4r", file);
+    ASSERT_EQ(fs::file_size(path), fileSize);
 
     PlaybackEngine engine(lumo::recfile::Kind::Mpeg4, {});
     auto* play = engine.OpenPlayFile(path.string(), true);
@@ -415,7 +427,7 @@ TEST_F(PlaybackTest, MpegRecordingIsWalkedByStartCodes)
     ASSERT_EQ(infos.size(), blocks);
     for (std::size_t k = 0; k < blocks; ++k) {
         EXPECT_EQ(infos[k].offset, offsets[k]);
-        EXPECT_EQ(infos[k].size, (k + 1 < blocks ? offsets[k + 1] : file.size()) - offsets[k]);
+        EXPECT_EQ(infos[k].size, (k + 1 < blocks ? offsets[k + 1] : fileSize) - offsets[k]);
         EXPECT_TRUE(sameTime(infos[k].time, {}));
         EXPECT_EQ(infos[k].format, 1);
     }
