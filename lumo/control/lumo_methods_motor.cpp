@@ -127,6 +127,14 @@ std::int16_t rewriteLens(CLumoCamera& camera, Change&& change)
     });
 }
 
+// The pan position (axis 0), then the tilt position (axis 1), in motor
+// pulses: 0, or the first failing query's result.
+int readPanTilt(CLumoCamera& camera, std::int16_t& pan, std::int16_t& tilt)
+{
+    const int result = camera.cl_get_motor_pos(0, &pan);
+    return result == kOk ? camera.cl_get_motor_pos(1, &tilt) : result;
+}
+
 }  // namespace
 
 // ---- positions ----
@@ -138,9 +146,7 @@ std::int16_t CLumoCtrl::GetMotorPosPulse(std::int16_t& Pan, std::int16_t& Tilt)
             return kStatusNotSupported;
         std::int16_t pan = 0;
         std::int16_t tilt = 0;
-        int result = camera.cl_get_motor_pos(0, &pan);
-        if (result == kOk)
-            result = camera.cl_get_motor_pos(1, &tilt);
+        const int result = readPanTilt(camera, pan, tilt);
         if (result != kOk)
             return mapPositionResult(result);
         Pan = pan;
@@ -292,9 +298,7 @@ std::int16_t CLumoCtrl::SetMotorTableEntry(std::int16_t Index)
             return mapPositionResult(read);
         std::int16_t pan = 0;
         std::int16_t tilt = 0;
-        int result = camera.cl_get_motor_pos(0, &pan);
-        if (result == kOk)
-            result = camera.cl_get_motor_pos(1, &tilt);
+        int result = readPanTilt(camera, pan, tilt);
         if (result != kOk)
             return mapPositionResult(result);
 
