@@ -10,6 +10,10 @@
 //                                current-picture copy), draws it into the
 //                                canvas (UpdateImage) and releases the lock
 //                                as the control's new-frame handler does.
+//  frame_pipeline/upright/WxH    the same for a camera mounted normally
+//  frame_pipeline/time_stamp/WxH the same with the time stamp drawn over
+//                                every frame (the canvas is then a copy of
+//                                the decoded frame)
 //  frame_pipeline/deliver/WxH    the first part alone: assembly,
 //                                DeliverFrame and the lock release
 //  frame_pipeline/update_image/WxH  the second part alone: UpdateImage of
@@ -33,6 +37,7 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <QGuiApplication>
 #include <QImage>
 
 #include <algorithm>
@@ -111,8 +116,9 @@ void reference(benchmark::State& state, int width, int height)
 }
 
 // All: every stage for a camera mounted upside down (the turn runs);
-// Upright: every stage for a camera mounted normally.
-enum class Stages { All, Upright, Deliver, UpdateImage };
+// Upright: every stage for a camera mounted normally; TimeStamp: Upright
+// with the time stamp on.
+enum class Stages { All, Upright, TimeStamp, Deliver, UpdateImage };
 
 void pipeline(benchmark::State& state, int width, int height, Stages stages)
 {
@@ -128,7 +134,9 @@ void pipeline(benchmark::State& state, int width, int height, Stages stages)
     frame.capacity = buffer.size();
     frame.width = width;
     frame.height = height;
-    frame.reverse = stages == Stages::Upright ? 0 : 1;
+    const bool drawn = stages == Stages::All || stages == Stages::Upright || stages == Stages::TimeStamp;
+    frame.reverse = stages == Stages::Upright || stages == Stages::TimeStamp ? 0 : 1;
+    lumo::SetTimeStampSettings(stages == Stages::TimeStamp ? 1 : 0, 255, 255, 255, 0, 0, 0, 0, 2, 10, 5);
     std::uint16_t sequence = 0;
     if (stages == Stages::UpdateImage) {
         frame.size = assembleFrame(buffer, width, height, scan);
@@ -151,14 +159,15 @@ void pipeline(benchmark::State& state, int width, int height, Stages stages)
         frame.sequence = sequence;
         frame.busy = 0;
         camera.DeliverFrame();
-        if (stages == Stages::All || stages == Stages::Upright)
+        if (drawn)
             camera.UpdateImage();
         camera.LockPictureSemaphore(2);
         benchmark::ClobberMemory();
     }
     if (camera.decodedWidth() != width || camera.lastDeliveredSequence() != sequence ||
-        ((stages == Stages::All || stages == Stages::Upright) && camera.frameWidth() != width))
+        (drawn && camera.frameWidth() != width))
         state.SkipWithError("frame not delivered and drawn");
+    lumo::SetTimeStampSettings(0, 255, 255, 255, 0, 0, 0, 0, 2, 10, 5);
 }
 
 void lean32(benchmark::State& state, int width, int height)
@@ -205,12 +214,17 @@ int main(int argc, char** argv)
         return 1;
     ::setenv("KDM5U_HOME", folder.c_str(), 1);
     platform::paths::resetForTests();
+    // The time stamp is drawn with a font: that needs the GUI application.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication application(argc, argv);
 
     for (const auto& [w, h] : {std::pair{320, 240}, std::pair{640, 480}}) {
         const std::string size = std::to_string(w) + "x" + std::to_string(h);
         benchmark::RegisterBenchmark(("frame_pipeline/reference/" + size).c_str(), reference, w, h);
         benchmark::RegisterBenchmark(("frame_pipeline/pipeline/" + size).c_str(), pipeline, w, h, Stages::All);
         benchmark::RegisterBenchmark(("frame_pipeline/upright/" + size).c_str(), pipeline, w, h, Stages::Upright);
+        benchmark::RegisterBenchmark(("frame_pipeline/time_stamp/" + size).c_str(), pipeline, w, h,
+                                     Stages::TimeStamp);
         benchmark::RegisterBenchmark(("frame_pipeline/deliver/" + size).c_str(), pipeline, w, h, Stages::Deliver);
         benchmark::RegisterBenchmark(("frame_pipeline/update_image/" + size).c_str(), pipeline, w, h,
                                      Stages::UpdateImage);

@@ -1,7 +1,10 @@
 // Arbitrary bytes as a JPEG file: header reading and decoding into a fixed
-// 1 MiB target must neither crash nor write outside it, and a decode that
-// reports success must report sizes that fit.
+// 1 MiB target, and decoding into an image upright and turned, must neither
+// crash nor write outside their memory; a decode that reports success must
+// report sizes that fit, and both decoders must agree on the picture.
 #include "platform/jpeg/jpeg.h"
+
+#include <QImage>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (platform::jpeg::decodeToDib(file, target.get(), kTargetSize, width, height)) {
         if (!headerOk || width != info.width || height != info.height
             || platform::jpeg::dibStride(width) * static_cast<std::size_t>(height) > kTargetSize)
+            std::abort();
+    }
+    QImage upright, turned;
+    const bool imageOk = platform::jpeg::decodeToImage(file, upright, kTargetSize);
+    if (imageOk != platform::jpeg::decodeToImage(file, turned, kTargetSize, true))
+        std::abort();
+    if (imageOk) {
+        if (!headerOk || upright.width() != info.width || upright.height() != info.height
+            || turned.size() != upright.size())
+            std::abort();
+        if (turned != upright.mirrored(true, true))
             std::abort();
     }
     return 0;

@@ -48,9 +48,7 @@ CLumoCamera::CLumoCamera(std::string instanceTag)
       pictureLockName_("Packet/" + instanceTag + "/LockJPEGSemaphore"),
       pictureLock_(platform::NamedSemaphore::create(pictureLockName_, 1, 1)),
       canvas_(blankCanvas(kDefaultFrameWidth, kDefaultFrameHeight)),
-      decodeBuffer_(std::make_unique<std::uint8_t[]>(kDecodeBufferSize)),
-      currentPicture_(std::make_unique<std::uint8_t[]>(kCurrentPictureSize)),
-      workBuffer_(std::make_unique<std::uint8_t[]>(kDecodeBufferSize))
+      currentPicture_(std::make_unique<std::uint8_t[]>(kCurrentPictureSize))
 {
     DownloadHooks hooks;
     hooks.deliverFrame = [this] { DeliverFrame(); };
@@ -178,6 +176,8 @@ int CLumoCamera::DecodeJpeg(std::span<const std::uint8_t> file, std::uint8_t* ta
     if (!target)
         return -1;
     std::lock_guard work(workMutex_);
+    if (!workBuffer_)
+        workBuffer_ = std::make_unique<std::uint8_t[]>(kDecodeBufferSize);
     int w = 0, h = 0;
     if (!platform::jpeg::decodeToDib(file, workBuffer_.get(), std::min(capacity, kDecodeBufferSize), w, h))
         return -1;
@@ -199,22 +199,13 @@ int CLumoCamera::DecodeJpeg(std::span<const std::uint8_t> file, std::uint8_t* ta
 void CLumoCamera::decodeDelivered(std::span<const std::uint8_t> file)
 {
     std::lock_guard work(workMutex_);
-    int w = 0, h = 0;
-    if (!platform::jpeg::decodeToDib(file, workBuffer_.get(), kDecodeBufferSize, w, h))
-        return;
     const FrameInfo* source = frameSource_.load();
-    if (source && source->reverse != 0)
-        platform::jpeg::turnDib(workBuffer_.get(), w, h);
-    // UpdateImage looks at the first bytes even of a frame smaller than
-    // that: they keep what the decode buffer held there.
-    constexpr std::size_t kLookedAt = 11;
-    const std::size_t bytes = platform::jpeg::dibStride(w) * static_cast<std::size_t>(h);
+    const bool reverse = source && source->reverse != 0;
+    if (!platform::jpeg::decodeToImage(file, workImage_, kDecodeBufferSize, reverse))
+        return;
     std::lock_guard lock(frameMutex_);
-    if (bytes < kLookedAt)
-        std::memcpy(workBuffer_.get() + bytes, decodeBuffer_.get() + bytes, kLookedAt - bytes);
-    std::swap(workBuffer_, decodeBuffer_);
-    decodedWidth_ = w;
-    decodedHeight_ = h;
+    std::swap(workImage_, decoded_);
+    decodedSinceClear_ = true;
 }
 
 void CLumoCamera::SetFrameSource(FrameInfo* info)
@@ -227,7 +218,13 @@ void CLumoCamera::SetFrameSource(FrameInfo* info)
         quantTables_ = tables;
     }
     std::lock_guard lock(frameMutex_);
-    std::memset(decodeBuffer_.get(), 0, kDecodeBufferSize);
+    if (!decoded_.isNull()) {
+        // New memory: the canvas may still show the old frame's.
+        QImage black(decoded_.size(), QImage::Format_RGB888);
+        black.fill(Qt::black);
+        decoded_ = std::move(black);
+    }
+    decodedSinceClear_ = false;
 }
 
 std::array<std::uint8_t, 128> CLumoCamera::quantTables() const
@@ -261,7 +258,7 @@ void CLumoCamera::DeliverFrame()
     }
     const std::span<const std::uint8_t> file(frame->buffer, size);
 
-    // The decode buffer is replaced before the wait: a client that is slow to
+    // The decoded frame is replaced before the wait: a client that is slow to
     // take the previous frame draws the newest one.
     decodeDelivered(file);
 
@@ -287,47 +284,51 @@ void CLumoCamera::DeliverFrame()
 
 void CLumoCamera::UpdateImage()
 {
-    Placement place;
-    bool direct = false;  // the frame is shown as it is: it becomes the next canvas
-    bool converted = false;
+    // Shares the decoded frame's memory: the download thread decodes the
+    // next frame elsewhere and never writes an image that is still held.
+    QImage frame;
     {
         std::lock_guard lock(frameMutex_);
-        if (decodedWidth_ < 1 || decodedHeight_ < 1)
+        if (decoded_.isNull())
             return;
         // A type 20 camera's first frames may not have been decoded yet.
-        if (GetCameraType() == 20 && decodeBuffer_[0] == 0 && decodeBuffer_[10] == 0)
+        if (GetCameraType() == 20 && !decodedSinceClear_)
             return;
-        const QSize frameSize(decodedWidth_, decodedHeight_);
-        place = placementFor(frameSize);
-        direct = place.shown == frameSize && place.source == QRect(QPoint(0, 0), frameSize);
-        // A frame shown as it is covers the whole canvas, so it is converted
-        // straight into the memory of the next canvas (the previous one's
-        // when no one else holds it) and the overlays are drawn over it.
-        converted = platform::jpeg::dibToImage(decodeBuffer_.get(), decodedWidth_, decodedHeight_,
-                                               direct ? spareCanvas_ : frameImage_);
+        frame = decoded_;
         // The time and motion items of the picture's comment go with it.
         const int type = GetCameraType();
         const bool motionCamera = type == 11 || type == 20;
         pictureTime_ = ParseJpegComment(std::span<const std::uint8_t>(currentPicture_.get(), currentPictureBytes_),
                                         motionCamera ? &motion_ : nullptr);
-        overlayFrameWidth_ = decodedWidth_;
+        overlayFrameWidth_ = frame.width();
     }
-    if (!converted)
-        return;
+    const Placement place = placementFor(frame.size());
+    const bool direct = place.shown == frame.size() && place.source == frame.rect();
 
-    // Drawn outside the lock, so overlays may call back into this object;
-    // the canvas is only replaced on this thread.
+    // Every canvas but a shared frame is drawn whole, so it may start from
+    // the memory of an earlier canvas that nothing else holds.
+    auto reusedCanvas = [this](const QSize& size) {
+        QImage image = std::move(spareCanvas_);
+        if (image.size() != size || image.format() != QImage::Format_RGB888 || !image.isDetached())
+            image = QImage(size, QImage::Format_RGB888);
+        return image;
+    };
     QImage next;
-    if (direct) {
-        next = std::move(spareCanvas_);
+    if (direct && !overlaysToDraw(frame.width())) {
+        next = frame;  // shown as decoded: no copy
+    } else if (direct) {
+        next = reusedCanvas(frame.size());
+        if (next.isNull())
+            return;
+        std::memcpy(next.bits(), frame.constBits(), static_cast<std::size_t>(frame.sizeInBytes()));
         QPainter painter(&next);
         drawOverlays(painter);
     } else {
-        next = canvas();
-        if (next.size() != place.shown)
-            next = blankCanvas(place.shown.width(), place.shown.height());
+        next = reusedCanvas(place.shown);
+        if (next.isNull())
+            return;
         QPainter painter(&next);
-        painter.drawImage(QRect(QPoint(0, 0), place.shown), frameImage_, place.source);
+        painter.drawImage(QRect(QPoint(0, 0), place.shown), frame, place.source);
         drawOverlays(painter);
     }
     {
@@ -336,7 +337,24 @@ void CLumoCamera::UpdateImage()
         frameWidth_ = place.shown.width();
         frameHeight_ = place.shown.height();
     }
-    spareCanvas_ = std::move(next);
+    // The previous canvas is kept only when it holds its memory alone (not
+    // when it is a decoded frame the download thread will reuse).
+    if (next.isDetached())
+        spareCanvas_ = std::move(next);
+}
+
+bool CLumoCamera::latticeApplies(int frameWidth) const
+{
+    // Scaled frames get no lattice: its cells would not fall on the
+    // camera's detection blocks.
+    const bool scaled = frameWidth == 176 || frameWidth == 352 || frameWidth == 704;
+    const int type = GetCameraType();
+    return !scaled && (type == 11 || type == 20);
+}
+
+bool CLumoCamera::overlaysToDraw(int frameWidth) const
+{
+    return timeStampSettings().enable || (latticeApplies(frameWidth) && latticeSettings().enable);
 }
 
 void CLumoCamera::drawOverlays(QPainter& painter)
@@ -352,11 +370,7 @@ void CLumoCamera::drawOverlays(QPainter& painter)
         width = overlayFrameWidth_;
         reverse = currentPictureReverse_;
     }
-    // Scaled frames get no lattice: its cells would not fall on the
-    // camera's detection blocks.
-    const bool scaled = width == 176 || width == 352 || width == 704;
-    const int type = GetCameraType();
-    if (!scaled && (type == 11 || type == 20)) {
+    if (latticeApplies(width)) {
         const QSize picture(painter.device()->width(), painter.device()->height());
         DrawLattice(painter, picture, latticeSettings(), motion, reverse);
     }
@@ -378,20 +392,19 @@ MotionFields CLumoCamera::motionFields() const
 int CLumoCamera::decodedWidth() const
 {
     std::lock_guard lock(frameMutex_);
-    return decodedWidth_;
+    return decoded_.width();
 }
 
 int CLumoCamera::decodedHeight() const
 {
     std::lock_guard lock(frameMutex_);
-    return decodedHeight_;
+    return decoded_.height();
 }
 
-std::vector<std::uint8_t> CLumoCamera::decodedFrame() const
+QImage CLumoCamera::decodedImage() const
 {
     std::lock_guard lock(frameMutex_);
-    const std::size_t bytes = platform::jpeg::dibStride(decodedWidth_) * static_cast<std::size_t>(std::max(decodedHeight_, 0));
-    return std::vector<std::uint8_t>(decodeBuffer_.get(), decodeBuffer_.get() + std::min(bytes, kDecodeBufferSize));
+    return decoded_;
 }
 
 std::vector<std::uint8_t> CLumoCamera::currentPicture() const

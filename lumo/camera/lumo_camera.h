@@ -13,11 +13,17 @@
 //
 // Frame delivery: the download thread (or, for the multicast stream, the GUI
 // thread) calls DeliverFrame once a frame is complete in the FrameInfo source.
-// It decodes the frame into the decode buffer, takes the picture lock (at
+// It decodes the frame into the decoded picture, takes the picture lock (at
 // most kPictureLockWait, going on either way), copies the JPEG file into the
 // current-picture copy and posts WM_USER+500 (wParam 0, lParam 0) to every
 // client. The client's handler calls UpdateImage, which draws the decoded
 // frame into the canvas, and then releases the picture lock.
+//
+// Each frame's pixels are written once: the decoder writes RGB rows straight
+// into an image's memory (turned there for an upside-down camera), and a
+// frame shown at its own size with no overlay becomes the canvas without a
+// copy (the two images share the memory; the decoder never writes an image
+// that anything else still holds).
 //
 // The decoded frame and the current picture are guarded by one mutex (the
 // picture state); the canvas and the frame size by another. No call holds
@@ -90,7 +96,8 @@ public:
     // ---- Decoding and display of frames ----
 
     static constexpr unsigned kMsgNewFrame = platform::kWmUser + 500;
-    // 24-bit DIB (bottom-up BGR rows, padded to 4 bytes) of the last frame.
+    // The most bytes a decoded frame may take (24-bit rows padded to 4
+    // bytes); larger pictures are refused as damaged frames are.
     static constexpr std::size_t kDecodeBufferSize = 3145728;
     // The copy of the last delivered JPEG file; larger files are not copied.
     static constexpr std::size_t kCurrentPictureSize = 262144;
@@ -107,8 +114,9 @@ public:
 
     // The FrameInfo DeliverFrame reads (nullptr: the object's own record).
     // Copies the 128 quantisation bytes the record points to (the channel's
-    // settings when it points nowhere) and clears the decode buffer. Call it
-    // while no download runs.
+    // settings when it points nowhere) and clears the decoded frame (it
+    // becomes black; for a camera of type 20 UpdateImage then waits for the
+    // next decoded frame). Call it while no download runs.
     void SetFrameSource(FrameInfo* info);
     FrameInfo& frameInfo() { return frameInfo_; }
     FrameInfo* frameSource() const { return frameSource_.load(); }
@@ -121,17 +129,19 @@ public:
     void DeliverFrame();
     std::uint16_t lastDeliveredSequence() const { return lastDelivered_.load(); }
 
-    // GUI thread: draws the last decoded frame into the canvas. Frames 176,
-    // 352 and 704 pixels wide are shown at 160x120, 320x240 and 640x480;
-    // other frames at their own size. A change of size starts from a grey
-    // canvas of the new size. Does nothing before a frame was decoded.
+    // GUI thread: draws the last decoded frame and its overlays into the
+    // canvas. Frames 176, 352 and 704 pixels wide are shown at 160x120,
+    // 320x240 and 640x480; other frames at their own size. Does nothing
+    // before a frame was decoded. A frame that failed to decode leaves the
+    // last decoded one, which is drawn again.
     void UpdateImage();
 
     // The decoded frame (its width and height; 0 before any).
     int decodedWidth() const;
     int decodedHeight() const;
-    // A copy of the decode buffer's first dibStride(width) * height bytes.
-    std::vector<std::uint8_t> decodedFrame() const;
+    // The last decoded frame as RGB888, turned for an upside-down camera
+    // (null before any).
+    QImage decodedImage() const;
 
     // The current picture: the last delivered JPEG file, its frame size.
     std::vector<std::uint8_t> currentPicture() const;
@@ -174,16 +184,18 @@ protected:
     void onOpening() override;
     void onClosing() override;
 
+private:
     // Overlays drawn over a new frame in the canvas with the picture time:
     // for frames shown at their own size from a camera of type 11 or 20 the
     // motion lattice, then for every frame the time stamp (frames 176, 352
-    // and 704 wide get it in the scaled picture).
-    virtual void drawOverlays(QPainter& painter);
+    // and 704 wide get it in the scaled picture). overlaysToDraw says whether
+    // drawOverlays would draw anything over a frame of that width.
+    void drawOverlays(QPainter& painter);
+    bool overlaysToDraw(int frameWidth) const;
+    bool latticeApplies(int frameWidth) const;
 
-private:
-    // DeliverFrame's decode: as DecodeJpeg into the decode buffer, but the
-    // finished frame is turned in the work buffer and the two buffers then
-    // change places, so the frame is not copied.
+    // DeliverFrame's decode: into the work image (turned there), which then
+    // changes places with the decoded frame, so the frame is not copied.
     void decodeDelivered(std::span<const std::uint8_t> file);
 
     mutable std::mutex clientsMutex_;
@@ -196,26 +208,25 @@ private:
     int frameWidth_ = kDefaultFrameWidth;
     int frameHeight_ = kDefaultFrameHeight;
     QImage canvas_;
-    // GUI thread only: the previous canvas, whose memory the next frame
-    // shown at its own size reuses when no copy of it is held elsewhere, and
-    // the work image of frames shown scaled.
+    // GUI thread only: a previous canvas that nothing else holds, whose
+    // memory the next canvas drawn with overlays or scaled reuses.
     QImage spareCanvas_;
-    QImage frameImage_;
 
-    // Picture state: decode buffer and its frame size, current-picture copy.
+    // Picture state: the decoded frame, current-picture copy.
     mutable std::mutex frameMutex_;
-    std::unique_ptr<std::uint8_t[]> decodeBuffer_;
-    int decodedWidth_ = 0;
-    int decodedHeight_ = 0;
+    QImage decoded_;
+    bool decodedSinceClear_ = false;  // a frame was decoded since SetFrameSource
     std::unique_ptr<std::uint8_t[]> currentPicture_;
     std::size_t currentPictureBytes_ = 0;
     int currentPictureWidth_ = 0;
     int currentPictureHeight_ = 0;
     bool currentPictureReverse_ = false;
 
-    // Decoding goes through this work buffer first (and turns there), so a
-    // failed decode leaves the target alone.
+    // Decoding goes through these first (and turns there), so a failed
+    // decode leaves the decoded frame or DecodeJpeg's target alone. The work
+    // buffer is made on DecodeJpeg's first use.
     std::mutex workMutex_;
+    QImage workImage_;
     std::unique_ptr<std::uint8_t[]> workBuffer_;
 
     // Overlay state (GUI thread; written under frameMutex_ as well).

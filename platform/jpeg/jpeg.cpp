@@ -1,8 +1,13 @@
 #include "platform/jpeg/jpeg.h"
 
+#include "platform/jpeg/row_decoder.h"
+
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -138,54 +143,156 @@ std::size_t dibStride(int width)
     return (static_cast<std::size_t>(width) * 3 + 3) & ~static_cast<std::size_t>(3);
 }
 
-bool decodeToDib(std::span<const std::uint8_t> file, std::uint8_t* target, std::size_t capacity, int& width,
-                 int& height)
-{
-    tjhandle handle = decompressor();
-    Header header;
-    if (!target || !readHeader(handle, file, header))
-        return false;
-    const std::size_t stride = dibStride(header.width);
-    if (stride * static_cast<std::size_t>(header.height) > capacity)
-        return false;
+namespace {
 
-    // Without its end-of-image marker the decoder would report the end of the
-    // data as damage even when every scan byte is there. With the marker
-    // added, data that is really cut short still fails (the marker then comes
-    // in the middle of the scan).
-    std::span<const std::uint8_t> input = file;
-    thread_local std::vector<std::uint8_t> completed;
-    if (!endsWithEoi(file)) {
-        if (file.size() + 2 > std::numeric_limits<unsigned long>::max())
-            return false;
-        completed.assign(file.begin(), file.end());
-        completed.push_back(0xFF);
-        completed.push_back(0xD9);
-        input = completed;
+void mirrorRow(std::uint8_t* row, int pixels);
+
+// The file as the decoders take it. Without its end-of-image marker a
+// decoder would report the end of the data as damage even when every scan
+// byte is there, so a file without one is copied with the marker added.
+// Data that is really cut short still fails (the marker then comes in the
+// middle of the scan).
+class CompletedFile {
+public:
+    explicit CompletedFile(std::span<const std::uint8_t> file) : data_(file)
+    {
+        if (endsWithEoi(file) || file.size() + 2 > std::numeric_limits<unsigned long>::max())
+            return;
+        copy().assign(file.begin(), file.end());
+        copy().push_back(0xFF);
+        copy().push_back(0xD9);
+        data_ = copy();
     }
+    ~CompletedFile()
+    {
+        if (copy().capacity() > (1u << 20))
+            std::vector<std::uint8_t>().swap(copy());  // do not keep a large copy per thread
+        else
+            copy().clear();
+    }
+    CompletedFile(const CompletedFile&) = delete;
+    CompletedFile& operator=(const CompletedFile&) = delete;
+    std::span<const std::uint8_t> data() const { return data_; }
+
+private:
+    static std::vector<std::uint8_t>& copy()
+    {
+        thread_local std::vector<std::uint8_t> completed;
+        return completed;
+    }
+    std::span<const std::uint8_t> data_;
+};
+
+// A new RGB888 image for decoded pictures. libjpeg-turbo's SIMD colour
+// conversion writes rows that begin on a 32-byte boundary with non-temporal
+// stores, which go around the cache; a decoded picture is worked on and shown
+// right away, so its memory begins 16 bytes past a 64-byte boundary (every
+// row then avoids a 32-byte boundary when the row length is a multiple of
+// 32, and most rows do otherwise). Measured: the decode of a 320x240 frame
+// into 32-byte aligned rows took 13 % longer, and turning it afterwards
+// twice as long.
+QImage decodeTarget(int width, int height)
+{
+    constexpr std::size_t kAlignment = 64;
+    constexpr std::size_t kOffset = 16;
+    const std::size_t stride = dibStride(width);
+    const std::size_t bytes = (stride * static_cast<std::size_t>(height) + kOffset + kAlignment - 1) / kAlignment
+                              * kAlignment;
+    void* block = std::aligned_alloc(kAlignment, bytes);
+    if (!block)
+        return {};
+    QImage image(static_cast<uchar*>(block) + kOffset, width, height, static_cast<qsizetype>(stride),
+                 QImage::Format_RGB888, [](void* memory) { std::free(memory); }, block);
+    if (image.isNull())
+        std::free(block);
+    return image;
+}
+
+// Sets the fill bytes of `count` rows from `first` (rows `stride` bytes
+// apart, `pixelBytes` used) to zero, so that the output depends on the file
+// only.
+void clearRowFill(std::uint8_t* bits, std::size_t stride, std::size_t pixelBytes, int first, int count)
+{
+    if (stride > pixelBytes)
+        for (int y = first; y < first + count; ++y)
+            std::memset(bits + static_cast<std::size_t>(y) * stride + pixelBytes, 0, stride - pixelBytes);
+}
+
+// Decodes a file whose headers were read into `target`: rows `pitch` bytes
+// apart, 3 bytes per pixel in the given TurboJPEG pixel format and order.
+bool decodeRows(std::span<const std::uint8_t> file, const Header& header, std::uint8_t* target,
+                std::size_t pitch, int pixelFormat, int flags)
+{
+    const CompletedFile input(file);
     // Any warning (corrupt data, premature end) makes the result -1: only a
     // clean decode counts. Scans are limited so that crafted progressive
     // files cannot take unbounded time.
-    const int rc = tjDecompress2(handle, input.data(), static_cast<unsigned long>(input.size()), target,
-                                 header.width, static_cast<int>(stride), header.height, TJPF_BGR,
-                                 TJFLAG_BOTTOMUP | TJFLAG_LIMITSCANS);
-    if (!completed.empty() && completed.capacity() > (1u << 20))
-        std::vector<std::uint8_t>().swap(completed);  // do not keep a large copy per thread
-    else
-        completed.clear();
+    const int rc = tjDecompress2(decompressor(), input.data().data(), static_cast<unsigned long>(input.data().size()),
+                                 target, header.width, static_cast<int>(pitch), header.height, pixelFormat,
+                                 flags | TJFLAG_LIMITSCANS);
     if (rc != 0) {
         resetDecompressor();
         return false;
     }
-    // The decoder leaves the row fill bytes alone; make them zero so that
-    // the output depends on the file only.
-    const std::size_t pixelBytes = static_cast<std::size_t>(header.width) * 3;
-    if (stride > pixelBytes)
-        for (int y = 0; y < header.height; ++y)
-            std::memset(target + static_cast<std::size_t>(y) * stride + pixelBytes, 0, stride - pixelBytes);
+    clearRowFill(target, pitch, static_cast<std::size_t>(header.width) * 3, 0, header.height);
+    return true;
+}
+
+}  // namespace
+
+bool decodeToDib(std::span<const std::uint8_t> file, std::uint8_t* target, std::size_t capacity, int& width,
+                 int& height)
+{
+    Header header;
+    if (!target || !readHeader(decompressor(), file, header))
+        return false;
+    const std::size_t stride = dibStride(header.width);
+    if (stride * static_cast<std::size_t>(header.height) > capacity)
+        return false;
+    if (!decodeRows(file, header, target, stride, TJPF_BGR, TJFLAG_BOTTOMUP))
+        return false;
     width = header.width;
     height = header.height;
     return true;
+}
+
+bool decodeToImage(std::span<const std::uint8_t> file, QImage& image, std::size_t capacity, bool turned)
+{
+    Header header;
+    if (!readHeader(decompressor(), file, header))
+        return false;
+    // RGB888 rows are padded to 4 bytes, like DIB rows.
+    if (dibStride(header.width) * static_cast<std::size_t>(header.height) > capacity)
+        return false;
+    if (image.width() != header.width || image.height() != header.height
+        || image.format() != QImage::Format_RGB888 || !image.isDetached()) {
+        QImage fresh = decodeTarget(header.width, header.height);
+        if (fresh.isNull())
+            return false;
+        image = std::move(fresh);
+    }
+    // The image may be one another thread has just let go of: its last use
+    // there comes before the writes here.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    // Row by row, each batch finished while it is still in the cache. A
+    // turned picture's rows go bottom-up and are mirrored in place.
+    const CompletedFile input(file);
+    std::uint8_t* bits = image.bits();
+    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    const int width = header.width;
+    const int height = header.height;
+    const auto rowFor = [&](int y) {
+        return bits + stride * static_cast<std::size_t>(turned ? height - 1 - y : y);
+    };
+    const auto done = [&](int first, int count) {
+        for (int y = first; y < first + count; ++y) {
+            std::uint8_t* row = rowFor(y);
+            if (turned)
+                mirrorRow(row, width);
+            clearRowFill(row, stride, static_cast<std::size_t>(width) * 3, 0, 1);
+        }
+    };
+    return detail::decodeRgbRows(input.data(), width, height, rowFor, done);
 }
 
 std::optional<Dib> GetPicture(std::span<const std::uint8_t> file)
@@ -323,6 +430,82 @@ void turnRow(const std::uint8_t* from, std::uint8_t* to, int pixels)
     turnRowScalar(from, to, pixels);
 }
 
+// Mirrors a row of 3-byte pixels in place: pixel i and pixel pixels-1-i
+// change places, each pixel's bytes kept in order.
+void mirrorRowScalar(std::uint8_t* row, int left, int right)
+{
+    // Pixels [left, right) are still to be mirrored.
+    for (--right; left < right; ++left, --right) {
+        std::uint8_t* a = row + static_cast<std::size_t>(left) * 3;
+        std::uint8_t* b = row + static_cast<std::size_t>(right) * 3;
+        for (int i = 0; i < 3; ++i)
+            std::swap(a[i], b[i]);
+    }
+}
+
+#ifdef KD_JPEG_SSSE3
+// Sixteen pixels are exactly three 16-byte registers. Output register k takes
+// its bytes from at most two input registers: mirrorMask(k, r) picks those of
+// input register r (0x80 zeroes the rest), and the two picks are or-ed.
+constexpr std::array<std::uint8_t, 16> mirrorMask(int k, int r)
+{
+    std::array<std::uint8_t, 16> mask{};
+    for (int b = 0; b < 16; ++b) {
+        const int i = k * 16 + b;  // output byte
+        const int j = (15 - i / 3) * 3 + i % 3;  // input byte
+        mask[static_cast<std::size_t>(b)] = j / 16 == r ? static_cast<std::uint8_t>(j % 16) : 0x80;
+    }
+    return mask;
+}
+
+__attribute__((target("ssse3"))) inline __m128i pick(__m128i in, const std::array<std::uint8_t, 16>& mask)
+{
+    return _mm_shuffle_epi8(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask.data())));
+}
+
+__attribute__((target("ssse3"))) inline void mirror16(const __m128i in[3], __m128i out[3])
+{
+    // Output 0 holds input pixels 15..10 (input bytes 30..47), output 1
+    // pixels 10..5 (bytes 15..32), output 2 pixels 5..0 (bytes 0..17).
+    static constexpr auto m01 = mirrorMask(0, 1), m02 = mirrorMask(0, 2);
+    static constexpr auto m10 = mirrorMask(1, 0), m11 = mirrorMask(1, 1), m12 = mirrorMask(1, 2);
+    static constexpr auto m20 = mirrorMask(2, 0), m21 = mirrorMask(2, 1);
+    out[0] = _mm_or_si128(pick(in[1], m01), pick(in[2], m02));
+    out[1] = _mm_or_si128(_mm_or_si128(pick(in[0], m10), pick(in[1], m11)), pick(in[2], m12));
+    out[2] = _mm_or_si128(pick(in[0], m20), pick(in[1], m21));
+}
+
+__attribute__((target("ssse3"))) void mirrorRowSsse3(std::uint8_t* row, int pixels)
+{
+    int left = 0, right = pixels;
+    for (; right - left >= 32; left += 16, right -= 16) {
+        std::uint8_t* a = row + static_cast<std::size_t>(left) * 3;
+        std::uint8_t* b = row + static_cast<std::size_t>(right - 16) * 3;
+        __m128i inA[3], inB[3], outA[3], outB[3];
+        for (int k = 0; k < 3; ++k) {
+            inA[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * k));
+            inB[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+        }
+        mirror16(inB, outA);
+        mirror16(inA, outB);
+        for (int k = 0; k < 3; ++k) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 16 * k), outA[k]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 16 * k), outB[k]);
+        }
+    }
+    mirrorRowScalar(row, left, right);
+}
+#endif
+
+void mirrorRow(std::uint8_t* row, int pixels)
+{
+#ifdef KD_JPEG_SSSE3
+    if (haveSsse3())
+        return mirrorRowSsse3(row, pixels);
+#endif
+    mirrorRowScalar(row, 0, pixels);
+}
+
 }  // namespace
 
 void copyDibTurned(const std::uint8_t* source, std::uint8_t* target, int width, int height)
@@ -340,16 +523,17 @@ void copyDibTurned(const std::uint8_t* source, std::uint8_t* target, int width, 
     }
 }
 
-void turnDib(std::uint8_t* bits, int width, int height)
+namespace {
+
+// Turns rows of 3-byte pixels, `stride` bytes apart, by 180 degrees in place:
+// row y and row height-1-y change places, each turned; the middle row of an
+// odd height goes through the spare row as well. Fill bytes move with their
+// rows.
+void turnRows(std::uint8_t* bits, int width, int height, std::size_t stride)
 {
-    if (!bits || width < 1 || height < 1)
-        return;
-    const std::size_t stride = dibStride(width);
     const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
     thread_local std::vector<std::uint8_t> spare;
     spare.resize(stride);
-    // Row y and row height-1-y change places, each turned; the middle row of
-    // an odd height goes through the spare row as well.
     for (int y = 0; y <= (height - 1) / 2; ++y) {
         std::uint8_t* top = bits + static_cast<std::size_t>(y) * stride;
         std::uint8_t* bottom = bits + static_cast<std::size_t>(height - 1 - y) * stride;
@@ -361,6 +545,15 @@ void turnDib(std::uint8_t* bits, int width, int height)
         }
         std::memcpy(bottom, spare.data(), stride);
     }
+}
+
+}  // namespace
+
+void turnDib(std::uint8_t* bits, int width, int height)
+{
+    if (!bits || width < 1 || height < 1)
+        return;
+    turnRows(bits, width, height, dibStride(width));
 }
 
 bool dibToImage(const std::uint8_t* bits, int width, int height, QImage& image)

@@ -50,6 +50,18 @@ std::size_t dibStride(int width);
 bool decodeToDib(std::span<const std::uint8_t> file, std::uint8_t* target, std::size_t capacity,
                  int& width, int& height);
 
+// Decodes straight into `image` as an RGB888 picture, top row first (the
+// format the pictures are shown in). The image's memory is reused when it
+// already is an unshared RGB888 image of the file's size; otherwise `image`
+// gets new memory. The picture's bytesPerLine * height must fit `capacity`.
+// With `turned` the picture comes out turned by 180 degrees (the last pixel
+// of the last row first), as an upside-down camera's frames are shown.
+// Results as decodeToDib: on false `image` is unchanged when the headers were
+// refused or the picture does not fit, and may be partly written when the
+// damage lies in the compressed data.
+bool decodeToImage(std::span<const std::uint8_t> file, QImage& image, std::size_t capacity,
+                   bool turned = false);
+
 // A decoded picture that owns its bits (DIB layout).
 struct Dib {
     int width = 0;

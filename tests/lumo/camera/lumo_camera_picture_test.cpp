@@ -291,14 +291,14 @@ TEST_F(PictureTest, DamagedAndOversizeFramesKeepThePreviousPicture)
     setFrame(good, 160, 120, 1);
     camera->DeliverFrame();
     ASSERT_TRUE(kdtest::waitFor([&] { return frames == 1; }, 5s));
-    const Bytes decoded = camera->decodedFrame();
+    const QImage decoded = camera->decodedImage().copy();
 
     const Bytes damaged(3000, 0x42);
     setFrame(damaged, 160, 120, 2);
     camera->DeliverFrame();
     ASSERT_TRUE(kdtest::waitFor([&] { return frames == 2; }, 5s));
     EXPECT_EQ(info.delivering.load(), 0);
-    EXPECT_EQ(camera->decodedFrame(), decoded);
+    EXPECT_EQ(camera->decodedImage(), decoded);
     EXPECT_EQ(camera->currentPicture(), damaged);
     expectQuadrants([&](int x, int y) { return imagePixel(camera->canvas(), x, y); }, 160, 120, kRed, kGreen,
                     kBlue, kWhite);
@@ -328,6 +328,58 @@ TEST_F(PictureTest, DamagedAndOversizeFramesKeepThePreviousPicture)
     EXPECT_EQ(camera->badFrames(), 1u);
     kdtest::pumpEvents(100ms);
     EXPECT_EQ(frames.load(), 3);
+}
+
+// A shown picture shares the decoded frame's memory; later frames must never
+// be decoded into a picture that is still shown or held, and overlays must
+// never reach the decoded frame (it is drawn again after a failed decode).
+TEST_F(PictureTest, LaterFramesNeverWriteIntoAPictureStillHeld)
+{
+    const Bytes a = cjpeg(quadrants(160, 120));
+    const Bytes b = cjpeg(quadrants(160, 120, kBlue, kBlue, kRed, kRed));
+    const Bytes c = cjpeg(quadrants(160, 120, kWhite, kGreen, kGreen, kWhite));
+    camera->SetFrameSource(&info);
+    std::uint16_t sequence = 0;
+    auto deliver = [&](const Bytes& file) {
+        setFrame(file, 160, 120, ++sequence);
+        camera->DeliverFrame();
+        camera->LockPictureSemaphore(2);
+    };
+
+    deliver(a);
+    camera->UpdateImage();
+    const QImage held = camera->canvas();
+    deliver(b);  // decoded while the first frame is still the canvas
+    deliver(c);
+    expectQuadrants([&](int x, int y) { return imagePixel(held, x, y); }, 160, 120, kRed, kGreen, kBlue, kWhite);
+    expectQuadrants([&](int x, int y) { return imagePixel(camera->canvas(), x, y); }, 160, 120, kRed, kGreen,
+                    kBlue, kWhite);
+    camera->UpdateImage();
+    expectQuadrants([&](int x, int y) { return imagePixel(camera->canvas(), x, y); }, 160, 120, kWhite, kGreen,
+                    kGreen, kWhite);
+    deliver(a);
+    deliver(b);
+    expectQuadrants([&](int x, int y) { return imagePixel(held, x, y); }, 160, 120, kRed, kGreen, kBlue, kWhite);
+
+    // With the time stamp on (opaque black box at 10, 5) the canvas gets the
+    // stamp, the decoded frame does not; a damaged frame then shows the last
+    // good one again, stamped.
+    struct TimeStampOff {
+        ~TimeStampOff() { lumo::SetTimeStampSettings(0, 255, 255, 255, 0, 0, 0, 0, 2, 10, 5); }
+    } restore;
+    lumo::SetTimeStampSettings(1, 255, 255, 255, 0, 0, 0, 0, 2, 10, 5);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1)
+            deliver(Bytes(3000, 0x42));
+        camera->UpdateImage();
+        EXPECT_TRUE(pixelIs(imagePixel(camera->canvas(), 11, 6), kBlack));
+        EXPECT_TRUE(pixelIs(imagePixel(camera->decodedImage(), 11, 6), kBlue));
+        for (const QPoint p : {QPoint(40, 90), QPoint(120, 90), QPoint(159, 119), QPoint(80, 30)})
+            EXPECT_TRUE(pixelIs(imagePixel(camera->canvas(), p.x(), p.y()), p.y() > 60 ? kRed : kBlue)) << p.x()
+                                                                                                    << "," << p.y();
+    }
+    expectQuadrants([&](int x, int y) { return imagePixel(held, x, y); }, 160, 120, kRed, kGreen, kBlue, kWhite);
 }
 
 // The cameras' wide formats are shown at the standard sizes.
@@ -409,14 +461,19 @@ TEST_F(PictureTest, SetFrameSourceCopiesTablesAndClearsTheDecodeBuffer)
     auto client = makeClient(frames);
     camera->DeliverFrame();
     ASSERT_TRUE(kdtest::waitFor([&] { return frames == 1; }, 5s));
-    const Bytes decoded = camera->decodedFrame();
-    ASSERT_FALSE(decoded.empty());
-    EXPECT_TRUE(std::any_of(decoded.begin(), decoded.end(), [](std::uint8_t v) { return v != 0; }));
+    const QImage decoded = camera->decodedImage();
+    ASSERT_EQ(decoded.size(), QSize(64, 48));
+    EXPECT_NE(decoded.pixel(0, 0), qRgb(0, 0, 0));
 
     camera->SetFrameSource(nullptr);
     EXPECT_EQ(camera->frameSource(), &camera->frameInfo());
-    const Bytes cleared = camera->decodedFrame();
-    EXPECT_TRUE(std::all_of(cleared.begin(), cleared.end(), [](std::uint8_t v) { return v == 0; }));
+    const QImage cleared = camera->decodedImage();
+    ASSERT_EQ(cleared.size(), QSize(64, 48));
+    for (int y = 0; y < cleared.height(); ++y)
+        for (int x = 0; x < cleared.width(); ++x)
+            ASSERT_EQ(cleared.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+    // The canvas still shows the frame drawn before.
+    EXPECT_EQ(camera->canvas().pixel(0, 0), decoded.pixel(0, 0));
 }
 
 }  // namespace

@@ -180,10 +180,66 @@ TEST_F(JpegFiles, DecodesFilesOfRealEncoders)
         EXPECT_EQ(w, -1);
         EXPECT_EQ(h, -1);
         EXPECT_TRUE(std::all_of(target.begin(), target.end(), [](std::uint8_t b) { return b == 0xAB; }));
+
+        // Straight into an image: the same pixels, top row first; an image
+        // of the right size is written in place, one that is shared is not.
+        const QImage want = pj::dibToImage(dib->bits.data(), c.width, c.height);
+        QImage image(c.width, c.height, QImage::Format_RGB888);
+        const uchar* memory = image.constBits();
+        EXPECT_TRUE(pj::decodeToImage(file, image, need));
+        EXPECT_EQ(image, want);
+        EXPECT_EQ(image.constBits(), memory);
+        const QImage held = image;
+        QImage other(1, 1, QImage::Format_RGB888);
+        other.fill(Qt::red);
+        const QImage heldOther = other;
+        EXPECT_TRUE(pj::decodeToImage(file, other, need));
+        EXPECT_EQ(other, want);
+        EXPECT_EQ(heldOther.size(), QSize(1, 1));
+        EXPECT_EQ(heldOther.pixel(0, 0), qRgb(255, 0, 0));
+        QImage turned;
+        EXPECT_TRUE(pj::decodeToImage(file, turned, need, true));
+        EXPECT_EQ(turned, want.mirrored(true, true));
+        QImage shared = held;
+        EXPECT_TRUE(pj::decodeToImage(file, shared, need));
+        EXPECT_NE(shared.constBits(), held.constBits());
+        QImage small(2, 2, QImage::Format_RGB888);
+        small.fill(Qt::blue);
+        EXPECT_FALSE(pj::decodeToImage(file, small, need - 1));
+        EXPECT_EQ(small.size(), QSize(2, 2));
+        EXPECT_EQ(small.pixel(1, 1), qRgb(0, 0, 255));
         ++decoded;
     }
     if (decoded == 0)
         GTEST_SKIP() << "neither cjpeg nor convert is installed";
+}
+
+// Turning a DIB by 180 degrees, into another area and in place, for widths
+// with and without row fill bytes and odd and even heights.
+TEST(JpegLayout, TurnsPicturesBy180Degrees)
+{
+    for (const QSize size : {QSize(1, 1), QSize(5, 3), QSize(7, 4), QSize(16, 9), QSize(33, 2)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        QImage image(size, QImage::Format_RGB888);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgb(x * 7, y * 11, (x + y) * 3));
+        const std::size_t stride = pj::dibStride(size.width());
+        Bytes dib(stride * static_cast<std::size_t>(size.height()));
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                std::uint8_t* p = dib.data() + stride * static_cast<std::size_t>(size.height() - 1 - y) + 3 * x;
+                p[0] = static_cast<std::uint8_t>(qBlue(c));
+                p[1] = static_cast<std::uint8_t>(qGreen(c));
+                p[2] = static_cast<std::uint8_t>(qRed(c));
+            }
+        Bytes copied(dib.size());
+        pj::copyDibTurned(dib.data(), copied.data(), size.width(), size.height());
+        pj::turnDib(dib.data(), size.width(), size.height());
+        EXPECT_EQ(dib, copied);
+        EXPECT_EQ(pj::dibToImage(dib.data(), size.width(), size.height()), image.mirrored(true, true));
+    }
 }
 
 TEST_F(JpegFiles, ReadsJfifDensity)
@@ -264,10 +320,21 @@ TEST_F(JpegFiles, RefusesDamagedInput)
             EXPECT_TRUE(std::all_of(target.begin(), target.end(), [](std::uint8_t b) { return b == 0xAB; }));
         }
         EXPECT_FALSE(pj::GetPicture(c.file).has_value());
-        // A refused file leaves the thread's decoder fit for the next one.
+        for (const bool turned : {false, true}) {
+            QImage image(2, 2, QImage::Format_RGB888);
+            image.fill(Qt::blue);
+            EXPECT_FALSE(pj::decodeToImage(c.file, image, 1 << 20, turned));
+            if (c.targetUntouched) {
+                EXPECT_EQ(image.size(), QSize(2, 2));
+                EXPECT_EQ(image.pixel(1, 1), qRgb(0, 0, 255));
+            }
+        }
+        // A refused file leaves the thread's decoders fit for the next one.
         pj::PictureInfo goodInfo;
         EXPECT_TRUE(pj::GetPictureInfo(good, goodInfo));
         EXPECT_TRUE(pj::GetPicture(good).has_value());
+        QImage image;
+        EXPECT_TRUE(pj::decodeToImage(good, image, 1 << 20));
     }
     int w = 0, h = 0;
     EXPECT_FALSE(pj::decodeToDib(good, nullptr, 1 << 20, w, h));
@@ -285,6 +352,10 @@ TEST_F(JpegFiles, DecodesFileWithoutEndMarker)
     const auto cut = pj::GetPicture(noEnd);
     ASSERT_TRUE(full && cut);
     EXPECT_EQ(cut->bits, full->bits);
+    QImage fromFull, fromCut;
+    EXPECT_TRUE(pj::decodeToImage(good, fromFull, 1 << 20));
+    EXPECT_TRUE(pj::decodeToImage(noEnd, fromCut, 1 << 20));
+    EXPECT_EQ(fromCut, fromFull);
 }
 
 TEST_F(JpegFiles, DecodesOnSeveralThreadsAtOnce)

@@ -1,0 +1,127 @@
+#include "platform/jpeg/row_decoder.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <limits>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+namespace platform::jpeg::detail {
+
+namespace {
+
+// As TurboJPEG's scan limit: crafted progressive files cannot take unbounded
+// time.
+constexpr int kMaxScans = 500;
+// Rows asked for per call; the decoder hands out at most one row group.
+constexpr int kBatch = 16;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    bool warned;
+};
+
+ErrorManager& errorsOf(j_common_ptr cinfo) { return *reinterpret_cast<ErrorManager*>(cinfo->err); }
+
+[[noreturn]] void errorExit(j_common_ptr cinfo) { std::longjmp(errorsOf(cinfo).jump, 1); }
+
+// Warnings (level -1) make the decode fail at its end; trace messages are
+// dropped. Nothing is printed.
+void emitMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0)
+        errorsOf(cinfo).warned = true;
+}
+
+void outputMessage(j_common_ptr) {}
+
+void progressMonitor(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+        std::longjmp(errorsOf(cinfo).jump, 1);
+}
+
+// One decompressor per thread, made on first use. After a failed decode it
+// is aborted, which makes it fit for the next file.
+struct Decompressor {
+    Decompressor()
+    {
+        cinfo.err = jpeg_std_error(&errors.pub);
+        errors.pub.error_exit = errorExit;
+        errors.pub.emit_message = emitMessage;
+        errors.pub.output_message = outputMessage;
+        errors.warned = false;
+        progress.progress_monitor = progressMonitor;
+        if (setjmp(errors.jump))
+            return;  // no memory for the decompressor: `made` stays false
+        jpeg_create_decompress(&cinfo);
+        cinfo.progress = &progress;
+        made = true;
+    }
+    ~Decompressor()
+    {
+        if (made)
+            jpeg_destroy_decompress(&cinfo);
+    }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    jpeg_decompress_struct cinfo{};
+    ErrorManager errors{};
+    jpeg_progress_mgr progress{};
+    bool made = false;
+};
+
+}  // namespace
+
+bool decodeRgbRows(std::span<const std::uint8_t> file, int width, int height, const RowTarget& rowFor,
+                   const RowsDone& done)
+{
+    if (file.empty() || file.size() > std::numeric_limits<unsigned long>::max() || width < 1 || height < 1)
+        return false;
+    thread_local Decompressor decompressor;
+    if (!decompressor.made)
+        return false;
+    jpeg_decompress_struct* cinfo = &decompressor.cinfo;
+    decompressor.errors.warned = false;
+    // Between here and the end only trivially destructible objects live in
+    // this frame, so the jump back from an error skips no destructor; the
+    // callbacks run to their end before the decoder is called again.
+    if (setjmp(decompressor.errors.jump)) {
+        jpeg_abort_decompress(cinfo);
+        return false;
+    }
+    jpeg_mem_src(cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK || cinfo->image_width != static_cast<JDIMENSION>(width)
+        || cinfo->image_height != static_cast<JDIMENSION>(height)) {
+        jpeg_abort_decompress(cinfo);
+        return false;
+    }
+    cinfo->out_color_space = JCS_EXT_RGB;
+    jpeg_start_decompress(cinfo);
+    if (cinfo->output_components != 3 || cinfo->output_width != static_cast<JDIMENSION>(width)
+        || cinfo->output_height != static_cast<JDIMENSION>(height)) {
+        jpeg_abort_decompress(cinfo);
+        return false;
+    }
+    JSAMPROW rows[kBatch];
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const int first = static_cast<int>(cinfo->output_scanline);
+        const int count = std::min(kBatch, height - first);
+        for (int i = 0; i < count; ++i)
+            rows[i] = rowFor(first + i);
+        const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, static_cast<JDIMENSION>(count));
+        if (got == 0) {  // cannot happen with data in memory, but would loop
+            jpeg_abort_decompress(cinfo);
+            return false;
+        }
+        done(first, static_cast<int>(got));
+    }
+    jpeg_finish_decompress(cinfo);
+    return !decompressor.errors.warned;
+}
+
+}  // namespace platform::jpeg::detail
