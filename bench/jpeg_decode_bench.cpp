@@ -3,8 +3,12 @@
 //  frame_decode/decode_to_dib    platform::jpeg::decodeToDib
 //  frame_decode/camera_decode    CLumoCamera::DecodeJpeg (work buffer, copy)
 //  frame_decode/camera_reversed  the same with the 180-degree turn
-//  frame_decode/to_image         decodeToDib then dibToImage (what a drawn
-//                                frame costs before painting)
+//  frame_decode/to_image         decodeToDib then dibToImage (a DIB made
+//                                into a picture that can be painted)
+//  frame_decode/decode_to_image  platform::jpeg::decodeToImage straight
+//                                into a reused picture (what a live frame
+//                                costs); ..._turned the same turned by 180
+//                                degrees
 #include "lumo/camera/lumo_camera.h"
 #include "platform/jpeg/jpeg.h"
 
@@ -88,6 +92,18 @@ void toImage(benchmark::State& state)
     }
 }
 BENCHMARK(toImage)->Name("frame_decode/to_image");
+
+void decodeToImage(benchmark::State& state, bool turned)
+{
+    QImage image;
+    for (auto _ : state) {
+        bool ok = platform::jpeg::decodeToImage(frame(), image, lumo::CLumoCamera::kDecodeBufferSize, turned);
+        benchmark::DoNotOptimize(ok);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK_CAPTURE(decodeToImage, upright, false)->Name("frame_decode/decode_to_image");
+BENCHMARK_CAPTURE(decodeToImage, turned, true)->Name("frame_decode/decode_to_image_turned");
 
 }  // namespace
 
