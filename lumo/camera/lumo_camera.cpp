@@ -15,7 +15,7 @@ namespace {
 
 QImage blankCanvas(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB888);
+    QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(CLumoCamera::kBlankGrey, CLumoCamera::kBlankGrey, CLumoCamera::kBlankGrey));
     return image;
 }
@@ -220,7 +220,7 @@ void CLumoCamera::SetFrameSource(FrameInfo* info)
     std::lock_guard lock(frameMutex_);
     if (!decoded_.isNull()) {
         // New memory: the canvas may still show the old frame's.
-        QImage black(decoded_.size(), QImage::Format_RGB888);
+        QImage black(decoded_.size(), QImage::Format_RGB32);
         black.fill(Qt::black);
         decoded_ = std::move(black);
     }
@@ -309,8 +309,8 @@ void CLumoCamera::UpdateImage()
     // the memory of an earlier canvas that nothing else holds.
     auto reusedCanvas = [this](const QSize& size) {
         QImage image = std::move(spareCanvas_);
-        if (image.size() != size || image.format() != QImage::Format_RGB888 || !image.isDetached())
-            image = QImage(size, QImage::Format_RGB888);
+        if (image.size() != size || image.format() != QImage::Format_RGB32 || !image.isDetached())
+            image = QImage(size, QImage::Format_RGB32);
         return image;
     };
     QImage next;

@@ -19,8 +19,8 @@
 // client. The client's handler calls UpdateImage, which draws the decoded
 // frame into the canvas, and then releases the picture lock.
 //
-// Each frame's pixels are written once: the decoder writes RGB rows straight
-// into an image's memory (turned there for an upside-down camera), and a
+// Each frame's pixels are written once: the decoder writes 32-bit rows
+// straight into an image's memory (turned there for an upside-down camera), and a
 // frame shown at its own size with no overlay becomes the canvas without a
 // copy (the two images share the memory; the decoder never writes an image
 // that anything else still holds).
@@ -87,7 +87,8 @@ public:
 
     // Paints the current picture scaled onto `target` (GUI thread).
     void DrawImage(QPainter& painter, const QRect& target) const;
-    // The current picture: 24-bit, the size of the current frame.
+    // The current picture (RGB32, the format it is painted in without
+    // conversion), the size of the current frame.
     QImage canvas() const;
 
     // The colour of a picture that no frame has been drawn into yet.
@@ -96,8 +97,8 @@ public:
     // ---- Decoding and display of frames ----
 
     static constexpr unsigned kMsgNewFrame = platform::kWmUser + 500;
-    // The most bytes a decoded frame may take (24-bit rows padded to 4
-    // bytes); larger pictures are refused as damaged frames are.
+    // The most bytes a decoded frame may take (4 bytes a pixel); larger
+    // pictures are refused as damaged frames are.
     static constexpr std::size_t kDecodeBufferSize = 3145728;
     // The copy of the last delivered JPEG file; larger files are not copied.
     static constexpr std::size_t kCurrentPictureSize = 262144;
@@ -139,7 +140,7 @@ public:
     // The decoded frame (its width and height; 0 before any).
     int decodedWidth() const;
     int decodedHeight() const;
-    // The last decoded frame as RGB888, turned for an upside-down camera
+    // The last decoded frame (RGB32), turned for an upside-down camera
     // (null before any).
     QImage decodedImage() const;
 

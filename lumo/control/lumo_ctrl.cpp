@@ -352,7 +352,9 @@ void CLumoCtrl::OnDraw(QPainter& painter, const QRect& bounds)
         return;
 
     const QSize size = pictureSizeForFrameWidth(camera_->frameWidth());
-    QImage picture(size, QImage::Format_RGB32);
+    if (drawPicture_.size() != size)
+        drawPicture_ = QImage(size, QImage::Format_RGB32);
+    QImage& picture = drawPicture_;
     if (picture.isNull())
         return;
     {

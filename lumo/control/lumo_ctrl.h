@@ -421,6 +421,8 @@ private:
     recordplay::PlaybackEngine::PlayHandle playFile_ = nullptr;
     std::vector<recordplay::PlayInfo> playInfos_;
     QImage fileDisplay_;
+    // OnDraw's work picture, kept from paint to paint (GUI thread).
+    QImage drawPicture_;
     bool fileDisplayShown_ = false;
     int fileDisplayWidth_ = 0;
     int fileDisplayHeight_ = 0;

@@ -145,7 +145,7 @@ std::size_t dibStride(int width)
 
 namespace {
 
-void mirrorRow(std::uint8_t* row, int pixels);
+void mirrorRow(std::uint32_t* row, int pixels);
 
 // The file as the decoders take it. Without its end-of-image marker a
 // decoder would report the end of the data as damage even when every scan
@@ -183,38 +183,37 @@ private:
     std::span<const std::uint8_t> data_;
 };
 
-// A new RGB888 image for decoded pictures. libjpeg-turbo's SIMD colour
+// A new RGB32 image for decoded pictures. libjpeg-turbo's SIMD colour
 // conversion writes rows that begin on a 32-byte boundary with non-temporal
 // stores, which go around the cache; a decoded picture is worked on and shown
 // right away, so its memory begins 16 bytes past a 64-byte boundary (every
 // row then avoids a 32-byte boundary when the row length is a multiple of
-// 32, and most rows do otherwise). Measured: the decode of a 320x240 frame
-// into 32-byte aligned rows took 13 % longer, and turning it afterwards
-// twice as long.
+// 32, and most rows do otherwise). Measured on 320x240 frames: the decode
+// into 32-byte aligned rows took 13 % longer, and turning the rows afterwards
+// more than ten times as long.
 QImage decodeTarget(int width, int height)
 {
     constexpr std::size_t kAlignment = 64;
     constexpr std::size_t kOffset = 16;
-    const std::size_t stride = dibStride(width);
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
     const std::size_t bytes = (stride * static_cast<std::size_t>(height) + kOffset + kAlignment - 1) / kAlignment
                               * kAlignment;
     void* block = std::aligned_alloc(kAlignment, bytes);
     if (!block)
         return {};
     QImage image(static_cast<uchar*>(block) + kOffset, width, height, static_cast<qsizetype>(stride),
-                 QImage::Format_RGB888, [](void* memory) { std::free(memory); }, block);
+                 QImage::Format_RGB32, [](void* memory) { std::free(memory); }, block);
     if (image.isNull())
         std::free(block);
     return image;
 }
 
-// Sets the fill bytes of `count` rows from `first` (rows `stride` bytes
-// apart, `pixelBytes` used) to zero, so that the output depends on the file
-// only.
-void clearRowFill(std::uint8_t* bits, std::size_t stride, std::size_t pixelBytes, int first, int count)
+// Sets the fill bytes of `height` rows (`stride` bytes apart, `pixelBytes`
+// used) to zero, so that the output depends on the file only.
+void clearRowFill(std::uint8_t* bits, std::size_t stride, std::size_t pixelBytes, int height)
 {
     if (stride > pixelBytes)
-        for (int y = first; y < first + count; ++y)
+        for (int y = 0; y < height; ++y)
             std::memset(bits + static_cast<std::size_t>(y) * stride + pixelBytes, 0, stride - pixelBytes);
 }
 
@@ -234,7 +233,7 @@ bool decodeRows(std::span<const std::uint8_t> file, const Header& header, std::u
         resetDecompressor();
         return false;
     }
-    clearRowFill(target, pitch, static_cast<std::size_t>(header.width) * 3, 0, header.height);
+    clearRowFill(target, pitch, static_cast<std::size_t>(header.width) * 3, header.height);
     return true;
 }
 
@@ -261,11 +260,10 @@ bool decodeToImage(std::span<const std::uint8_t> file, QImage& image, std::size_
     Header header;
     if (!readHeader(decompressor(), file, header))
         return false;
-    // RGB888 rows are padded to 4 bytes, like DIB rows.
-    if (dibStride(header.width) * static_cast<std::size_t>(header.height) > capacity)
+    if (static_cast<std::size_t>(header.width) * 4 * static_cast<std::size_t>(header.height) > capacity)
         return false;
     if (image.width() != header.width || image.height() != header.height
-        || image.format() != QImage::Format_RGB888 || !image.isDetached()) {
+        || image.format() != QImage::Format_RGB32 || !image.isDetached()) {
         QImage fresh = decodeTarget(header.width, header.height);
         if (fresh.isNull())
             return false;
@@ -285,14 +283,11 @@ bool decodeToImage(std::span<const std::uint8_t> file, QImage& image, std::size_
         return bits + stride * static_cast<std::size_t>(turned ? height - 1 - y : y);
     };
     const auto done = [&](int first, int count) {
-        for (int y = first; y < first + count; ++y) {
-            std::uint8_t* row = rowFor(y);
-            if (turned)
-                mirrorRow(row, width);
-            clearRowFill(row, stride, static_cast<std::size_t>(width) * 3, 0, 1);
-        }
+        if (turned)
+            for (int y = first; y < first + count; ++y)
+                mirrorRow(reinterpret_cast<std::uint32_t*>(rowFor(y)), width);
     };
-    return detail::decodeRgbRows(input.data(), width, height, rowFor, done);
+    return detail::decodeRgb32Rows(input.data(), width, height, rowFor, done);
 }
 
 std::optional<Dib> GetPicture(std::span<const std::uint8_t> file)
@@ -430,80 +425,22 @@ void turnRow(const std::uint8_t* from, std::uint8_t* to, int pixels)
     turnRowScalar(from, to, pixels);
 }
 
-// Mirrors a row of 3-byte pixels in place: pixel i and pixel pixels-1-i
-// change places, each pixel's bytes kept in order.
-void mirrorRowScalar(std::uint8_t* row, int left, int right)
+// Mirrors a row of 32-bit pixels in place: pixel i and pixel pixels-1-i
+// change places. Four pixels from each end at a time where SSE2 is there.
+void mirrorRow(std::uint32_t* row, int pixels)
 {
-    // Pixels [left, right) are still to be mirrored.
-    for (--right; left < right; ++left, --right) {
-        std::uint8_t* a = row + static_cast<std::size_t>(left) * 3;
-        std::uint8_t* b = row + static_cast<std::size_t>(right) * 3;
-        for (int i = 0; i < 3; ++i)
-            std::swap(a[i], b[i]);
+    int left = 0, right = pixels;  // pixels [left, right) are still to be mirrored
+#if defined(__SSE2__)
+    for (; right - left >= 8; left += 4, right -= 4) {
+        __m128i* a = reinterpret_cast<__m128i*>(row + left);
+        __m128i* b = reinterpret_cast<__m128i*>(row + right - 4);
+        const __m128i fromLeft = _mm_loadu_si128(a);
+        const __m128i fromRight = _mm_loadu_si128(b);
+        _mm_storeu_si128(a, _mm_shuffle_epi32(fromRight, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_si128(b, _mm_shuffle_epi32(fromLeft, _MM_SHUFFLE(0, 1, 2, 3)));
     }
-}
-
-#ifdef KD_JPEG_SSSE3
-// Sixteen pixels are exactly three 16-byte registers. Output register k takes
-// its bytes from at most two input registers: mirrorMask(k, r) picks those of
-// input register r (0x80 zeroes the rest), and the two picks are or-ed.
-constexpr std::array<std::uint8_t, 16> mirrorMask(int k, int r)
-{
-    std::array<std::uint8_t, 16> mask{};
-    for (int b = 0; b < 16; ++b) {
-        const int i = k * 16 + b;  // output byte
-        const int j = (15 - i / 3) * 3 + i % 3;  // input byte
-        mask[static_cast<std::size_t>(b)] = j / 16 == r ? static_cast<std::uint8_t>(j % 16) : 0x80;
-    }
-    return mask;
-}
-
-__attribute__((target("ssse3"))) inline __m128i pick(__m128i in, const std::array<std::uint8_t, 16>& mask)
-{
-    return _mm_shuffle_epi8(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask.data())));
-}
-
-__attribute__((target("ssse3"))) inline void mirror16(const __m128i in[3], __m128i out[3])
-{
-    // Output 0 holds input pixels 15..10 (input bytes 30..47), output 1
-    // pixels 10..5 (bytes 15..32), output 2 pixels 5..0 (bytes 0..17).
-    static constexpr auto m01 = mirrorMask(0, 1), m02 = mirrorMask(0, 2);
-    static constexpr auto m10 = mirrorMask(1, 0), m11 = mirrorMask(1, 1), m12 = mirrorMask(1, 2);
-    static constexpr auto m20 = mirrorMask(2, 0), m21 = mirrorMask(2, 1);
-    out[0] = _mm_or_si128(pick(in[1], m01), pick(in[2], m02));
-    out[1] = _mm_or_si128(_mm_or_si128(pick(in[0], m10), pick(in[1], m11)), pick(in[2], m12));
-    out[2] = _mm_or_si128(pick(in[0], m20), pick(in[1], m21));
-}
-
-__attribute__((target("ssse3"))) void mirrorRowSsse3(std::uint8_t* row, int pixels)
-{
-    int left = 0, right = pixels;
-    for (; right - left >= 32; left += 16, right -= 16) {
-        std::uint8_t* a = row + static_cast<std::size_t>(left) * 3;
-        std::uint8_t* b = row + static_cast<std::size_t>(right - 16) * 3;
-        __m128i inA[3], inB[3], outA[3], outB[3];
-        for (int k = 0; k < 3; ++k) {
-            inA[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * k));
-            inB[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
-        }
-        mirror16(inB, outA);
-        mirror16(inA, outB);
-        for (int k = 0; k < 3; ++k) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 16 * k), outA[k]);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 16 * k), outB[k]);
-        }
-    }
-    mirrorRowScalar(row, left, right);
-}
 #endif
-
-void mirrorRow(std::uint8_t* row, int pixels)
-{
-#ifdef KD_JPEG_SSSE3
-    if (haveSsse3())
-        return mirrorRowSsse3(row, pixels);
-#endif
-    mirrorRowScalar(row, 0, pixels);
+    std::reverse(row + left, row + right);
 }
 
 }  // namespace

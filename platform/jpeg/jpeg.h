@@ -50,10 +50,11 @@ std::size_t dibStride(int width);
 bool decodeToDib(std::span<const std::uint8_t> file, std::uint8_t* target, std::size_t capacity,
                  int& width, int& height);
 
-// Decodes straight into `image` as an RGB888 picture, top row first (the
-// format the pictures are shown in). The image's memory is reused when it
-// already is an unshared RGB888 image of the file's size; otherwise `image`
-// gets new memory. The picture's bytesPerLine * height must fit `capacity`.
+// Decodes straight into `image` as an RGB32 picture (the format the pictures
+// are shown and painted in without conversion). The image's memory is reused
+// when it already is an unshared RGB32 image of the file's size; otherwise
+// `image` gets new memory. The picture's 4 * width * height bytes must fit
+// `capacity`.
 // With `turned` the picture comes out turned by 180 degrees (the last pixel
 // of the last row first), as an upside-down camera's frames are shown.
 // Results as decodeToDib: on false `image` is unchanged when the headers were

@@ -1,6 +1,7 @@
 #include "platform/jpeg/row_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <limits>
@@ -17,6 +18,8 @@ namespace {
 constexpr int kMaxScans = 500;
 // Rows asked for per call; the decoder hands out at most one row group.
 constexpr int kBatch = 16;
+
+constexpr J_COLOR_SPACE kRgb32 = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -77,7 +80,7 @@ struct Decompressor {
 
 }  // namespace
 
-bool decodeRgbRows(std::span<const std::uint8_t> file, int width, int height, const RowTarget& rowFor,
+bool decodeRgb32Rows(std::span<const std::uint8_t> file, int width, int height, const RowTarget& rowFor,
                    const RowsDone& done)
 {
     if (file.empty() || file.size() > std::numeric_limits<unsigned long>::max() || width < 1 || height < 1)
@@ -100,9 +103,11 @@ bool decodeRgbRows(std::span<const std::uint8_t> file, int width, int height, co
         jpeg_abort_decompress(cinfo);
         return false;
     }
-    cinfo->out_color_space = JCS_EXT_RGB;
+    // 0xffRRGGBB as a 32-bit value: blue first in memory on this machine
+    // (the filler byte is written as 0xFF).
+    cinfo->out_color_space = kRgb32;
     jpeg_start_decompress(cinfo);
-    if (cinfo->output_components != 3 || cinfo->output_width != static_cast<JDIMENSION>(width)
+    if (cinfo->output_components != 4 || cinfo->output_width != static_cast<JDIMENSION>(width)
         || cinfo->output_height != static_cast<JDIMENSION>(height)) {
         jpeg_abort_decompress(cinfo);
         return false;

@@ -14,16 +14,17 @@
 
 namespace platform::jpeg::detail {
 
-// Where picture row y (0 = top) goes: width * 3 bytes of R, G, B.
+// Where picture row y (0 = top) goes: width 32-bit pixels 0xffRRGGBB in the
+// machine's byte order (QImage::Format_RGB32).
 using RowTarget = std::function<std::uint8_t*(int y)>;
 // Rows [first, first + count) have just been written.
 using RowsDone = std::function<void(int first, int count)>;
 
 // Decodes `file` (a complete JPEG file ending with its end-of-image marker)
-// whose headers say width x height as 8-bit RGB rows. False when the file
-// does not decode cleanly or its size is not width x height; rows may then
-// be partly written.
-bool decodeRgbRows(std::span<const std::uint8_t> file, int width, int height, const RowTarget& rowFor,
+// whose headers say width x height into such rows. False when the file does
+// not decode cleanly or its size is not width x height; rows may then be
+// partly written.
+bool decodeRgb32Rows(std::span<const std::uint8_t> file, int width, int height, const RowTarget& rowFor,
                    const RowsDone& done);
 
 }  // namespace platform::jpeg::detail

@@ -183,29 +183,30 @@ TEST_F(JpegFiles, DecodesFilesOfRealEncoders)
 
         // Straight into an image: the same pixels, top row first; an image
         // of the right size is written in place, one that is shared is not.
-        const QImage want = pj::dibToImage(dib->bits.data(), c.width, c.height);
-        QImage image(c.width, c.height, QImage::Format_RGB888);
+        const std::size_t imageBytes = 4 * static_cast<std::size_t>(c.width) * c.height;
+        const QImage want = pj::dibToImage(dib->bits.data(), c.width, c.height).convertToFormat(QImage::Format_RGB32);
+        QImage image(c.width, c.height, QImage::Format_RGB32);
         const uchar* memory = image.constBits();
-        EXPECT_TRUE(pj::decodeToImage(file, image, need));
+        EXPECT_TRUE(pj::decodeToImage(file, image, imageBytes));
         EXPECT_EQ(image, want);
         EXPECT_EQ(image.constBits(), memory);
         const QImage held = image;
-        QImage other(1, 1, QImage::Format_RGB888);
+        QImage other(1, 1, QImage::Format_RGB32);
         other.fill(Qt::red);
         const QImage heldOther = other;
-        EXPECT_TRUE(pj::decodeToImage(file, other, need));
+        EXPECT_TRUE(pj::decodeToImage(file, other, imageBytes));
         EXPECT_EQ(other, want);
         EXPECT_EQ(heldOther.size(), QSize(1, 1));
         EXPECT_EQ(heldOther.pixel(0, 0), qRgb(255, 0, 0));
         QImage turned;
-        EXPECT_TRUE(pj::decodeToImage(file, turned, need, true));
+        EXPECT_TRUE(pj::decodeToImage(file, turned, imageBytes, true));
         EXPECT_EQ(turned, want.mirrored(true, true));
         QImage shared = held;
-        EXPECT_TRUE(pj::decodeToImage(file, shared, need));
+        EXPECT_TRUE(pj::decodeToImage(file, shared, imageBytes));
         EXPECT_NE(shared.constBits(), held.constBits());
-        QImage small(2, 2, QImage::Format_RGB888);
+        QImage small(2, 2, QImage::Format_RGB32);
         small.fill(Qt::blue);
-        EXPECT_FALSE(pj::decodeToImage(file, small, need - 1));
+        EXPECT_FALSE(pj::decodeToImage(file, small, imageBytes - 1));
         EXPECT_EQ(small.size(), QSize(2, 2));
         EXPECT_EQ(small.pixel(1, 1), qRgb(0, 0, 255));
         ++decoded;
@@ -321,7 +322,7 @@ TEST_F(JpegFiles, RefusesDamagedInput)
         }
         EXPECT_FALSE(pj::GetPicture(c.file).has_value());
         for (const bool turned : {false, true}) {
-            QImage image(2, 2, QImage::Format_RGB888);
+            QImage image(2, 2, QImage::Format_RGB32);
             image.fill(Qt::blue);
             EXPECT_FALSE(pj::decodeToImage(c.file, image, 1 << 20, turned));
             if (c.targetUntouched) {
