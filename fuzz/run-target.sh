@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run-target.sh FUZZER SEED_CORPUS_DIR
 # Replays the seed corpus, then fuzzes for KD_FUZZ_SECONDS (default 10) with
-# new inputs kept in a scratch folder that is removed afterwards.
+# new inputs kept in a scratch folder that is removed afterwards. The run
+# ends after KD_FUZZ_SECONDS + 240 seconds at the latest.
 set -euo pipefail
 fuzzer=$1
 seeds=$2
@@ -11,7 +12,9 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$seeds"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 set +e
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+# The corpus replay comes on top of the fuzzing time; the whole run is bounded.
+timeout --kill-after=10 $((seconds + 240)) \
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$scratch/" "$scratch" "$seeds" >"$scratch/log" 2>&1
 status=$?
 set -e

@@ -4,4 +4,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export KD_FUZZ_SECONDS=${1:-600}
-ctest --test-dir build/test -L fuzz --output-on-failure --timeout $((KD_FUZZ_SECONDS + 120))
+ctest --test-dir build/test -L fuzz --output-on-failure --timeout $((KD_FUZZ_SECONDS + 300))
