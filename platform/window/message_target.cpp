@@ -9,9 +9,38 @@
 #include <limits>
 #include <mutex>
 
+// Qt's event queue is not built with ThreadSanitizer, which therefore cannot
+// see that a posted event is handed over under the queue's lock. The hand-off
+// is told to it here: the poster releases the event, the receiver acquires it.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KD_TSAN_HANDOFF 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define KD_TSAN_HANDOFF 1
+#endif
+#ifdef KD_TSAN_HANDOFF
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace platform {
 
 namespace {
+
+void handOver([[maybe_unused]] QEvent* event)
+{
+#ifdef KD_TSAN_HANDOFF
+    __tsan_release(event);
+#endif
+}
+
+void takeOver([[maybe_unused]] QEvent* event)
+{
+#ifdef KD_TSAN_HANDOFF
+    __tsan_acquire(event);
+#endif
+}
 
 const QEvent::Type kMessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -89,7 +118,9 @@ bool MessageTarget::post(TargetId target, unsigned msg, WParam w, LParam l)
     auto it = reg.byId.find(target);
     if (it == reg.byId.end())
         return false;
-    QCoreApplication::postEvent(it->second, new MessageEvent(msg, w, l));
+    auto* event = new MessageEvent(msg, w, l);
+    handOver(event);
+    QCoreApplication::postEvent(it->second, event);
     return true;
 }
 
@@ -102,6 +133,7 @@ bool MessageTarget::exists(TargetId target)
 
 bool MessageTarget::event(QEvent* e)
 {
+    takeOver(e);
     if (e->type() == kMessageEventType) {
         const auto* m = static_cast<const MessageEvent*>(e);
         dispatch(m->msg, m->w, m->l);
