@@ -2,6 +2,7 @@
 // a bare UDP request and reply (the reference), a command through a channel
 // held open, and a command that opens and closes the channel around itself.
 
+#include "bench/bench_support.h"
 #include "lumo/camera/camera_commands.h"
 #include "platform/net/udp_socket.h"
 #include "platform/paths/paths.h"
@@ -132,11 +133,8 @@ BENCHMARK(onDemand)->Name("command_roundtrip/on_demand")->UseRealTime();
 int main(int argc, char** argv)
 {
     // A private program folder: the channel reads its settings file there.
-    std::string folder = (std::filesystem::temp_directory_path() / "kdbench-XXXXXX").string();
-    if (!::mkdtemp(folder.data()))
-        return 1;
-    ::setenv("KDM5U_HOME", folder.c_str(), 1);
-    platform::paths::resetForTests();
+    const kdbench::ScratchFolder folder;
+    kdbench::useProgramFolder(folder.path());
 
     camsim::SimulatorOptions options;
     options.startFlagSet = false;  // no recovery datagrams in the measurements
@@ -147,15 +145,8 @@ int main(int argc, char** argv)
     }
     g_camera = sim.get();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+    const int rc = kdbench::runBenchmarks(argc, argv);
     g_camera = nullptr;
     sim.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return 0;
+    return rc;
 }

@@ -27,6 +27,7 @@
 //                                paints with)
 // The scan data come from the simulated camera's encoder (test pattern,
 // quality value 50, luminance 2x1), exactly as a type-0 camera sends them.
+#include "bench/bench_support.h"
 #include "lumo/camera/jfif.h"
 #include "lumo/camera/lumo_camera.h"
 #include "platform/jpeg/jpeg.h"
@@ -209,11 +210,8 @@ void lean32(benchmark::State& state, int width, int height)
 int main(int argc, char** argv)
 {
     // The camera object reads its settings file in a private program folder.
-    std::string folder = (std::filesystem::temp_directory_path() / "kdbench-XXXXXX").string();
-    if (!::mkdtemp(folder.data()))
-        return 1;
-    ::setenv("KDM5U_HOME", folder.c_str(), 1);
-    platform::paths::resetForTests();
+    const kdbench::ScratchFolder folder;
+    kdbench::useProgramFolder(folder.path());
     // The time stamp is drawn with a font: that needs the GUI application.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication application(argc, argv);
@@ -231,15 +229,5 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("frame_pipeline/lean32/" + size).c_str(), lean32, w, h);
     }
 
-    benchmark::Initialize(&argc, argv);
-    int rc = 0;
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        rc = 1;
-    else
-        benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return rc;
+    return kdbench::runBenchmarks(argc, argv);
 }

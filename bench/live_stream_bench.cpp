@@ -17,6 +17,7 @@
 // The reported time is wall time per shown frame (all controls together).
 // Under ctest (a tiny --benchmark_min_time) the runs are kept short.
 
+#include "bench/bench_support.h"
 #include "lumo/control/lumo_ctrl.h"
 #include "platform/paths/paths.h"
 #include "tools/camsim/simulator.h"
@@ -290,12 +291,9 @@ int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // A private program folder and registry store for the controls' files.
-    std::string folder = (std::filesystem::temp_directory_path() / "kdbench-XXXXXX").string();
-    if (!::mkdtemp(folder.data()))
-        return 1;
-    ::setenv("KDM5U_HOME", folder.c_str(), 1);
-    ::setenv("KDM5U_REGISTRY_USER", (std::filesystem::path(folder) / "registry.ini").c_str(), 1);
-    platform::paths::resetForTests();
+    const kdbench::ScratchFolder folder;
+    ::setenv("KDM5U_REGISTRY_USER", (folder.path() / "registry.ini").c_str(), 1);
+    kdbench::useProgramFolder(folder.path());
     g_smoke = smokeRun(argc, argv);
 
     int rc = 0;
@@ -313,15 +311,7 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
 
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv))
-            rc = 1;
-        else
-            benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        rc = kdbench::runBenchmarks(argc, argv);
     }
-
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return rc;
 }

@@ -5,6 +5,7 @@
 //                             (each lookup reads the frame's comment again)
 // The file: one hour at 30 frames per second (108,000 frames of 1-2 KB with
 // correct comments), generated once into a temp folder.
+#include "bench/bench_support.h"
 #include "lumo/recordplay/frame_walker.h"
 #include "lumo/recordplay/recorded_file_format.h"
 
@@ -29,13 +30,8 @@ constexpr int kFrames = 108000;
 
 class HourRecording {
 public:
-    HourRecording()
+    HourRecording() : path_(folder_.path() / "20261217100000.rec")
     {
-        std::string pattern = (fs::temp_directory_path() / "kdbench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        folder_ = pattern;
-        path_ = folder_ / "20261217100000.rec";
         lumo::recfile::Header header;
         header.firstFrame = {2026, 12, 0, 17, 10, 0, 0, 0};
         header.lastFrame = {2026, 12, 0, 17, 10, 59, 59, 967};
@@ -58,15 +54,10 @@ public:
             out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(length + data + 2));
         }
     }
-    ~HourRecording()
-    {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
     const fs::path& path() const { return path_; }
 
 private:
-    fs::path folder_;
+    kdbench::ScratchFolder folder_;
     fs::path path_;
 };
 

@@ -5,6 +5,7 @@
 //  profile_write/reference   write the file's bytes with std::ofstream
 //  profile_write/write_string profile::writeString of a key near the end
 //                            (read, edit, temp file, fsync, rename)
+#include "bench/bench_support.h"
 #include "platform/profile/profile_file.h"
 
 #include <benchmark/benchmark.h>
@@ -27,13 +28,8 @@ namespace {
 // files. The key read and written is on the last line.
 class SettingsFile {
 public:
-    SettingsFile()
+    SettingsFile() : file_(folder_.path() / "settings.ini")
     {
-        std::string pattern = (fs::temp_directory_path() / "kdbench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        folder_ = pattern;
-        file_ = folder_ / "settings.ini";
         std::ostringstream text;
         text << "; kd-m5u settings\r\n";
         for (int s = 0; s < 20; ++s) {
@@ -45,16 +41,11 @@ public:
         bytes_ = text.str();
         std::ofstream(file_, std::ios::binary) << bytes_;
     }
-    ~SettingsFile()
-    {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
     const fs::path& file() const { return file_; }
     const std::string& bytes() const { return bytes_; }
 
 private:
-    fs::path folder_;
+    kdbench::ScratchFolder folder_;
     fs::path file_;
     std::string bytes_;
 };

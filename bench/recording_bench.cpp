@@ -6,6 +6,7 @@
 // Both write into a memory file system (/dev/shm when there is one) so that
 // the figures show the engine's own cost rather than the disk's moods, and
 // both start a fresh file the same way every 16 MiB (outside the timing).
+#include "bench/bench_support.h"
 #include "lumo/recordplay/recording_engine.h"
 
 #include <benchmark/benchmark.h>
@@ -36,25 +37,6 @@ fs::path benchRoot()
     return fs::temp_directory_path();
 }
 
-class BenchFolder {
-public:
-    BenchFolder()
-    {
-        std::string pattern = (benchRoot() / "kdbench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~BenchFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::vector<std::uint8_t> frameBytes(std::size_t size)
 {
@@ -69,7 +51,7 @@ std::vector<std::uint8_t> frameBytes(std::size_t size)
 
 void reference(benchmark::State& state)
 {
-    BenchFolder folder;
+    const kdbench::ScratchFolder folder(benchRoot());
     const auto frame = frameBytes(static_cast<std::size_t>(state.range(0)));
     const fs::path file = folder.path() / "reference.rec";
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -93,7 +75,7 @@ void reference(benchmark::State& state)
 
 void engine(benchmark::State& state)
 {
-    BenchFolder folder;
+    const kdbench::ScratchFolder folder(benchRoot());
     const auto frame = frameBytes(static_cast<std::size_t>(state.range(0)));
     const fs::path file = folder.path() / "20240102030405.rec";
     RecordingEngine recorder(folder.path() / "LUMO.INI");
