@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -259,23 +260,19 @@ std::int16_t CLumoCtrl::ShowJpegFile(const std::string& Filename, std::int16_t N
     if (file.empty())
         return kStatusLocalFailure;
 
-    std::optional<platform::jpeg::Dib> picture = platform::jpeg::GetPicture(file);
-    if (!picture)
-        return kStatusFailed;
     const bool reverse =
         textAt(file, kReverseKeyAt, kReverseKey) && file.size() > kReverseValueAt && file[kReverseValueAt] == '1';
+    QImage image;
+    if (!platform::jpeg::decodeToImage(file, image, std::numeric_limits<std::size_t>::max(), reverse))
+        return kStatusFailed;
     std::optional<SystemTime> time;
     if (textAt(file, kTimeStampKeyAt, kTimeStampKey))
         time = timeStampAt(file, kTimeStampValueAt);
-    if (reverse)
-        platform::jpeg::turnDib(picture->bits.data(), picture->width, picture->height);
-    QImage image = platform::jpeg::dibToImage(picture->bits.data(), picture->width, picture->height);
-    if (image.isNull())
-        return kStatusFailed;
 
-    fileDisplay_ = std::move(image);
-    fileDisplayWidth_ = picture->width;
-    fileDisplayHeight_ = picture->height;
+    // The file display is a 24-bit picture.
+    fileDisplayWidth_ = image.width();
+    fileDisplayHeight_ = image.height();
+    fileDisplay_ = image.convertToFormat(QImage::Format_RGB888);
     fileDisplayTime_ = time ? *time : localTimeNow();
     fileDisplayNoTimeStamp_ = NoTimeStamp != 0;
     fileDisplayShown_ = true;

@@ -5,7 +5,6 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -145,7 +144,23 @@ std::size_t dibStride(int width)
 
 namespace {
 
-void mirrorRow(std::uint32_t* row, int pixels);
+// Mirrors a row of 32-bit pixels in place: pixel i and pixel pixels-1-i
+// change places. Four pixels from each end at a time where SSE2 is there.
+void mirrorRow(std::uint32_t* row, int pixels)
+{
+    int left = 0, right = pixels;  // pixels [left, right) are still to be mirrored
+#if defined(__SSE2__)
+    for (; right - left >= 8; left += 4, right -= 4) {
+        __m128i* a = reinterpret_cast<__m128i*>(row + left);
+        __m128i* b = reinterpret_cast<__m128i*>(row + right - 4);
+        const __m128i fromLeft = _mm_loadu_si128(a);
+        const __m128i fromRight = _mm_loadu_si128(b);
+        _mm_storeu_si128(a, _mm_shuffle_epi32(fromRight, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_si128(b, _mm_shuffle_epi32(fromLeft, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+#endif
+    std::reverse(row + left, row + right);
+}
 
 // The file as the decoders take it. Without its end-of-image marker a
 // decoder would report the end of the data as damage even when every scan
@@ -425,24 +440,6 @@ void turnRow(const std::uint8_t* from, std::uint8_t* to, int pixels)
     turnRowScalar(from, to, pixels);
 }
 
-// Mirrors a row of 32-bit pixels in place: pixel i and pixel pixels-1-i
-// change places. Four pixels from each end at a time where SSE2 is there.
-void mirrorRow(std::uint32_t* row, int pixels)
-{
-    int left = 0, right = pixels;  // pixels [left, right) are still to be mirrored
-#if defined(__SSE2__)
-    for (; right - left >= 8; left += 4, right -= 4) {
-        __m128i* a = reinterpret_cast<__m128i*>(row + left);
-        __m128i* b = reinterpret_cast<__m128i*>(row + right - 4);
-        const __m128i fromLeft = _mm_loadu_si128(a);
-        const __m128i fromRight = _mm_loadu_si128(b);
-        _mm_storeu_si128(a, _mm_shuffle_epi32(fromRight, _MM_SHUFFLE(0, 1, 2, 3)));
-        _mm_storeu_si128(b, _mm_shuffle_epi32(fromLeft, _MM_SHUFFLE(0, 1, 2, 3)));
-    }
-#endif
-    std::reverse(row + left, row + right);
-}
-
 }  // namespace
 
 void copyDibTurned(const std::uint8_t* source, std::uint8_t* target, int width, int height)
@@ -460,17 +457,16 @@ void copyDibTurned(const std::uint8_t* source, std::uint8_t* target, int width, 
     }
 }
 
-namespace {
-
-// Turns rows of 3-byte pixels, `stride` bytes apart, by 180 degrees in place:
-// row y and row height-1-y change places, each turned; the middle row of an
-// odd height goes through the spare row as well. Fill bytes move with their
-// rows.
-void turnRows(std::uint8_t* bits, int width, int height, std::size_t stride)
+void turnDib(std::uint8_t* bits, int width, int height)
 {
+    if (!bits || width < 1 || height < 1)
+        return;
+    const std::size_t stride = dibStride(width);
     const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
     thread_local std::vector<std::uint8_t> spare;
     spare.resize(stride);
+    // Row y and row height-1-y change places, each turned; the middle row of
+    // an odd height goes through the spare row as well.
     for (int y = 0; y <= (height - 1) / 2; ++y) {
         std::uint8_t* top = bits + static_cast<std::size_t>(y) * stride;
         std::uint8_t* bottom = bits + static_cast<std::size_t>(height - 1 - y) * stride;
@@ -482,15 +478,6 @@ void turnRows(std::uint8_t* bits, int width, int height, std::size_t stride)
         }
         std::memcpy(bottom, spare.data(), stride);
     }
-}
-
-}  // namespace
-
-void turnDib(std::uint8_t* bits, int width, int height)
-{
-    if (!bits || width < 1 || height < 1)
-        return;
-    turnRows(bits, width, height, dibStride(width));
 }
 
 bool dibToImage(const std::uint8_t* bits, int width, int height, QImage& image)
