@@ -5,5 +5,5 @@ endif()
 if(TARGET PkgConfig::BENCH_PIPELINE_TURBOJPEG)
   kd_add_benchmark(NAME bench_frame_pipeline
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/frame_pipeline_bench.cpp
-    LIBS lumo_camera camsim platform_paths PkgConfig::BENCH_PIPELINE_TURBOJPEG Qt6::Gui)
+    LIBS lumo_picture camsim platform_paths PkgConfig::BENCH_PIPELINE_TURBOJPEG Qt6::Gui)
 endif()

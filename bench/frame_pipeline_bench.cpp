@@ -28,8 +28,8 @@
 // The scan data come from the simulated camera's encoder (test pattern,
 // quality value 50, luminance 2x1), exactly as a type-0 camera sends them.
 #include "bench/bench_support.h"
-#include "lumo/camera/jfif.h"
-#include "lumo/camera/lumo_camera.h"
+#include "lumo/picture/jfif.h"
+#include "lumo/picture/lumo_camera.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/paths/paths.h"
 #include "tools/camsim/jpeg_encoder.h"

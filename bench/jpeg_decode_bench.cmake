@@ -5,5 +5,5 @@ endif()
 if(TARGET PkgConfig::BENCH_TURBOJPEG)
   kd_add_benchmark(NAME bench_jpeg_decode
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/jpeg_decode_bench.cpp
-    LIBS lumo_camera platform_jpeg PkgConfig::BENCH_TURBOJPEG Qt6::Gui)
+    LIBS lumo_picture platform_jpeg PkgConfig::BENCH_TURBOJPEG Qt6::Gui)
 endif()

@@ -9,7 +9,7 @@
 //                                into a reused picture (what a live frame
 //                                costs); ..._turned the same turned by 180
 //                                degrees
-#include "lumo/camera/lumo_camera.h"
+#include "lumo/picture/lumo_camera.h"
 #include "platform/jpeg/jpeg.h"
 
 #include <benchmark/benchmark.h>

@@ -6,6 +6,7 @@
 // The file: one hour at 30 frames per second (108,000 frames of 1-2 KB with
 // correct comments), generated once into a temp folder.
 #include "bench/bench_support.h"
+#include "lumo/picture/jfif.h"
 #include "lumo/recordplay/frame_walker.h"
 #include "lumo/recordplay/recorded_file_format.h"
 

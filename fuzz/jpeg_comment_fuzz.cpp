@@ -1,7 +1,7 @@
 // The frame comment reader and the header edits on arbitrary bytes: no read
 // or write outside the spans, and the edits keep their length contracts.
 
-#include "lumo/camera/jfif.h"
+#include "lumo/picture/jfif.h"
 
 #include <algorithm>
 #include <array>

@@ -1,3 +1,3 @@
 kd_add_fuzzer(NAME page_assembly_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/page_assembly_fuzz.cpp
-  LIBS lumo_camera)
+  LIBS lumo_picture)

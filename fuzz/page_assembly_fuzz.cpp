@@ -9,7 +9,7 @@
 // page's data at its place, the frame's limits once started, and complete()
 // only with every page received.
 
-#include "lumo/camera/page_assembly.h"
+#include "lumo/picture/page_assembly.h"
 
 #include <algorithm>
 #include <cstddef>

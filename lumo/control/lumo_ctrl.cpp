@@ -1,6 +1,6 @@
 #include "lumo/control/lumo_ctrl.h"
 
-#include "lumo/camera/overlays.h"
+#include "lumo/picture/overlays.h"
 #include "lumo/camera/ticks.h"
 #include "lumo/control/lumo_prop_page.h"
 #include "lumo/control/lumo_view.h"

@@ -17,7 +17,7 @@
 // long as the control, else "KDM<ticks>") that names its camera object's
 // locks, so two instances never share one.
 
-#include "lumo/camera/lumo_camera.h"
+#include "lumo/picture/lumo_camera.h"
 #include "lumo/control/status_codes.h"
 #include "lumo/recordplay/playback_engine.h"
 #include "lumo/recordplay/recording_engine.h"

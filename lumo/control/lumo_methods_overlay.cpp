@@ -3,7 +3,7 @@
 // them talks to the camera.
 
 #include "lumo/camera/camera_settings.h"
-#include "lumo/camera/overlays.h"
+#include "lumo/picture/overlays.h"
 #include "lumo/control/lumo_ctrl.h"
 #include "lumo/control/time_stamp_font_dialog.h"
 

@@ -2,7 +2,7 @@
 // The font dialog of SetTimeStampFont. It goes through a presenter so that
 // hosts and tests can take it over; without one, a modal QFontDialog shows.
 
-#include "lumo/camera/overlays.h"
+#include "lumo/picture/overlays.h"
 
 class QWidget;
 

@@ -10,7 +10,7 @@
 // of the file is not a frame, and the walk of that file ends before it. A
 // frame that passes the checks lies wholly inside the file.
 
-#include "lumo/camera/jfif.h"
+#include "lumo/camera/jpeg_comment.h"
 #include "lumo/recordplay/recorded_file_format.h"
 
 #include <cstddef>

@@ -13,7 +13,7 @@
 // The list of play files is shared safely between threads; one play handle
 // is used by one thread at a time.
 
-#include "lumo/camera/jfif.h"
+#include "lumo/camera/jpeg_comment.h"
 #include "lumo/recordplay/frame_walker.h"
 #include "lumo/recordplay/recorded_file_format.h"
 

@@ -3,7 +3,7 @@
 // (.rec: complete JPEG files; .m4r: MPEG-4 blocks). Shared by the recording
 // and the playback side of the engine, in both controls.
 
-#include "lumo/camera/jfif.h"
+#include "lumo/camera/jpeg_comment.h"
 
 #include <array>
 #include <cstddef>

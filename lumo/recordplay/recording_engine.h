@@ -15,7 +15,7 @@
 // whole frames only. A recording that is never closed keeps its creation
 // header (zero times and count) and every frame written so far.
 
-#include "lumo/camera/jfif.h"
+#include "lumo/camera/jpeg_comment.h"
 #include "platform/window/message_target.h"
 
 #include <sys/types.h>

@@ -2,7 +2,7 @@
 // host calls them: settings shared by every control, the font record and the
 // font dialog's presenter.
 #include "lumo/camera/camera_settings.h"
-#include "lumo/camera/overlays.h"
+#include "lumo/picture/overlays.h"
 #include "lumo/control/time_stamp_font_dialog.h"
 #include "lumo_ctrl_fixture.h"
 #include "platform/automation/dispatch.h"

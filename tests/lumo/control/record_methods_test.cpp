@@ -3,7 +3,7 @@
 // InitPlayRec, the play-info walk and frame extraction, as a host calls them.
 
 #include "camera_method_fixture.h"
-#include "lumo/camera/overlays.h"
+#include "lumo/picture/overlays.h"
 #include "lumo/recordplay/recorded_file_format.h"
 #include "platform/jpeg/jpeg.h"
 

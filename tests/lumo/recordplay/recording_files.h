@@ -1,7 +1,7 @@
 #pragma once
 // Recorded files built byte by byte for the playback tests.
 
-#include "lumo/camera/jfif.h"
+#include "lumo/picture/jfif.h"
 #include "lumo/recordplay/recorded_file_format.h"
 #include "platform/jpeg/jpeg.h"
 

@@ -2,7 +2,7 @@
 // notices, and the rules that keep recordings from harming each other.
 #include "lumo/recordplay/recording_engine.h"
 
-#include "lumo/camera/jfif.h"
+#include "lumo/picture/jfif.h"
 #include "lumo/recordplay/recorded_file_format.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/paths/paths.h"

@@ -2,8 +2,8 @@
 // camera object over real decoded frames, checked pixel by pixel; the
 // process-wide settings; the time-stamp font record and its settings file.
 #include "lumo/camera/camera_settings.h"
-#include "lumo/camera/lumo_camera.h"
-#include "lumo/camera/overlays.h"
+#include "lumo/picture/lumo_camera.h"
+#include "lumo/picture/overlays.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/paths/paths.h"
 #include "platform/profile/profile_file.h"

@@ -1,4 +1,4 @@
-#include "lumo/camera/lumo_camera.h"
+#include "lumo/picture/lumo_camera.h"
 
 #include "platform/jpeg/jpeg.h"
 

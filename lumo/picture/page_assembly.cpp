@@ -1,4 +1,4 @@
-#include "lumo/camera/page_assembly.h"
+#include "lumo/picture/page_assembly.h"
 
 #include "lumo/camera/wire.h"
 

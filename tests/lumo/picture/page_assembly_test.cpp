@@ -2,7 +2,7 @@
 // the places of full and short last pages, damaged, foreign, duplicate and
 // resent pages, and the limits that keep every write inside the buffer.
 
-#include "lumo/camera/page_assembly.h"
+#include "lumo/picture/page_assembly.h"
 
 #include <gtest/gtest.h>
 

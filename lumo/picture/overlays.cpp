@@ -1,4 +1,4 @@
-#include "lumo/camera/overlays.h"
+#include "lumo/picture/overlays.h"
 
 #include "lumo/camera/camera_settings.h"
 #include "platform/profile/profile_file.h"

@@ -16,19 +16,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
+#include "lumo/camera/jpeg_comment.h"
+#include "lumo/camera/system_time.h"
+
 namespace lumo {
-
-// Calendar time with milliseconds, field for field like the cameras' records.
-struct SystemTime {
-    std::uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0, hour = 0, minute = 0, second = 0,
-                  milliseconds = 0;
-};
-
-// The local time now.
-SystemTime localTimeNow();
 
 // A built header is this long plus the comment length L.
 constexpr std::size_t kBuiltHeaderFixedLength = 611;
@@ -65,22 +58,5 @@ std::size_t InsertJfifComment(std::span<std::uint8_t> block, std::size_t blockLe
 // block is shorter than 87 bytes (nothing written).
 std::size_t StampJpegComment(std::span<std::uint8_t> block, std::size_t blockLength,
                              const SystemTime& now);
-
-// Motion items of a type-11 or type-20 camera's comment.
-struct MotionFields {
-    std::int16_t motionFlag = 0;
-    std::array<std::uint8_t, 300> areaMask{};       // one byte per cell, 0/1; cell = row x 20 + column
-    std::array<std::uint8_t, 300> detectionMask{};
-};
-
-// Reads the comment of a JPEG file (segments walked from byte 20); returns its
-// time stamp (dayOfWeek always 0; all zero when there is none). motion (may be
-// null) gets the motion flag and the masks when those items are present (the
-// masks only when all their bytes are present), else stays unchanged.
-SystemTime ParseJpegComment(std::span<const std::uint8_t> file, MotionFields* motion);
-
-// The size field's value of a file (the number after "size ="), nullopt when
-// there is none; recorded-file readers step frame to frame by it.
-std::optional<std::uint32_t> commentSizeField(std::span<const std::uint8_t> file);
 
 }  // namespace lumo

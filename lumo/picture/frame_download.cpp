@@ -1,6 +1,6 @@
-#include "lumo/camera/frame_download.h"
+#include "lumo/picture/frame_download.h"
 
-#include "lumo/camera/jfif.h"
+#include "lumo/picture/jfif.h"
 #include "lumo/camera/resend_window.h"
 #include "lumo/camera/result_codes.h"
 #include "lumo/camera/ticks.h"

@@ -1,7 +1,7 @@
 // The camera object's picture side: decoding (with the 180-degree turn),
 // frame delivery to the client windows and drawing into the canvas. Frames
 // are real JPEG files made by cjpeg.
-#include "lumo/camera/lumo_camera.h"
+#include "lumo/picture/lumo_camera.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/window/message_target.h"
 #include "test_support.h"

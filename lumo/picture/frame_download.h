@@ -20,8 +20,8 @@
 // command lock from the frame request until the frame's pages are in.
 
 #include "lumo/camera/camera_commands.h"
-#include "lumo/camera/frame_info.h"
-#include "lumo/camera/page_assembly.h"
+#include "lumo/picture/frame_info.h"
+#include "lumo/picture/page_assembly.h"
 
 #include <array>
 #include <atomic>

@@ -30,10 +30,10 @@
 // both.
 
 #include "lumo/camera/camera_commands.h"
-#include "lumo/camera/frame_download.h"
-#include "lumo/camera/frame_info.h"
-#include "lumo/camera/jfif.h"
-#include "lumo/camera/overlays.h"
+#include "lumo/picture/frame_download.h"
+#include "lumo/picture/frame_info.h"
+#include "lumo/picture/jfif.h"
+#include "lumo/picture/overlays.h"
 #include "platform/sync/named_semaphore.h"
 #include "platform/window/message_target.h"
 

@@ -3,7 +3,7 @@
 // header, djpeg must give the same pixels), the type-13 and type-11 header
 // edits, and the comment reader on good, odd and cut-short input.
 
-#include "lumo/camera/jfif.h"
+#include "lumo/picture/jfif.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // frame status handling, the end notices, the length checks that keep bad
 // packets out of the frame buffer, and the status notices.
 
-#include "lumo/camera/frame_download.h"
-#include "lumo/camera/jfif.h"
+#include "lumo/picture/frame_download.h"
+#include "lumo/picture/jfif.h"
 #include "platform/jpeg/jpeg.h"
 #include "platform/net/udp_socket.h"
 #include "platform/paths/paths.h"

@@ -12,7 +12,7 @@
 // loaded from section [TimeStampFont] of the camera control's settings file
 // when the object is made and written back there when a font is chosen.
 
-#include "lumo/camera/jfif.h"
+#include "lumo/picture/jfif.h"
 
 #include <QFont>
 #include <QRect>
