@@ -77,7 +77,7 @@ void reference(benchmark::State& state)
 void heldNop(benchmark::State& state)
 {
     camsim::Simulator& sim = camera();
-    lumo::CameraCommands channel(lumo::ChannelKind::CameraControl, uniqueTag("held-nop"));
+    lumo::CameraCommands channel(lumo::kCameraControlChannel, uniqueTag("held-nop"));
     if (channel.ConnectCamera(sim.address(), sim.port()) != 0) {
         state.SkipWithError("connect");
         return;
@@ -95,7 +95,7 @@ void heldNop(benchmark::State& state)
 void heldCameraInfo(benchmark::State& state)
 {
     camsim::Simulator& sim = camera();
-    lumo::CameraCommands channel(lumo::ChannelKind::CameraControl, uniqueTag("held-info"));
+    lumo::CameraCommands channel(lumo::kCameraControlChannel, uniqueTag("held-info"));
     if (channel.ConnectCamera(sim.address(), sim.port()) != 0) {
         state.SkipWithError("connect");
         return;
@@ -110,7 +110,7 @@ void heldCameraInfo(benchmark::State& state)
 void onDemand(benchmark::State& state)
 {
     camsim::Simulator& sim = camera();
-    lumo::CameraCommands channel(lumo::ChannelKind::CameraControl, uniqueTag("on-demand"));
+    lumo::CameraCommands channel(lumo::kCameraControlChannel, uniqueTag("on-demand"));
     std::uint64_t i = 0;
     for (auto _ : state) {
         if (channel.ConnectCamera(sim.address(), sim.port()) != 0) {

@@ -35,8 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(identity.cameraType == 0);
 
     // Results that are the camera's own word may be any value, -1 too; what
-    // must hold is that a reply too short for the fields gives -1 and leaves
-    // the outputs alone.
+    // must hold is that a reply too short for the fields leaves the outputs
+    // alone and gives -1, or the word when the reply holds a word other than
+    // 0 (a refusal needs no data).
+    const bool hasWord = size >= 6;
+    const int signedWord = hasWord ? static_cast<std::int16_t>(data[4] | (data[5] << 8)) : 0;
+    const int unsignedWord = hasWord ? (data[4] | (data[5] << 8)) : 0;
+    auto withoutData = [&](int word) { return hasWord && word != 0 ? word : static_cast<int>(lumo::kNoReply); };
+
     const std::string marker = "unchanged";
     std::string text = marker;
     int result = lumo::decodeGetMacAddress(reply, text);
@@ -46,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(size < 12 ? result == lumo::kNoReply && text == marker : text.size() <= 16);
     text = marker;
     result = lumo::decodeGetNetAddress(reply, text);
-    check(size < 10 ? result == lumo::kNoReply && text == marker : text.size() <= 15);
+    check(size < 10 ? result == withoutData(signedWord) && text == marker
+                    : result == signedWord && text.size() <= 15);
     text = marker;
     result = lumo::decodeGetIpAddress(reply, text);
     check(size < 10 ? result == lumo::kNoReply && text == marker : text.size() <= 15 && result >= 0);
@@ -66,13 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<std::uint16_t, lumo::kLensSettingValues> lens6{};
     lumo::decodeSetZfi(reply, lens6);
 
-    std::uint16_t mode = 0, rate = 0;
-    lumo::decodeGetMpeg4Param(reply, mode, rate);
-    lumo::decodeGetImageMode(reply, mode);
-    lumo::MulticastMode multicast;
-    lumo::decodeGetMulticastMode(reply, multicast);
-    lumo::DhcpFields dhcp;
+    std::uint16_t mode = 7, rate = 7;
+    result = lumo::decodeGetMpeg4Param(reply, mode, rate);
+    check(size < 12 ? result == withoutData(signedWord) && mode == 7 && rate == 7 : result == signedWord);
+    mode = 7;
+    result = lumo::decodeGetImageMode(reply, mode);
+    check(size < 8 ? result == withoutData(signedWord) && mode == 7 : result == signedWord);
+    lumo::MulticastMode multicast{7, {}, 7, 7, 7, 7};
+    result = lumo::decodeGetMulticastMode(reply, multicast);
+    check(size < 19 ? result == withoutData(unsignedWord) && multicast.mode == 7 && multicast.port == 7
+                    : result == unsignedWord);
+    lumo::DhcpFields dhcp{7, 7, 7, 7, 7};
     result = lumo::decodeGetDhcp(reply, dhcp);
-    check(size < 26 ? result == lumo::kNoReply : result >= 0 && result <= 0xFFFF);
+    check(size < 26 ? result == withoutData(unsignedWord) && dhcp.at6 == 7 && dhcp.at22 == 7
+                    : result == unsignedWord);
     return 0;
 }

@@ -94,6 +94,11 @@ std::int64_t rtspSessionNumber(std::string_view sessionText)
     return value == INT64_MIN ? INT64_MAX : -value;
 }
 
+CameraCommands::CameraCommands(const ChannelPolicy& policy, std::string instanceTag)
+    : CommandChannel(policy, std::move(instanceTag))
+{
+}
+
 CameraCommands::CameraCommands(ChannelKind kind, std::string instanceTag)
     : CommandChannel(kind, std::move(instanceTag))
 {
@@ -452,7 +457,7 @@ int CameraCommands::cl_get_capt_speed(std::int16_t* frameRateCode)
 
 int CameraCommands::scmd_get_capt_size(std::int16_t& width, std::int16_t& height)
 {
-    const bool mapNativeWidths = kind() == ChannelKind::CameraControl;
+    const bool mapNativeWidths = policy().mapsNativeCaptureWidths;
     return runSimple(kGetCaptSize, true, kHeader,
                      [&](wire::Reply r) { return decodeGetCaptSize(r, mapNativeWidths, width, height); });
 }

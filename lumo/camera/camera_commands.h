@@ -32,6 +32,7 @@ using AddressBytes = std::array<std::uint8_t, 4>;
 
 class CameraCommands : public CommandChannel {
 public:
+    CameraCommands(const ChannelPolicy& policy, std::string instanceTag);
     CameraCommands(ChannelKind kind, std::string instanceTag);
     ~CameraCommands() override;
 
@@ -104,9 +105,9 @@ public:
     int cl_get_scale_factor();
     int scmd_get_capt_speed(std::int16_t& frameRateCode);  // 0 / -2
     int cl_get_capt_speed(std::int16_t* frameRateCode);
-    // 0 / -2. The camera control maps the native widths 176, 352 and 704 to
-    // 160 x 120, 320 x 240 and 640 x 480; the streaming control passes the
-    // camera's words unchanged.
+    // 0 / -2. With the policy's mapsNativeCaptureWidths the native widths
+    // 176, 352 and 704 give 160 x 120, 320 x 240 and 640 x 480; otherwise
+    // the camera's words pass unchanged.
     int scmd_get_capt_size(std::int16_t& width, std::int16_t& height);
     int cl_get_capt_size(std::int16_t* width, std::int16_t* height);
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace lumo {
 
@@ -16,13 +17,18 @@ constexpr std::uint16_t kCmdGetVersion = 1;
 constexpr std::uint16_t kCmdClearStartFlag = 176;
 }  // namespace
 
-CommandChannel::CommandChannel(ChannelKind kind, std::string instanceTag)
-    : kind_(kind)
+CommandChannel::CommandChannel(const ChannelPolicy& policy, std::string instanceTag)
+    : policy_(policy), resendWindowMs_(policy.fixedResendWindowMs)
 {
     if (!instanceTag.empty()) {
         lockName_ = "Packet/" + instanceTag + "/LockPackSemaphore";
         lock_ = platform::NamedSemaphore::create(lockName_, 1, 1);
     }
+}
+
+CommandChannel::CommandChannel(ChannelKind kind, std::string instanceTag)
+    : CommandChannel(channelPolicy(kind), std::move(instanceTag))
+{
 }
 
 CommandChannel::~CommandChannel()
@@ -156,7 +162,7 @@ int CommandChannel::cl_rack_ack(std::vector<std::uint8_t>& reply)
 
 int CommandChannel::sendAndAwait(std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply, int slot)
 {
-    const std::uint32_t window = kind_ == ChannelKind::StreamingControl ? kStreamingResendWindowMs : resendWindowMs_;
+    const std::uint32_t window = resendWindowMs_;
     if (sendWithNewSequence(request) != kOk) {
         reply.clear();
         return kNoReply;
@@ -176,7 +182,7 @@ int CommandChannel::exchange(std::vector<std::uint8_t>& request, std::vector<std
     LockPackSemaphore(1);
     ResendWindow(0, 0, 0);
     const int result = sendAndAwait(request, reply, 0);
-    if (result == kOk && kind_ == ChannelKind::CameraControl) {
+    if (result == kOk && policy_.recoversStartFlag) {
         const auto flag = wire::Reply(reply).flagWord();
         if (flag && *flag < 0)
             scmd_clear_start_flag();
@@ -221,7 +227,7 @@ int CommandChannel::ConnectCamera(std::string_view addressText, int port)
         lastOpenedAddress_ = *address;
     }
 
-    if (kind_ == ChannelKind::CameraControl) {
+    if (policy_.servesPictures) {
         frameBuffer_.reset(static_cast<std::uint8_t*>(std::calloc(kFrameBufferSize, 1)));
         if (!frameBuffer_) {
             closeSocket();
@@ -235,12 +241,13 @@ int CommandChannel::ConnectCamera(std::string_view addressText, int port)
     sessionSeed_ = seed;
 
     std::filesystem::path settingsFile;
-    if (kind_ == ChannelKind::CameraControl) {
+    if (policy_.readsSettingsFile) {
         settingsFile = cameraSettingsPath();
         settings_ = readOpeningSettings(settingsFile, scale_);
         resendWindowMs_ = settings_.resendWindowMs;
-        onOpening();
     }
+    if (policy_.servesPictures)
+        onOpening();
 
     int result = scmd_nop();
     if (result < 0) {
@@ -253,7 +260,7 @@ int CommandChannel::ConnectCamera(std::string_view addressText, int port)
         DisconnectCamera();
         return typeCode;
     }
-    if (kind_ == ChannelKind::CameraControl)
+    if (policy_.readsSettingsFile)
         settings_.speedCheck = readSpeedCheck(settingsFile);
     return kOk;
 }
@@ -262,7 +269,7 @@ int CommandChannel::DisconnectCamera()
 {
     if (!connected_.load())
         return kNotConnected;
-    if (kind_ == ChannelKind::CameraControl)
+    if (policy_.servesPictures)
         onClosing();
     closeSocket();
     frameBuffer_.reset();

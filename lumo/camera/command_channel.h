@@ -4,13 +4,13 @@
 // and the start-flag recovery. One per control instance; opened on demand and
 // held while a live picture runs.
 //
-// Both controls compile this channel. The camera control's kind reads the
-// settings file, keeps the frame buffer and recovers a set start flag; the
-// streaming control's kind resends for a fixed 1667 ms, reads no settings and
-// never recovers.
+// Both controls compile this channel; what differs between them (settings
+// file, resend window, frame buffer, start-flag recovery, capture sizes) is
+// the ChannelPolicy record given at construction.
 
 #include "lumo/camera/camera_identity.h"
 #include "lumo/camera/camera_settings.h"
+#include "lumo/camera/channel_policy.h"
 #include "lumo/camera/password_field.h"
 #include "lumo/camera/result_codes.h"
 #include "lumo/camera/wire.h"
@@ -30,8 +30,6 @@
 
 namespace lumo {
 
-enum class ChannelKind { CameraControl, StreamingControl };
-
 class CommandChannel {
 public:
     static constexpr std::size_t kReplyBufferSize = 1526;
@@ -41,11 +39,12 @@ public:
     // 30 frames per second 64 KiB would drop pages. The system may grant
     // less (net.core.rmem_max).
     static constexpr int kReceiveBufferSize = 1024 * 1024;
-    static constexpr std::uint32_t kStreamingResendWindowMs = 1667;
     static constexpr int kInitialReplyTimeoutMs = 500;
 
     // instanceTag names the command lock "Packet/<tag>/LockPackSemaphore";
     // an empty tag creates no lock (exchanges then run unserialised).
+    CommandChannel(const ChannelPolicy& policy, std::string instanceTag);
+    // The record of one of the two controls.
     CommandChannel(ChannelKind kind, std::string instanceTag);
     virtual ~CommandChannel();
     CommandChannel(const CommandChannel&) = delete;
@@ -65,7 +64,9 @@ public:
 
     void setReplyTimeout(int ms) { replyTimeoutMs_.store(ms); }
     int replyTimeout() const { return replyTimeoutMs_.load(); }
+    // The policy's fixed window, or the one read at the last opening.
     std::uint32_t resendWindow() const { return resendWindowMs_; }
+    const ChannelPolicy& policy() const { return policy_; }
 
     CameraIdentity identity() const;
     void setIdentity(const CameraIdentity& identity);
@@ -79,7 +80,7 @@ public:
     // The receive buffer the system granted the open channel (-1 when closed).
     int receiveBufferSize() const { return socket_.receiveBufferSize(); }
 
-    // Settings read at the last opening (camera control kind).
+    // Settings read at the last opening (when the policy reads them).
     const CameraSettings& settings() const { return settings_; }
     const JpegScale& jpegScale() const { return scale_; }
     std::uint8_t* frameBuffer() { return frameBuffer_.get(); }
@@ -106,7 +107,7 @@ public:
     // Sends, then waits and resends while the resend window of `slot` lasts.
     int sendAndAwait(std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply, int slot);
 
-    // The commands every opening sends, in both kinds.
+    // The commands every opening sends, whatever the policy.
     int scmd_nop();            // 0, or -1 without a reply
     int scmd_get_version();    // the type code; keeps the camera identity
 
@@ -121,15 +122,14 @@ public:
 protected:
     // Hooks for the camera object: called while opening (after the channel is
     // marked open, before the opening exchange) and at the start of closing.
+    // Only a channel whose policy serves pictures calls them.
     virtual void onOpening() {}
     virtual void onClosing() {}
-
-    ChannelKind kind() const { return kind_; }
 
 private:
     void closeSocket();
 
-    const ChannelKind kind_;
+    const ChannelPolicy policy_;
     std::string lockName_;
     platform::NamedSemaphore lock_;
 

@@ -32,6 +32,15 @@ std::string singleByteToUtf8(std::span<const std::uint8_t> bytes)
     return text;
 }
 
+// The result of a command whose result is the word itself when the reply
+// ends before the data: a refusal or failure that the camera reports stands
+// without data (cameras refuse with sequence, flag word and word alone); a
+// success word promises data that is missing, so the reply is not usable.
+int wordWithoutData(int word)
+{
+    return word == 0 ? static_cast<int>(kNoReply) : word;
+}
+
 }  // namespace
 
 int decodeAcceptedWhenZero(wire::Reply reply)
@@ -255,9 +264,11 @@ int decodeGetCaptSize(wire::Reply reply, bool mapNativeWidths, std::int16_t& wid
 int decodeGetImageMode(wire::Reply reply, std::uint16_t& mode)
 {
     const auto word = reply.resultWord();
-    const auto value = reply.u16(6);
-    if (!word || !value)
+    if (!word)
         return kNoReply;
+    const auto value = reply.u16(6);
+    if (!value)
+        return wordWithoutData(*word);
     mode = *value;
     return *word;
 }
@@ -265,27 +276,30 @@ int decodeGetImageMode(wire::Reply reply, std::uint16_t& mode)
 int decodeGetMulticastMode(wire::Reply reply, MulticastMode& mode)
 {
     const auto word = reply.u16(4);
-    const auto address = reply.span(8, 4);
-    const auto at18 = reply.span(18, 1);
-    if (!word || !address || !at18)
+    if (!word)
         return kNoReply;
+    if (!reply.has(6, 13))  // mode at 6 up to the byte at 18
+        return wordWithoutData(*word);
     mode.mode = *reply.u16(6);
+    const auto address = *reply.span(8, 4);
     for (std::size_t i = 0; i < 4; ++i)
-        mode.address[i] = (*address)[i];
+        mode.address[i] = address[i];
     mode.at12 = *reply.u16(12);
     mode.at14 = *reply.u16(14);
     mode.port = *reply.i16(16);
-    mode.at18 = (*at18)[0];
+    mode.at18 = (*reply.span(18, 1))[0];
     return *word;
 }
 
 int decodeGetMpeg4Param(wire::Reply reply, std::uint16_t& framerateMode, std::uint16_t& bitrate)
 {
     const auto word = reply.resultWord();
+    if (!word)
+        return kNoReply;
     const auto mode = reply.u16(8);
     const auto rate = reply.u16(10);
-    if (!word || !mode || !rate)
-        return kNoReply;
+    if (!mode || !rate)
+        return wordWithoutData(*word);
     framerateMode = *mode;
     bitrate = *rate;
     return *word;
@@ -294,9 +308,11 @@ int decodeGetMpeg4Param(wire::Reply reply, std::uint16_t& framerateMode, std::ui
 int decodeGetNetAddress(wire::Reply reply, std::string& text)
 {
     const auto word = reply.resultWord();
-    const auto bytes = reply.span(6, 4);
-    if (!word || !bytes)
+    if (!word)
         return kNoReply;
+    const auto bytes = reply.span(6, 4);
+    if (!bytes)
+        return wordWithoutData(*word);
     text = dottedQuad(bytes->first<4>());
     return *word;
 }
@@ -314,13 +330,15 @@ int decodeGetIpAddress(wire::Reply reply, std::string& text)
 int decodeGetDhcp(wire::Reply reply, DhcpFields& fields)
 {
     const auto word = reply.u16(4);
+    if (!word)
+        return kNoReply;
     const auto a = reply.u16(6);
     const auto b = reply.u16(8);
     const auto c = reply.u32(10);
     const auto d = reply.u32(18);
     const auto e = reply.u32(22);
-    if (!word || !a || !b || !c || !d || !e)
-        return kNoReply;
+    if (!a || !b || !c || !d || !e)
+        return wordWithoutData(*word);
     fields = {*a, *b, *c, *d, *e};
     return *word;
 }

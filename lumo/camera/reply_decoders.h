@@ -1,9 +1,15 @@
 #pragma once
 // How each camera command reads its reply, apart from the socket: every
 // decoder takes the bytes of one matching reply datagram and returns the
-// command's result. A reply shorter than the fields the command reads is no
-// usable reply: the decoder returns -1 (kNoReply) and leaves its outputs as
-// they were. Outputs are written only when the whole reply was read.
+// command's result.
+//
+// Short replies. Cameras refuse with 6 bytes: sequence, flag word and result
+// word, without the data fields. So a reply is read by its result field
+// first: a result that needs no data (a refusal, a failure the camera
+// reports) stands on its own, and data fields are read only when present.
+// A result that promises data which the reply lacks, and a reply too short
+// for the result field itself, is no usable reply: -1 (kNoReply). Outputs
+// are written only when all of their data was read.
 //
 // Reply layout: u16 sequence at 0, i16 flag word at 2, i16 result word ("the
 // word") at 4, data from 6; all little-endian.
@@ -50,9 +56,11 @@ int decodeCheckPassword(wire::Reply reply);
 // --- Device ---------------------------------------------------------------
 
 // Version: type code (word), camera type (i16 at 6, kept only for type
-// codes above 11), program version (i16 at 8). False when too short; the
-// command's result is then -1, else the type code.
+// codes above 11), program version (i16 at 8). False when too short: a
+// type code without the identity fields is not kept; the command's result is
+// then -1, else the type code.
 bool decodeGetVersion(wire::Reply reply, CameraIdentity& identity);
+// The address and the id start at 4: these two replies have no word.
 // 0 and "%02X.%02X.%02X.%02X.%02X.%02X" of the bytes at 4..9.
 int decodeGetMacAddress(wire::Reply reply, std::string& text);
 // 0 and the id of the bytes at 4..11 (one character per byte, ending at
@@ -77,6 +85,7 @@ int decodeSetZfi(wire::Reply reply, std::span<std::uint16_t, kLensSettingValues>
 
 // -2 when the word is not 0, else the value (i16 at 8).
 int decodeGetCameraInfo(wire::Reply reply);
+// These two read their result from a field of their own, not the word:
 // The i16 at 8: -41 when 0, -2 when 2, else 0.
 int decodeSetFrameSize(wire::Reply reply);
 // The i16 at 6: -53 when 0, -2 when 2, else 0.
@@ -90,7 +99,6 @@ int decodeGetCaptSpeed(wire::Reply reply, std::int16_t& code);
 // 176 -> 160 x 120, 352 -> 320 x 240, 704 -> 640 x 480 (height ignored);
 // other widths, and every width without the mapping, pass as sent.
 int decodeGetCaptSize(wire::Reply reply, bool mapNativeWidths, std::int16_t& width, std::int16_t& height);
-// The word, the frame-rate mode (u16 at 8) and the bit rate (u16 at 10).
 // Multicast settings of a camera: mode (1 on), group address bytes in text
 // order, two values kept as sent, the port and one byte.
 struct MulticastMode {
@@ -101,17 +109,25 @@ struct MulticastMode {
     std::int16_t port = 0;
     std::uint8_t at18 = 0;
 };
+// Image mode, multicast mode and MPEG-4 settings return the camera's word
+// (the multicast word unsigned); a word other than 0 needs no data.
+// The word and the mode (u16 at 6; 1 is MPEG-4).
 int decodeGetImageMode(wire::Reply reply, std::uint16_t& mode);
+// The word (unsigned) and the settings from offset 6 to 18.
 int decodeGetMulticastMode(wire::Reply reply, MulticastMode& mode);
+// The word, the frame-rate mode (u16 at 8) and the bit rate (u16 at 10).
 int decodeGetMpeg4Param(wire::Reply reply, std::uint16_t& framerateMode, std::uint16_t& bitrate);
 
 // --- Network ----------------------------------------------------------------
 
-// Subnet mask and default gateway: the word and "%d.%d.%d.%d" of 6..9.
+// Subnet mask and default gateway: the word and "%d.%d.%d.%d" of 6..9; a
+// word other than 0 needs no address.
 int decodeGetNetAddress(wire::Reply reply, std::string& text);
-// The u16 at 8 (unsigned) and "%d.%d.%d.%d" of the bytes at 4..7.
+// The u16 at 8 (unsigned) and "%d.%d.%d.%d" of the bytes at 4..7. This
+// reply has no word at 4: its result field is at 8, so it needs 10 bytes.
 int decodeGetIpAddress(wire::Reply reply, std::string& text);
-// The word as an unsigned value and the five DHCP fields.
+// The word as an unsigned value and the five DHCP fields; a word other than
+// 0 needs no fields.
 int decodeGetDhcp(wire::Reply reply, DhcpFields& fields);
 
 }  // namespace lumo

@@ -152,16 +152,16 @@ protected:
         return *sim;
     }
 
-    lumo::CameraCommands& makeCamera(lumo::ChannelKind kind = lumo::ChannelKind::CameraControl)
+    lumo::CameraCommands& makeCamera(const lumo::ChannelPolicy& policy = lumo::kCameraControlChannel)
     {
-        camera = std::make_unique<lumo::CameraCommands>(kind, uniqueTag());
+        camera = std::make_unique<lumo::CameraCommands>(policy, uniqueTag());
         return *camera;
     }
 
-    int connect(lumo::ChannelKind kind = lumo::ChannelKind::CameraControl)
+    int connect(const lumo::ChannelPolicy& policy = lumo::kCameraControlChannel)
     {
         if (!camera)
-            makeCamera(kind);
+            makeCamera(policy);
         return camera->ConnectCamera(sim->address(), sim->port());
     }
 

@@ -13,7 +13,6 @@ namespace camtest {
 namespace {
 
 using lumo::CameraCommands;
-using lumo::ChannelKind;
 
 constexpr const char* kStored = "opensesame";  // the channel's password text
 const std::string kStoredField = "opensesa";    // ... as its 8-byte field
@@ -511,7 +510,7 @@ TEST_F(CommandSetTest, CaptureSizeMapsNativeWidthsInTheCameraControlOnly)
         {true, {160, 120}, 160, 120, 176, 112},
         {false, {800, 600}, 800, 600, 800, 600},
     };
-    CameraCommands streaming(ChannelKind::StreamingControl, uniqueTag());
+    CameraCommands streaming(lumo::kStreamingControlChannel, uniqueTag());
     streaming.SetPasswordField(kStored);
     ASSERT_EQ(streaming.ConnectCamera(sim->address(), sim->port()), 0);
     for (const Case& c : cases) {

@@ -3,7 +3,6 @@
 // the readings that depend on values rather than lengths.
 
 #include "lumo/camera/reply_decoders.h"
-#include "lumo/camera/result_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -85,14 +84,14 @@ TEST(ReplyDecoders, AReplyShorterThanItsFieldsIsNoReply)
         for (std::size_t length = 0; length < c.needed; ++length) {
             const Bytes bytes = patterned(length);
             Outputs out;
-            EXPECT_EQ(c.decode(Reply(bytes), out), lumo::kNoReply) << "length " << length;
+            EXPECT_EQ(c.decode(Reply(bytes), out), -1) << "length " << length;
             EXPECT_TRUE(out.untouched()) << "length " << length;
         }
         // Long enough, and longer: a usable reply.
         for (std::size_t length = c.needed; length < c.needed + 3; ++length) {
             const Bytes bytes = patterned(length);
             Outputs out;
-            EXPECT_NE(c.decode(Reply(bytes), out), lumo::kNoReply) << "length " << length;
+            EXPECT_NE(c.decode(Reply(bytes), out), -1) << "length " << length;
         }
     }
 }
@@ -102,12 +101,64 @@ TEST(ReplyDecoders, ARefusalNeedsOnlyTheWord)
     Bytes refused = patterned(6);
     refused[4] = 1;
     Outputs out;
-    EXPECT_EQ(lumo::decodeGetMotorPos(Reply(refused), out.a), lumo::kRefused);
-    EXPECT_EQ(lumo::decodeGetMotorTbl(Reply(refused), out.table), lumo::kRefused);
-    EXPECT_EQ(lumo::decodeGetZfi(Reply(refused), out.lens7), lumo::kRefused);
-    EXPECT_EQ(lumo::decodeGetCaptSize(Reply(refused), true, out.a, out.b), lumo::kRefused);
-    EXPECT_EQ(lumo::decodeGetScaleFactor(Reply(refused)), lumo::kRefused);
+    EXPECT_EQ(lumo::decodeGetMotorPos(Reply(refused), out.a), -2);
+    EXPECT_EQ(lumo::decodeGetMotorTbl(Reply(refused), out.table), -2);
+    EXPECT_EQ(lumo::decodeGetZfi(Reply(refused), out.lens7), -2);
+    EXPECT_EQ(lumo::decodeGetCaptSize(Reply(refused), true, out.a, out.b), -2);
+    EXPECT_EQ(lumo::decodeGetScaleFactor(Reply(refused)), -2);
     EXPECT_TRUE(out.untouched());
+}
+
+// Decoders whose result is the camera's word: a reply that ends after the
+// word maps by it; only word 0 promises the data. The DHCP and multicast
+// words are read unsigned, the others sign-extended.
+TEST(ReplyDecoders, AWordOtherThanZeroNeedsNoData)
+{
+    struct Case {
+        const char* name;
+        std::size_t needed;
+        bool unsignedWord;
+        std::function<int(Reply, Outputs&)> decode;
+    };
+    const Case cases[] = {
+        {"image mode", 8, false, [](Reply r, Outputs& o) { return lumo::decodeGetImageMode(r, o.ua); }},
+        {"mpeg4 parameters", 12, false, [](Reply r, Outputs& o) { return lumo::decodeGetMpeg4Param(r, o.ua, o.ub); }},
+        {"mask or gateway", 10, false, [](Reply r, Outputs& o) { return lumo::decodeGetNetAddress(r, o.text); }},
+        {"dhcp", 26, true, [](Reply r, Outputs& o) { return lumo::decodeGetDhcp(r, o.dhcp); }},
+        {"multicast mode", 19, true,
+         [](Reply r, Outputs& o) {
+             lumo::MulticastMode mode{7, {}, 7, 7, 7, 7};
+             const int result = lumo::decodeGetMulticastMode(r, mode);
+             if (mode.mode != 7 || mode.port != 7)
+                 o.text = "written";
+             return result;
+         }},
+    };
+    struct Word {
+        std::uint8_t low, high;
+        int signedResult, unsignedResult;  // with the data missing
+    };
+    const Word words[] = {{0, 0, -1, -1}, {1, 0, 1, 1}, {2, 0, 2, 2}, {0x34, 0x12, 0x1234, 0x1234},
+                          {0xFE, 0xFF, -2, 65534}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Word& w : words) {
+            const int expected = c.unsignedWord ? w.unsignedResult : w.signedResult;
+            for (std::size_t length = 6; length < c.needed; ++length) {
+                Bytes bytes = patterned(length);
+                bytes[4] = w.low;
+                bytes[5] = w.high;
+                Outputs out;
+                EXPECT_EQ(c.decode(Reply(bytes), out), expected) << "word " << w.low + 256 * w.high << ", length "
+                                                                 << length;
+                EXPECT_TRUE(out.untouched());
+            }
+        }
+        Bytes full = patterned(c.needed);
+        full[4] = 1;
+        Outputs out;
+        EXPECT_EQ(c.decode(Reply(full), out), 1) << "a full reply with word 1";
+    }
 }
 
 Bytes captureSize(std::int16_t width, std::int16_t height)
@@ -149,17 +200,17 @@ TEST(ReplyDecoders, ResultCodesFromValueFields)
         b[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
         return b;
     };
-    EXPECT_EQ(lumo::decodeSetFrameSize(Reply(withI16(10, 8, 0))), lumo::kFrameSizeRejected);
-    EXPECT_EQ(lumo::decodeSetFrameSize(Reply(withI16(10, 8, 2))), lumo::kRefused);
+    EXPECT_EQ(lumo::decodeSetFrameSize(Reply(withI16(10, 8, 0))), -41);
+    EXPECT_EQ(lumo::decodeSetFrameSize(Reply(withI16(10, 8, 2))), -2);
     EXPECT_EQ(lumo::decodeSetFrameSize(Reply(withI16(10, 8, 1, 1))), 0) << "the word is not read";
-    EXPECT_EQ(lumo::decodeSetScaleFactor(Reply(withI16(8, 6, 0))), lumo::kScaleRejected);
-    EXPECT_EQ(lumo::decodeSetScaleFactor(Reply(withI16(8, 6, 2))), lumo::kRefused);
+    EXPECT_EQ(lumo::decodeSetScaleFactor(Reply(withI16(8, 6, 0))), -53);
+    EXPECT_EQ(lumo::decodeSetScaleFactor(Reply(withI16(8, 6, 2))), -2);
     EXPECT_EQ(lumo::decodeSetScaleFactor(Reply(withI16(8, 6, 1))), 0);
     EXPECT_EQ(lumo::decodeGetScaleFactor(Reply(withI16(8, 6, 55))), 55);
     EXPECT_EQ(lumo::decodeGetScaleFactor(Reply(withI16(8, 6, 55, 2))), 55) << "only word 1 refuses";
     EXPECT_EQ(lumo::decodeGetCameraInfo(Reply(withI16(10, 8, -7))), -7);
-    EXPECT_EQ(lumo::decodeGetCameraInfo(Reply(withI16(10, 8, 5, 3))), lumo::kRefused);
-    EXPECT_EQ(lumo::decodeAcceptedWhenZero(Reply(withI16(6, 4, 2))), lumo::kRefused);
+    EXPECT_EQ(lumo::decodeGetCameraInfo(Reply(withI16(10, 8, 5, 3))), -2);
+    EXPECT_EQ(lumo::decodeAcceptedWhenZero(Reply(withI16(6, 4, 2))), -2);
     EXPECT_EQ(lumo::decodeRefusedWhenOne(Reply(withI16(6, 4, 2))), 0);
     EXPECT_EQ(lumo::decodeCheckPassword(Reply(withI16(6, 4, 1))), 1);
     EXPECT_EQ(lumo::decodeCheckPassword(Reply(withI16(6, 4, 3))), 0);

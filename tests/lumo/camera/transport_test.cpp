@@ -8,6 +8,8 @@
 #include "lumo/camera/address_text.h"
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -15,7 +17,6 @@ namespace camtest {
 namespace {
 
 using lumo::CameraCommands;
-using lumo::ChannelKind;
 using Clock = std::chrono::steady_clock;
 
 std::vector<std::uint16_t> commandsOf(const std::vector<camsim::LogEntry>& entries)
@@ -497,7 +498,7 @@ TEST_F(CameraTest, TheStreamingKindResendsForItsFixedWindowAndNeverRecovers)
 {
     writeSettings("[udp]\nretry=0\n[jpeg]\nscalef=8\n");
     startCamera();
-    makeCamera(ChannelKind::StreamingControl).setReplyTimeout(500);
+    makeCamera(lumo::kStreamingControlChannel).setReplyTimeout(500);
     ASSERT_EQ(connect(), 0);
     EXPECT_EQ(camera->frameBuffer(), nullptr) << "no frame buffer";
     EXPECT_EQ(camera->jpegScale().code, 0x10) << "no settings read";
@@ -523,10 +524,85 @@ TEST_F(CameraTest, TheStreamingKindResendsForItsFixedWindowAndNeverRecovers)
     EXPECT_TRUE(sim->startFlag());
 }
 
+// Each field of the channel's policy record governs its own behaviour and no
+// other: the two controls' records, picked by kind, and two mixed records.
+TEST_F(CameraTest, EachPolicyFieldGovernsItsOwnBehaviour)
+{
+    writeSettings("[udp]\nretry=700\n[jpeg]\nscalef=8\n[check]\nspeed=1\n");
+    startCamera().updateState([](camsim::CameraState& s) {
+        s.nativeCaptureWidths = true;
+        s.frameSize = {320, 240};  // sent as 352 x 240
+    });
+
+    lumo::ChannelPolicy settingsOnly;
+    settingsOnly.readsSettingsFile = true;
+    lumo::ChannelPolicy picturesWithoutSettings;
+    picturesWithoutSettings.fixedResendWindowMs = 250;
+    picturesWithoutSettings.servesPictures = true;
+    picturesWithoutSettings.recoversStartFlag = true;
+    picturesWithoutSettings.mapsNativeCaptureWidths = true;
+
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CameraCommands>()> make;
+        bool readsSettings;           // scale code 0x30 and speed check 1 from the file
+        std::uint32_t resendWindow;
+        bool servesPictures;          // frame buffer; picture status reset at opening
+        bool recovers;                // clear_start_flag after a negative flag word
+        std::int16_t captureWidth;    // 320 mapped, 352 as sent
+    };
+    auto byKind = [](lumo::ChannelKind kind) {
+        return [kind] { return std::make_unique<CameraCommands>(kind, uniqueTag()); };
+    };
+    auto byRecord = [](const lumo::ChannelPolicy& policy) {
+        return [policy] { return std::make_unique<CameraCommands>(policy, uniqueTag()); };
+    };
+    const Case cases[] = {
+        {"camera control", byKind(lumo::ChannelKind::CameraControl), true, 700, true, true, 320},
+        {"streaming control", byKind(lumo::ChannelKind::StreamingControl), false, 1667, false, false, 352},
+        {"settings only", byRecord(settingsOnly), true, 700, false, false, 352},
+        {"pictures without settings", byRecord(picturesWithoutSettings), false, 250, true, true, 320},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera = c.make();
+        camera->setReplyTimeout(1000);
+        EXPECT_EQ(camera->resendWindow(), c.readsSettings ? 0u : c.resendWindow) << "before the first opening";
+        ASSERT_EQ(connect(), 0);
+        EXPECT_EQ(camera->resendWindow(), c.resendWindow);
+        EXPECT_EQ(camera->jpegScale().code, c.readsSettings ? 0x30 : 0x10);
+        EXPECT_EQ(camera->settings().speedCheck, c.readsSettings ? 1 : 0);
+        EXPECT_EQ(camera->frameBuffer() != nullptr, c.servesPictures);
+
+        std::int16_t w = 0, h = 0;
+        EXPECT_EQ(camera->cl_get_capt_size(&w, &h), 0);
+        EXPECT_EQ(w, c.captureWidth);
+        EXPECT_EQ(h, 240);
+
+        sim->reboot();
+        sim->clearLog();
+        EXPECT_EQ(camera->cl_nop(), 0);
+        ASSERT_TRUE(sim->waitForRequests(c.recovers ? 2 : 1, 2s));
+        const std::vector<std::uint16_t> sent = c.recovers ? std::vector<std::uint16_t>{0, 176}
+                                                           : std::vector<std::uint16_t>{0};
+        EXPECT_EQ(commandsOf(log()), sent);
+        sim->updateState([](camsim::CameraState& s) { s.startFlag = false; });
+
+        // The quality a command kept survives a reopening only where the
+        // picture side is not told of it.
+        EXPECT_EQ(camera->cl_set_scale_factor(50), 0);
+        ASSERT_EQ(camera->DisconnectCamera(), 0);
+        EXPECT_EQ(camera->frameBuffer(), nullptr);
+        ASSERT_EQ(connect(), 0);
+        EXPECT_EQ(camera->pictureStatus().quality.load(), c.servesPictures ? -1 : 50);
+        camera.reset();
+    }
+}
+
 TEST_F(CameraTest, KeepAliveNeedsAnOpenChannelAndWaitsForNothing)
 {
     startCamera();
-    CameraCommands& c = makeCamera(ChannelKind::StreamingControl);
+    CameraCommands& c = makeCamera(lumo::kStreamingControlChannel);
     EXPECT_EQ(c.cl_keep_rtsp_session("42"), -200);
     c.setReplyTimeout(1000);
     ASSERT_EQ(connect(), 0);
