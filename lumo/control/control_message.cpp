@@ -1,33 +1,29 @@
 #include "lumo/control/control_message.h"
 
-#include <QMessageBox>
+#include "platform/presenter/presenter.h"
 
 #include <utility>
 
 namespace lumo {
 
-namespace {
-ControlMessagePresenter& presenter()
-{
-    static ControlMessagePresenter instance;
-    return instance;
-}
-}  // namespace
-
-void setControlMessagePresenter(ControlMessagePresenter p)
-{
-    presenter() = std::move(p);
-}
+namespace presenter = platform::presenter;
 
 void showControlMessage(QWidget* parent, const QString& text)
 {
-    if (const auto& p = presenter()) {
-        p(text);
+    presenter::messageBox(parent, text, QString(), presenter::Buttons::Ok, presenter::Icon::Exclamation);
+}
+
+void setControlMessagePresenter(ControlMessagePresenter p)
+{
+    if (!p) {
+        presenter::setScript({});
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    presenter::setScript([p = std::move(p)](const presenter::Prompt& prompt) {
+        if (prompt.kind == presenter::PromptKind::Message)
+            p(prompt.text);
+        return presenter::defaultAnswer(prompt);
+    });
 }
 
 }  // namespace lumo

@@ -5,6 +5,7 @@
 #include "lumo/control/lumo_prop_page.h"
 #include "lumo/control/lumo_view.h"
 #include "platform/paths/paths.h"
+#include "platform/presenter/presenter.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -33,12 +34,6 @@ using platform::automation::VarType;
 using Args = std::span<Variant>;
 
 namespace {
-
-CLumoCtrl::AboutBoxPresenter& aboutBoxPresenter()
-{
-    static CLumoCtrl::AboutBoxPresenter presenter;
-    return presenter;
-}
 
 QColor buttonFace(const QWidget* widget)
 {
@@ -162,9 +157,18 @@ LParam CLumoCtrl::OnRecordingStopped(WParam w, LParam l)
 {
     const auto errorCode = static_cast<std::int32_t>(w);
     const auto moreInfo = static_cast<std::int32_t>(l);
-    emit StopRec(errorCode, moreInfo);
-    fireEvent(kEventStopRec, {Variant(errorCode), Variant(moreInfo)});
+    raiseEvent(&CLumoCtrl::StopRec, errorCode, moreInfo);
     return 0;
+}
+
+void CLumoCtrl::fireEventOf(const QMetaMethod& signal, std::vector<Variant> args)
+{
+    const platform::automation::EventInfo* event = eventTable().find(std::string_view(signal.name().constData()));
+    if (!event) {
+        qCritical("lumo: signal %s has no event of its name", signal.name().constData());
+        return;
+    }
+    fireEvent(event->dispid, std::move(args));
 }
 
 LParam CLumoCtrl::OnMulticastDatagram(WParam, LParam)
@@ -185,8 +189,10 @@ bool CLumoCtrl::DrawPlaybackPicture(QPainter& painter, const QRect& bounds)
         return false;
     QImage picture = fileDisplay_.convertToFormat(QImage::Format_RGB32);
     if (!fileDisplayNoTimeStamp_ && camera_) {
+        // A shown file is stamped in the drawing context's default font; the
+        // chosen time-stamp font belongs to the live picture.
         QPainter offscreen(&picture);
-        DrawTimeStamp(offscreen, timeStampSettings(), fileDisplayTime_, camera_->timeStampFont().font());
+        DrawTimeStamp(offscreen, timeStampSettings(), fileDisplayTime_, offscreen.font());
     }
     if (stretch_) {
         painter.save();
@@ -279,22 +285,14 @@ void CLumoCtrl::SetRtpRecvPort(std::int32_t value)
     markModified();
 }
 
-void CLumoCtrl::setAboutBoxPresenter(AboutBoxPresenter presenter)
-{
-    aboutBoxPresenter() = std::move(presenter);
-}
-
 void CLumoCtrl::AboutBox()
 {
     // The about box is the property page's empty 250 x 62 dialog-unit page.
     QDialog dialog(widget());
+    dialog.setObjectName(QStringLiteral("AboutBox"));
     dialog.setFixedSize(CLumoPropPage::dialogUnitsToPixels(CLumoPropPage::kWidthDialogUnits,
                                                            CLumoPropPage::kHeightDialogUnits, dialog.font()));
-    if (const auto& presenter = aboutBoxPresenter()) {
-        presenter(dialog);
-        return;
-    }
-    dialog.exec();
+    platform::presenter::showDialog(dialog);
 }
 
 // ---- persistence ----

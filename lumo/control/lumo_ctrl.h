@@ -3,8 +3,8 @@
 //
 // A host sets the camera's address, port, reply time-out and password
 // through properties and calls the methods; the control talks to the camera
-// through its camera object and reports back through events, fired from its
-// message target on the GUI thread.
+// through its camera object and reports back through events, fired on the GUI
+// thread from its message target and from mouse input on its widget.
 //
 // Properties (DISPID, type, default):
 //   1 Visible bool TRUE        2 Stretch bool FALSE     3 Timeout I4 500
@@ -26,11 +26,12 @@
 #include "platform/window/message_target.h"
 
 #include <QImage>
+#include <QMetaMethod>
 #include <QRect>
+#include <QString>
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -187,11 +188,9 @@ public:
     std::int32_t GetRtpRecvPort() const { return rtpRecvPort_; }
     void SetRtpRecvPort(std::int32_t value);
 
-    // Shows the (empty) about dialog modally, through the presenter when one
-    // is set (tests set one so that nothing blocks).
+    // Shows the (empty) about dialog modally through the presenter, which
+    // names it "AboutBox" to scripts.
     void AboutBox();
-    using AboutBoxPresenter = std::function<void(QWidget& dialogParent)>;
-    static void setAboutBoxPresenter(AboutBoxPresenter presenter);
 
     bool isModified() const { return modified_; }
     void setModified(bool modified) { modified_ = modified; }
@@ -365,8 +364,34 @@ signals:
     void StopRec(std::int32_t ErrorCode, std::int32_t MoreInfo);
     void EndDownloading(std::int16_t ErrorCode);
     void ChangeMotionDetection(std::int16_t Enabled);
+    // The stock events, from mouse input on the control's widget: Button 1
+    // left, 2 right, 4 middle (MouseMove: every button held); Shift 1 shift,
+    // 2 ctrl, 4 alt; x and y in pixels from the widget's top-left corner.
+    // Click follows the MouseUp of a left press and release over the
+    // control; DblClick comes with the second press of a double click, whose
+    // release gives a MouseUp and no Click.
+    void Click();
+    void DblClick();
+    void MouseDown(std::int16_t Button, std::int16_t Shift, std::int32_t x, std::int32_t y);
+    void MouseMove(std::int16_t Button, std::int16_t Shift, std::int32_t x, std::int32_t y);
+    void MouseUp(std::int16_t Button, std::int16_t Shift, std::int32_t x, std::int32_t y);
 
 private:
+    // The widget raises the stock events.
+    friend class LumoView;
+
+    // Raises an event: emits the Qt signal and fires the automation event of
+    // the same name in eventTable() with the same arguments. Every event of
+    // the control goes through here, so a host that listens either way
+    // hears it.
+    template <class... Params, class... Args>
+    void raiseEvent(void (CLumoCtrl::*signal)(Params...), Args... args);
+    // Fires the automation event named like `signal`.
+    void fireEventOf(const QMetaMethod& signal, std::vector<platform::automation::Variant> args);
+    static platform::automation::Variant eventArgument(std::int16_t value) { return value; }
+    static platform::automation::Variant eventArgument(std::int32_t value) { return value; }
+    static platform::automation::Variant eventArgument(const QString& value) { return value.toStdString(); }
+
     // Adds the camera methods above to the dispatch table.
     static void addCameraMethods(platform::automation::DispatchTable& table);
     // The lens methods' frame: channel, type check (3 and 13, else 8), then
@@ -460,6 +485,14 @@ std::int16_t CLumoCtrl::withCameraChannel(F&& body)
         return static_cast<std::int16_t>(std::forward<F>(body)(*camera_, opened == kOk));
     else
         return static_cast<std::int16_t>(std::forward<F>(body)(*camera_));
+}
+
+template <class... Params, class... Args>
+void CLumoCtrl::raiseEvent(void (CLumoCtrl::*signal)(Params...), Args... args)
+{
+    static_assert(sizeof...(Params) == sizeof...(Args), "an event takes all of its arguments");
+    emit (this->*signal)(static_cast<std::remove_cvref_t<Params>>(args)...);
+    fireEventOf(QMetaMethod::fromSignal(signal), {eventArgument(static_cast<std::remove_cvref_t<Params>>(args))...});
 }
 
 template <class F>

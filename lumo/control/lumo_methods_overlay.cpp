@@ -5,7 +5,7 @@
 #include "lumo/camera/camera_settings.h"
 #include "lumo/picture/overlays.h"
 #include "lumo/control/lumo_ctrl.h"
-#include "lumo/control/time_stamp_font_dialog.h"
+#include "platform/presenter/presenter.h"
 
 #include <algorithm>
 
@@ -43,7 +43,8 @@ std::int16_t CLumoCtrl::SetTimeStampFont()
         return kStatusFailed;
     // A cancelled dialog changes nothing and is no failure of the method.
     ChooseTimeStampFont(
-        camera_->timeStampFont(), [this](const QFont& initial) { return askTimeStampFont(widget(), initial); },
+        camera_->timeStampFont(),
+        [this](const QFont& initial) { return platform::presenter::chooseFont(widget(), QString(), initial); },
         cameraSettingsPath());
     return kStatusOk;
 }

@@ -1,6 +1,8 @@
 // axhost: a command-line automation host. Creates a control by ProgID (or
 // CLSID), runs a script against it from a file or stdin, and prints results
-// and events; it can show the control in a window and save a screenshot.
+// and events; the control's prompts (message boxes, dialogs, choosers) are
+// answered from the script and printed, so a run never waits for a user. It
+// can show the control in a window and save a screenshot.
 //
 //   axhost [--load LIB]... [--show] [--screenshot FILE] [--quit-after MS] PROGID [SCRIPT]
 //
@@ -77,7 +79,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QString("Automation host: creates a control by ProgID or CLSID and runs a script against it\n"
-                "(from SCRIPT, or stdin when SCRIPT is missing or \"-\").\n\n")
+                "(from SCRIPT, or stdin when SCRIPT is missing or \"-\"). The control's prompts are\n"
+                "answered from the script (see answer below) and never wait for a user.\n\n")
         + axhost::kScriptHelp);
     parser.addHelpOption();
     const QCommandLineOption loadOption("load", "Load a control library first (repeatable).", "lib");

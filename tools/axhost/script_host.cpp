@@ -28,6 +28,10 @@ const char* const kScriptHelp = R"(Script language (one command a line):
   waitevent <event> <ms>        pumps until <event> fires or <ms> pass (timeout is an error); an
                                 occurrence since the previous waitevent for it counts at once
   list                          prints the dispatch and event tables
+  answer <reply>...             queues one reply per word for the control's next prompts (message
+                                boxes, questions, dialogs, file/folder/font/colour choosers): a button
+                                (OK Cancel Abort Retry Ignore Yes No) or, for a chooser, the value
+                                chosen with OK (a path, a font as Qt writes it, a colour #rrggbb)
   help                          prints this text
   quit                          ends the script
 
@@ -40,8 +44,17 @@ Arguments convert to the member's declared parameter types:
   hex:<digits>                  a buffer holding these bytes
 
 Events print as: event Name(Param=value (Type), ...), while a command runs or a wait pumps
-the event loop. A failed line prints "error: line N: <what>" and the run goes on; the host then
-exits with status 1 (status 2: the host could not start).)";
+the event loop.
+
+Prompts never wait for a user: each takes the next queued reply, or its default button when none
+is queued (a chooser: OK with its starting value, Cancel when it has none), and prints as:
+  prompt: <kind> "<caption>" "<text>" -> <answer>
+kinds: message, question, dialog (text: the dialog's name), open-file, save-file, folder, font,
+colour (text: the starting value). A reply that does not fit its prompt is an error of the line
+that raised the prompt, and the prompt takes its default button.
+
+A failed line prints "error: line N: <what>" and the run goes on; the host then exits with
+status 1 (status 2: the host could not start).)";
 
 namespace {
 
@@ -183,10 +196,13 @@ ScriptHost::ScriptHost(AutomationObject& control, Output output) : control_(cont
                                    [this](std::int32_t dispid, const QString& name, const std::vector<Variant>& args) {
                                        onEvent(dispid, name, args);
                                    });
+    previousScript_ = platform::presenter::setScript(
+        [this](const platform::presenter::Prompt& prompt) { return onPrompt(prompt); });
 }
 
 ScriptHost::~ScriptHost()
 {
+    platform::presenter::setScript(std::move(previousScript_));
     QObject::disconnect(connection_);
 }
 
@@ -217,6 +233,7 @@ bool ScriptHost::run(std::istream& in)
 
 bool ScriptHost::runLine(std::string_view line, int lineNumber)
 {
+    currentLine_ = lineNumber;
     std::vector<Token> words;
     std::string error;
     if (!splitScriptLine(line, words, error))
@@ -236,6 +253,8 @@ bool ScriptHost::runLine(std::string_view line, int lineNumber)
         return doWait(words, lineNumber);
     if (equalsNoCase(command, "waitevent"))
         return doWaitEvent(words, lineNumber);
+    if (equalsNoCase(command, "answer"))
+        return doAnswer(words, lineNumber);
     if (equalsNoCase(command, "list") && words.size() == 1) {
         doList();
         return true;
@@ -413,6 +432,40 @@ bool ScriptHost::doWaitEvent(const std::vector<Token>& words, int line)
         return fail(line, "timeout waiting for " + event->name);
     pendingEvents_[id] = 0;
     return true;
+}
+
+bool ScriptHost::doAnswer(const std::vector<Token>& words, int line)
+{
+    if (words.size() < 2)
+        return fail(line, "usage: answer <reply>...");
+    for (std::size_t i = 1; i < words.size(); ++i)
+        answers_.push_back(words[i].text);
+    return true;
+}
+
+platform::presenter::Answer ScriptHost::onPrompt(const platform::presenter::Prompt& prompt)
+{
+    namespace presenter = platform::presenter;
+    presenter::Answer answer = presenter::defaultAnswer(prompt);
+    std::string error;
+    if (!answers_.empty()) {
+        const std::string reply = answers_.front();
+        answers_.pop_front();
+        QString why;
+        if (const std::optional<presenter::Answer> given =
+                presenter::answerFromText(prompt, QString::fromStdString(reply), &why))
+            answer = *given;
+        else
+            error = "answer " + quoted(reply) + " does not fit the " + presenter::kindName(prompt.kind) + " "
+                    + quoted(prompt.caption.toStdString()) + ": " + why.toStdString();
+    }
+    const std::string given = presenter::answerText(prompt, answer).toStdString();
+    const bool isValue = presenter::isChooser(prompt.kind) && answer.button == presenter::Button::Ok;
+    output_(std::string("prompt: ") + presenter::kindName(prompt.kind) + " " + quoted(prompt.caption.toStdString())
+            + " " + quoted(prompt.text.toStdString()) + " -> " + (isValue ? quoted(given) : given));
+    if (!error.empty())
+        fail(currentLine_, error);
+    return answer;
 }
 
 void ScriptHost::doList()

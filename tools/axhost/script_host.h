@@ -16,17 +16,23 @@
 //   wait 1500                       pumps the event loop for 1500 ms (events print as they fire)
 //   waitevent NewImage 5000         pumps until that event fired or the time is up
 //   list                            prints the dispatch and event tables
+//   answer Yes "/tmp/a file.rec"    queues answers for the next prompts
 //   quit
 //
 // Events print as "event NewImage()" or "event ChangePanTilt(Pan=12 (I4), Tilt=-3 (I4))".
+// Every prompt of the control (message box, question, dialog, chooser) is
+// answered at once from the queued answers, else with its default button,
+// and prints as: prompt: message "caption" "text" -> OK
 // A failed line prints "error: line N: <what>" and marks the run failed.
 
 #include "platform/automation/automation_object.h"
+#include "platform/presenter/presenter.h"
 #include "script_lexer.h"
 
 #include <QMetaObject>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <istream>
 #include <map>
@@ -83,7 +89,11 @@ private:
     bool doCall(const std::vector<Token>& words, int line);
     bool doWait(const std::vector<Token>& words, int line);
     bool doWaitEvent(const std::vector<Token>& words, int line);
+    bool doAnswer(const std::vector<Token>& words, int line);
     void doList();
+    // The presenter script: the next queued answer (or the default one),
+    // printed with the prompt.
+    platform::presenter::Answer onPrompt(const platform::presenter::Prompt& prompt);
     void onEvent(std::int32_t dispid, const QString& name, const std::vector<platform::automation::Variant>& args);
     // Runs the event loop for up to `ms` or until `done` (if set) turns true.
     void pump(int ms, const std::function<bool()>& done);
@@ -94,6 +104,9 @@ private:
     QEventLoop* loop_ = nullptr;
     std::function<bool()> loopDone_;
     std::map<std::int32_t, int> pendingEvents_;  // fired, not yet taken by waitevent
+    std::deque<std::string> answers_;             // queued by `answer`, taken by prompts
+    int currentLine_ = 0;                         // the line being run (for prompt errors)
+    platform::presenter::Script previousScript_;
     bool failed_ = false;
     bool quit_ = false;
     bool stopped_ = false;

@@ -1,9 +1,14 @@
 // Drawing of the camera control: picture size by frame width, the button-face
-// margins, stretching and the recording mark.
+// margins, stretching, the recording mark and the time stamp of a shown
+// picture file.
 
+#include "lumo/picture/overlays.h"
 #include "lumo_ctrl_fixture.h"
+#include "platform/jpeg/jpeg.h"
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QWidget>
 
@@ -109,6 +114,48 @@ TEST_F(DrawTest, RecordingShowsARedMarkAtTheTopRightOfThePicture)
     EXPECT_EQ(redPixels(recording, QRect(640, 0, 160, 600)), 0) << "the mark ends at the picture's right edge";
     // Drawn over the picture, with a transparent background.
     EXPECT_EQ(QColor(recording.pixel(540, 29)), kBlank);
+}
+
+TEST_F(DrawTest, AShownFileIsStampedInTheDefaultFontWhateverTheTimeStampFont)
+{
+    // A white picture file; the stamp is black text on a black box, so the
+    // box of the drawn text is the block of dark pixels.
+    kdtest::TempDir folder;
+    QImage white(320, 240, QImage::Format_RGB888);
+    white.fill(Qt::white);
+    const std::vector<std::uint8_t> jpeg = platform::jpeg::encode(white, 90);
+    kdtest::writeFile(folder / "white.jpg", std::string(jpeg.begin(), jpeg.end()));
+    lumo::SetTimeStampSettings(1, 0, 0, 0, 0, 0, 0, 5, lumo::kBackOpaque, 10, 5);
+    struct ResetOverlays {
+        ~ResetOverlays() { lumo::resetOverlaySettings(); }
+    } reset;
+
+    lumo::CLumoCtrl& control = makeControl();
+    ASSERT_EQ(control.ShowJpegFile((folder / "white.jpg").string(), 0), 0);
+    auto stampBox = [&] {
+        const QImage image = render(control, {320, 240});
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 60)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    const QFont defaultFont = QPainter(&scratch).font();
+    const QFontMetrics metrics(defaultFont);
+    const QRect expected(10, 5, metrics.horizontalAdvance("00:00:00"), metrics.height());
+
+    EXPECT_EQ(stampBox(), expected);
+
+    // A much larger time-stamp font, chosen through the control's font
+    // chooser, leaves the stamp of a shown file as it was.
+    QFont large(lumo::kDefaultTimeStampFace);
+    large.setPixelSize(40);
+    answers.push_back({platform::presenter::Button::Ok, large.toString()});
+    ASSERT_EQ(control.SetTimeStampFont(), 0);
+    ASSERT_GE(QFontMetrics(control.camera()->timeStampFont().font()).height(), 40);
+    EXPECT_EQ(stampBox(), expected);
 }
 
 }  // namespace

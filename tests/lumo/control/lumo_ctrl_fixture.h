@@ -1,19 +1,24 @@
 #pragma once
 // Shared set-up for the camera control tests: a private program folder and
 // registry store, controls made through the class-factory table by ProgID,
-// property access by DISPID, and an about box that never blocks.
+// property access by DISPID, and a presenter script so that no prompt ever
+// waits: each one is kept in `prompts` and answered from `answers`, else
+// with its default answer.
 
 #include "lumo/control/lumo_ctrl.h"
 #include "lumo/control/lumo_module.h"
 #include "platform/automation/class_factory.h"
 #include "platform/automation/dispatch.h"
 #include "platform/paths/paths.h"
+#include "platform/presenter/presenter.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumotest {
@@ -29,13 +34,22 @@ protected:
         ::setenv("KDM5U_HOME", home_.path().c_str(), 1);
         ::setenv("KDM5U_REGISTRY_USER", (home_.path() / "registry.ini").c_str(), 1);
         platform::paths::resetForTests();
-        lumo::CLumoCtrl::setAboutBoxPresenter([this](QWidget&) { ++aboutBoxes; });
+        script_.emplace([this](const platform::presenter::Prompt& prompt) {
+            prompts.push_back(prompt);
+            if (prompt.kind == platform::presenter::PromptKind::Dialog && prompt.text == "AboutBox")
+                ++aboutBoxes;
+            if (answers.empty())
+                return platform::presenter::defaultAnswer(prompt);
+            const platform::presenter::Answer answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
     }
 
     void TearDown() override
     {
         controls_.clear();
-        lumo::CLumoCtrl::setAboutBoxPresenter({});
+        script_.reset();
         ::unsetenv("KDM5U_REGISTRY_USER");
         ::unsetenv("KDM5U_HOME");
         platform::paths::resetForTests();
@@ -82,9 +96,12 @@ protected:
     const std::filesystem::path& home() const { return home_.path(); }
 
     int aboutBoxes = 0;
+    std::vector<platform::presenter::Prompt> prompts;
+    std::deque<platform::presenter::Answer> answers;
 
 private:
     kdtest::TempDir home_;
+    std::optional<platform::presenter::ScopedScript> script_;
     std::vector<std::unique_ptr<lumo::CLumoCtrl>> controls_;
 };
 

@@ -1,9 +1,8 @@
 // The overlay methods of the camera control through the dispatch table, as a
 // host calls them: settings shared by every control, the font record and the
-// font dialog's presenter.
+// font chooser through the presenter.
 #include "lumo/camera/camera_settings.h"
 #include "lumo/picture/overlays.h"
-#include "lumo/control/time_stamp_font_dialog.h"
 #include "lumo_ctrl_fixture.h"
 #include "platform/automation/dispatch.h"
 #include "platform/profile/profile_file.h"
@@ -31,7 +30,6 @@ protected:
     }
     void TearDown() override
     {
-        lumo::setTimeStampFontPresenter({});
         lumo::resetOverlaySettings();
         LumoCtrlTest::TearDown();
     }
@@ -135,26 +133,26 @@ TEST_F(OverlayMethodsTest, GetTimeStampFontFillsTheSixtyByteRecord)
 
 TEST_F(OverlayMethodsTest, SetTimeStampFontGoesThroughThePresenter)
 {
+    namespace presenter = platform::presenter;
     lumo::CLumoCtrl& control = makeControl();
-    int asked = 0;
-    std::optional<QFont> answer;
-    lumo::setTimeStampFontPresenter([&](const QFont& initial) {
-        ++asked;
-        EXPECT_EQ(QFontInfo(initial).family().toStdString(), lumo::kDefaultTimeStampFace);
-        return answer;
-    });
 
     // Cancelled: status 0, nothing written.
+    answers.push_back({presenter::Button::Cancel, {}});
     std::vector<Variant> none;
     EXPECT_EQ(callId(control, lumo::kDispidSetTimeStampFont, none), 0);
-    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].kind, presenter::PromptKind::Font);
+    QFont initial;
+    ASSERT_TRUE(initial.fromString(prompts[0].text));
+    EXPECT_EQ(QFontInfo(initial).family().toStdString(), lumo::kDefaultTimeStampFace);
+    EXPECT_EQ(initial.pixelSize(), 13);
     EXPECT_FALSE(std::filesystem::exists(lumo::cameraSettingsPath()));
 
     QFont chosen(lumo::kDefaultTimeStampFace);
     chosen.setPixelSize(21);
-    answer = chosen;
+    answers.push_back({presenter::Button::Ok, chosen.toString()});
     EXPECT_EQ(callName(control, "SetTimeStampFont", none), 0);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(prompts.size(), 2u);
     EXPECT_EQ(platform::profile::readString(lumo::cameraSettingsPath(), "TimeStampFont", "Height"), "-21");
 
     std::vector<Variant> record{Variant::buffer(60)};

@@ -1,9 +1,12 @@
 // The real axhost executable as a child process: it loads the test control
-// library (by --load or through its registry entry), runs a script and prints.
+// library (by --load or through its registry entry), runs a script and prints;
+// with the camera control library and a simulated camera, a message box of
+// the control is answered from the script instead of waiting.
 
 #include "platform/automation/registration.h"
 #include "test_calc.h"
 #include "test_support.h"
+#include "tools/camsim/simulator.h"
 
 #include <QImage>
 #include <QProcess>
@@ -12,6 +15,8 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +39,7 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KDM5U_REGISTRY_USER", QString::fromStdString((dir / "user.ini").string()));
         env.insert("KDM5U_REGISTRY_MACHINE", QString::fromStdString((dir / "machine.ini").string()));
+        env.insert("KDM5U_HOME", QString::fromStdString(dir.path().string()));
         return env;
     }
 
@@ -134,6 +140,67 @@ TEST_F(AxhostProcess, ShowsTheControlAndSavesAScreenshot)
     EXPECT_EQ(image.size(), QSize(320, 240)) << "the widget's size hint";
     // The control's widget painted the window.
     EXPECT_EQ(image.pixelColor(160, 120), QColor(20, 40, 160));
+}
+
+// The lines of `text` that are not events.
+std::vector<std::string> linesButEvents(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (line.rfind("event ", 0) != 0)
+            lines.push_back(line);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST_F(AxhostProcess, TheCameraControlsMessageBoxIsAnsweredFromTheScript)
+{
+    // A camera whose capture speed is out of range: StartDownloading says so
+    // in a message box, then streams at 30 frames per second.
+    camsim::SimulatorOptions options;
+    options.startFlagSet = false;
+    camsim::Simulator sim(options);
+    ASSERT_TRUE(sim.start()) << sim.lastError();
+    sim.updateState([](camsim::CameraState& s) { s.identity = {5, 0, 100}; });
+    const std::string setUp = "set RemoteIPAddress " + sim.address() + "\nset CameraPort "
+                              + std::to_string(sim.port()) + "\nset Timeout 300\n";
+    const std::string prompt = "prompt: message \"\" \"KD-P8(U) Internal ERROR!\\nFrameRate setting is out of "
+                               "range.\\nFrameRate will be 30fps automatically.\" -> ";
+    struct Case {
+        const char* what;
+        std::string script;
+        std::vector<std::string> expected;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"no answer queued: the default button", setUp + "call StartDownloading\ncall StopDownloading\n",
+         {prompt + "OK", "StartDownloading -> 0 (I2)", "StopDownloading -> 0 (I2)"}, 0},
+        {"an answer queued", setUp + "answer ok\ncall StartDownloading\ncall StopDownloading\n",
+         {prompt + "OK", "StartDownloading -> 0 (I2)", "StopDownloading -> 0 (I2)"}, 0},
+        {"an answer the box does not offer",
+         setUp + "answer Retry\ncall StartDownloading\ncall StopDownloading\n",
+         {prompt + "OK",
+          "error: line 5: answer \"Retry\" does not fit the message \"\": the prompt has no button 'Retry'",
+          "StartDownloading -> 0 (I2)", "StopDownloading -> 0 (I2)"},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every run sets the camera's speed to 30 frames per second: out of
+        // range again for the next one.
+        sim.updateState([](camsim::CameraState& s) { s.frameRateCode = 40; });
+        // A host that waits for a user is killed when runAxhost's time is up.
+        const Result r = runAxhost({"--load", LUMO_LIBRARY_FILE, "LUMO.LumoCtrl.1"}, c.script);
+        ASSERT_TRUE(r.finished) << "the host waited: " << r.out;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(linesButEvents(r.out), c.expected) << r.out;
+    }
 }
 
 TEST_F(AxhostProcess, BadStartIsExitCodeTwo)
