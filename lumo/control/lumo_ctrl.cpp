@@ -49,6 +49,10 @@ CLumoCtrl::CLumoCtrl()
     makeInstanceTag();
     camera_ = std::make_unique<CLumoCamera>(instanceTag_);
     camera_->AddClient(target_.id());
+    rtspClient_ = std::make_unique<CameraRtspClient>(RtspDialect::CameraControl, instanceTag_);
+    rtspClient_->AddClient(target_.id());
+    rtpReceiver_ = std::make_unique<CameraRtpReceiver>(instanceTag_);
+    rtpReceiver_->AddClient(target_.id());
 
     // Defaults (the members start with them too; set here in one place so
     // that the construction reads as the list of defaults).
@@ -74,6 +78,9 @@ CLumoCtrl::~CLumoCtrl()
         std::error_code ignored;
         std::filesystem::remove(tempFilePath_, ignored);
     }
+    // The receiver stops its thread before its socket closes.
+    rtpReceiver_.reset();
+    rtspClient_.reset();
     if (camera_) {
         camera_->DisconnectCamera();
         // A download thread waiting for the picture lock may end now.
@@ -239,6 +246,8 @@ void CLumoCtrl::SetTimeout(std::int32_t value)
     timeout_ = value;
     if (camera_)
         camera_->setReplyTimeout(value);
+    if (rtspClient_)
+        rtspClient_->SetReplyTimeout(value);
     markModified();
 }
 
@@ -270,6 +279,8 @@ void CLumoCtrl::SetPassword(const std::string& value)
 {
     if (camera_)
         camera_->SetPasswordField(value);
+    if (rtspClient_)
+        rtspClient_->UpdateCredentials(value);
     markModified();
 }
 

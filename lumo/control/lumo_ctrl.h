@@ -17,6 +17,8 @@
 // long as the control, else "KDM<ticks>") that names its camera object's
 // locks, so two instances never share one.
 
+#include "lumo/camera/camera_rtp_receiver.h"
+#include "lumo/camera/camera_rtsp_client.h"
 #include "lumo/picture/lumo_camera.h"
 #include "lumo/control/status_codes.h"
 #include "lumo/recordplay/playback_engine.h"
@@ -120,6 +122,8 @@ enum LumoMethodDispid : std::int32_t {
     kDispidMakeJpegTmpfile = 68,
     kDispidQuitPlayRec = 69,
     kDispidShowJpegFile = 70,
+    kDispidStartStreaming = 113,
+    kDispidStopStreaming = 114,
 };
 
 // DISPIDs of the events.
@@ -316,6 +320,19 @@ public:
     std::int16_t ShowJpegFile(const std::string& Filename, std::int16_t NoTimeStamp);
     bool fileDisplayShown() const { return fileDisplayShown_; }
 
+    // The MPEG-4 stream of a type-11 camera: RTSP session for "rtsp.mpg" and
+    // the RTP receiver that takes its datagrams (this control keeps a raw
+    // dump of them; it does not decode the stream). StartStreaming: 0
+    // started, 5 no camera object (or the receive socket could not be
+    // opened), 7 no address, 1 the channel did not open, 8 not a type-11
+    // camera, 6 an RTSP request failed or was refused. StopStreaming: 0, or
+    // 5, 7, 1, 8 as above.
+    std::int16_t StartStreaming();
+    std::int16_t StopStreaming();
+    const std::string& rtspSessionText() const { return rtspSessionText_; }
+    CameraRtpReceiver* rtpReceiver() const { return rtpReceiver_.get(); }
+    CameraRtspClient* rtspClient() const { return rtspClient_.get(); }
+
     // The play-info list the playback methods fill (element 1 is front()).
     const std::vector<recordplay::PlayInfo>& playInfos() const { return playInfos_; }
     recordplay::RecordingEngine& recordingEngine() { return *recordingEngine_; }
@@ -453,6 +470,10 @@ private:
     int fileDisplayHeight_ = 0;
     bool fileDisplayNoTimeStamp_ = false;
     SystemTime fileDisplayTime_;
+
+    std::unique_ptr<CameraRtspClient> rtspClient_;
+    std::unique_ptr<CameraRtpReceiver> rtpReceiver_;
+    std::string rtspSessionText_;  // from the last SETUP; given to PLAY and TEARDOWN
 
     platform::MessageTarget target_;
 };

@@ -135,6 +135,8 @@ void CLumoCtrl::addCameraMethods(DispatchTable& t)
     });
     method(kDispidSetImageMode, "SetImageMode", {i2("Mode")},
            [](CLumoCtrl& c, Args a) { return c.SetImageMode(a[0].asI2()); });
+    method(kDispidStartStreaming, "StartStreaming", {}, [](CLumoCtrl& c, Args) { return c.StartStreaming(); });
+    method(kDispidStopStreaming, "StopStreaming", {}, [](CLumoCtrl& c, Args) { return c.StopStreaming(); });
 
     // Motor.
     method(kDispidGetMotorPosPulse, "GetMotorPosPulse", {i2Out("Pan"), i2Out("Tilt")}, [](CLumoCtrl& c, Args a) {

@@ -54,7 +54,7 @@ const Named kMethods[] = {
     {23, "GetFocusPosition"}, {24, "SetFocusPosition"}, {25, "GetIrisLevel"}, {26, "SetIrisLevel"},
     {31, "SaveImage"}, {62, "StartRec"}, {63, "StopRec"}, {64, "DeleteRec"}, {65, "InitPlayRec"},
     {66, "MakeFirstPlayInfo"}, {67, "MakeNextPlayInfo"}, {68, "MakeJpegTmpfile"}, {69, "QuitPlayRec"},
-    {70, "ShowJpegFile"},
+    {70, "ShowJpegFile"}, {113, "StartStreaming"}, {114, "StopStreaming"},
 };
 
 // The methods that configure the camera itself, its alarms and servers, and
@@ -74,7 +74,7 @@ const Named kLaterMethods[] = {
     {95, "AlarmDeregisterIndirect"}, {96, "SetControlPortConfig"}, {97, "GetControlPortConfig"},
     {98, "SetControlPortMode"}, {99, "GetControlPortMode"}, {100, "PassThroughCommand"}, {103, "SetFTPInit"},
     {104, "GetFTPInit"}, {106, "SaveReferenceImage"}, {107, "ResetCamera"}, {108, "GetMulticastMode"},
-    {109, "SetMulticastMode"}, {110, "SearchMulticastIP"}, {113, "StartStreaming"}, {114, "StopStreaming"},
+    {109, "SetMulticastMode"}, {110, "SearchMulticastIP"},
     {115, "SetFTPServerEnable"}, {116, "GetFTPSeverEnable"}, {117, "SetHTTPDefaultPage"}, {118, "GetHTTPDefaultPage"},
     {119, "SetHTTPGeneralSetting"}, {120, "GetHTTPGeneralSetting"}, {121, "GetIPAddress"}, {122, "SetDHCP"},
     {123, "GetDHCP"}, {127, "SetHTTPPort"}, {128, "GetHTTPPort"},
