@@ -47,11 +47,11 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 shot=$demo/screenshot.png
 
-if [ -x "$bin/kd-m5u" ]; then
+if [ "${KD_DEMO:-control}" = program ] && [ -x "$bin/kd-m5u" ]; then
+  # KD_DEMO=program: the program itself (its main window is still being built).
   show=("$bin/kd-m5u")
 else
-  # Until the program exists: the camera control in the automation host,
-  # connected to the simulator.
+  # The camera control in the automation host, connected to the simulator.
   script=$demo/show.axs
   cat >"$script" <<SCRIPT
 set RemoteIPAddress "127.0.0.1"

@@ -2,32 +2,39 @@
 // TurboJPEG decode of the same frame file:
 //  frame_pipeline/reference/WxH  tjDecompress2 of the complete frame file
 //                                into a buffer (BGR, bottom-up)
-//  frame_pipeline/pipeline/WxH   what the control does per frame: builds the
-//                                JFIF header around the scan data (plus
-//                                EOI) in a frame buffer, delivers it
-//                                through CLumoCamera::DeliverFrame (decode
-//                                with the 180-degree turn, picture lock,
-//                                current-picture copy), draws it into the
-//                                canvas (UpdateImage) and releases the lock
-//                                as the control's new-frame handler does.
+//  frame_pipeline/pipeline/WxH   what the control does per frame: takes a
+//                                frame of the download's pool, puts the
+//                                scan data in behind the header room (as
+//                                the pages land), writes the JFIF header in
+//                                front of them and the EOI behind, reads
+//                                the comment, shares the frame through
+//                                FrameInfo, delivers it through
+//                                CLumoCamera::DeliverFrame (decode with the
+//                                180-degree turn, picture lock, the frame
+//                                made the current picture), draws it into
+//                                the canvas (UpdateImage) and releases the
+//                                lock as the control's new-frame handler
+//                                does.
 //  frame_pipeline/upright/WxH    the same for a camera mounted normally
-//  frame_pipeline/time_stamp/WxH the same with the time stamp drawn over
-//                                every frame (the canvas is then a copy of
-//                                the decoded frame)
-//  frame_pipeline/deliver/WxH    the first part alone: assembly,
+//  frame_pipeline/time_stamp/WxH the same (upright) with the time stamp
+//                                drawn over every frame
+//  frame_pipeline/deliver/WxH    the first part alone (turned): assembly,
 //                                DeliverFrame and the lock release
 //  frame_pipeline/update_image/WxH  the second part alone: UpdateImage of
 //                                an already decoded frame
+//  frame_pipeline/update_image_stamp/WxH  the same with the time stamp on
 //  frame_pipeline/lean32/WxH     a yardstick for the pipeline: the same
-//                                work with 32-bit pixels: assembly, decode
-//                                straight to BGRX, the picture lock and the
-//                                current-picture copy, one pass that turns
-//                                the picture into an RGB32 canvas kept from
+//                                work with 32-bit pixels: assembly in a
+//                                buffer, decode straight to BGRX, the
+//                                picture lock, one pass that turns the
+//                                picture into an RGB32 canvas kept from
 //                                frame to frame (the format the control
 //                                paints with)
 // The scan data come from the simulated camera's encoder (test pattern,
 // quality value 50, luminance 2x1), exactly as a type-0 camera sends them.
 #include "bench/bench_support.h"
+#include "lumo/picture/frame.h"
+#include "lumo/picture/frame_download.h"
 #include "lumo/picture/jfif.h"
 #include "lumo/picture/lumo_camera.h"
 #include "platform/jpeg/jpeg.h"
@@ -47,6 +54,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -78,8 +86,8 @@ const std::vector<std::uint8_t>& scanData(int width, int height)
     return scan;
 }
 
-// Header, scan data and EOI into `buffer`, as the download completes a
-// frame; the file's length (0 when it does not fit).
+// Header, scan data and EOI into `buffer`; the file's length (0 when it
+// does not fit).
 std::size_t assembleFrame(std::vector<std::uint8_t>& buffer, int width, int height,
                           const std::vector<std::uint8_t>& scan)
 {
@@ -116,10 +124,35 @@ void reference(benchmark::State& state, int width, int height)
     tjDestroy(handle);
 }
 
+// A frame as the download completes it: taken from the pool, the scan data
+// behind the header room (where the pages land), the header written in
+// front of them and the EOI behind, the comment read; then shared.
+std::shared_ptr<const lumo::Frame> assembleShared(lumo::FramePool& pool, int width, int height, bool reverse,
+                                                  std::uint16_t sequence, const std::vector<std::uint8_t>& scan)
+{
+    using lumo::FrameDownloader;
+    std::unique_ptr<lumo::Frame> frame = pool.take();
+    if (!frame)
+        return nullptr;
+    const std::span<std::uint8_t> storage = frame->storage();
+    const std::size_t room = FrameDownloader::kHeaderRoom;
+    std::memcpy(storage.data() + room, scan.data(), scan.size());
+    const std::size_t header = lumo::kBuiltHeaderFixedLength + lumo::kEmptyNameCommentLength;
+    if (lumo::BuildJfifHeader(storage.subspan(room - header, header), width, height, kSamplingTwoByOne, kQuality,
+                              reverse ? 1 : 0, static_cast<std::uint32_t>(scan.size()), lumo::localTimeNow()) != header)
+        return nullptr;
+    storage[room + scan.size()] = 0xFF;
+    storage[room + scan.size() + 1] = 0xD9;
+    frame->setFile(room - header, header + scan.size() + 2);
+    frame->setFacts({width, height, reverse, sequence});
+    frame->readComment(nullptr);
+    return pool.share(std::move(frame));
+}
+
 // All: every stage for a camera mounted upside down (the turn runs);
 // Upright: every stage for a camera mounted normally; TimeStamp: Upright
 // with the time stamp on.
-enum class Stages { All, Upright, TimeStamp, Deliver, UpdateImage };
+enum class Stages { All, Upright, TimeStamp, Deliver, UpdateImage, UpdateImageStamp };
 
 void pipeline(benchmark::State& state, int width, int height, Stages stages)
 {
@@ -129,19 +162,15 @@ void pipeline(benchmark::State& state, int width, int height, Stages stages)
         return;
     }
     lumo::CLumoCamera camera("bench-pipeline-" + std::to_string(width));
-    std::vector<std::uint8_t> buffer(kFrameBufferSize);
-    lumo::FrameInfo& frame = camera.frameInfo();
-    frame.buffer = buffer.data();
-    frame.capacity = buffer.size();
-    frame.width = width;
-    frame.height = height;
+    lumo::FramePool pool(lumo::FrameDownloader::kFrameStorage);
+    lumo::FrameInfo& info = camera.frameInfo();
     const bool drawn = stages == Stages::All || stages == Stages::Upright || stages == Stages::TimeStamp;
-    frame.reverse = stages == Stages::Upright || stages == Stages::TimeStamp ? 0 : 1;
-    lumo::SetTimeStampSettings(stages == Stages::TimeStamp ? 1 : 0, 255, 255, 255, 0, 0, 0, 0, 2, 10, 5);
+    const bool stamp = stages == Stages::TimeStamp || stages == Stages::UpdateImageStamp;
+    const bool reverse = !(stages == Stages::Upright || stamp);
+    lumo::SetTimeStampSettings(stamp ? 1 : 0, 255, 255, 255, 0, 0, 0, 0, 2, 10, 5);
     std::uint16_t sequence = 0;
-    if (stages == Stages::UpdateImage) {
-        frame.size = assembleFrame(buffer, width, height, scan);
-        frame.sequence = ++sequence;
+    if (stages == Stages::UpdateImage || stages == Stages::UpdateImageStamp) {
+        info.publish(assembleShared(pool, width, height, reverse, ++sequence, scan));
         camera.DeliverFrame();
         camera.LockPictureSemaphore(2);
         for (auto _ : state) {
@@ -150,15 +179,15 @@ void pipeline(benchmark::State& state, int width, int height, Stages stages)
         }
         if (camera.frameWidth() != width)
             state.SkipWithError("frame not drawn");
+        lumo::SetTimeStampSettings(0, 255, 255, 255, 0, 0, 0, 0, 2, 10, 5);
         return;
     }
     for (auto _ : state) {
-        frame.busy = 1;
-        frame.size = assembleFrame(buffer, width, height, scan);
+        info.busy = 1;
         if (++sequence == 0)
             sequence = 1;
-        frame.sequence = sequence;
-        frame.busy = 0;
+        info.publish(assembleShared(pool, width, height, reverse, sequence, scan));
+        info.busy = 0;
         camera.DeliverFrame();
         if (drawn)
             camera.UpdateImage();
@@ -166,8 +195,8 @@ void pipeline(benchmark::State& state, int width, int height, Stages stages)
         benchmark::ClobberMemory();
     }
     if (camera.decodedWidth() != width || camera.lastDeliveredSequence() != sequence ||
-        (drawn && camera.frameWidth() != width))
-        state.SkipWithError("frame not delivered and drawn");
+        (drawn && camera.frameWidth() != width) || pool.framesMade() > 2)
+        state.SkipWithError("frame not delivered and drawn, or frames not used again");
     lumo::SetTimeStampSettings(0, 255, 255, 255, 0, 0, 0, 0, 2, 10, 5);
 }
 
@@ -181,7 +210,6 @@ void lean32(benchmark::State& state, int width, int height)
     lumo::CLumoCamera camera("bench-lean32-" + std::to_string(width));  // for its picture lock
     std::vector<std::uint8_t> buffer(kFrameBufferSize);
     std::vector<std::uint32_t> work(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::vector<std::uint8_t> current(lumo::CLumoCamera::kCurrentPictureSize);
     QImage canvas(width, height, QImage::Format_RGB32);
     tjhandle handle = tjInitDecompress();
     for (auto _ : state) {
@@ -192,8 +220,6 @@ void lean32(benchmark::State& state, int width, int height)
             break;
         }
         camera.LockPictureSemaphore(1);
-        if (size <= current.size())
-            std::memcpy(current.data(), buffer.data(), size);
         // Turned by 180 degrees: canvas row y is row h-1-y read backwards.
         for (int y = 0; y < height; ++y) {
             const std::uint32_t* row = work.data() + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width);
@@ -226,6 +252,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("frame_pipeline/deliver/" + size).c_str(), pipeline, w, h, Stages::Deliver);
         benchmark::RegisterBenchmark(("frame_pipeline/update_image/" + size).c_str(), pipeline, w, h,
                                      Stages::UpdateImage);
+        benchmark::RegisterBenchmark(("frame_pipeline/update_image_stamp/" + size).c_str(), pipeline, w, h,
+                                     Stages::UpdateImageStamp);
         benchmark::RegisterBenchmark(("frame_pipeline/lean32/" + size).c_str(), lean32, w, h);
     }
 

@@ -9,20 +9,40 @@
 //                                   (paint_us_per_frame)
 //  live_stream/sixteen_controls/WxH sixteen controls, each with its own
 //                                   simulated camera, for a fixed wall time;
-//                                   counters: per-control fps (min, avg),
-//                                   frames served by the cameras against
-//                                   frames shown (behind_max: the most a
-//                                   control is short of its camera's count
-//                                   after the stop)
+//                                   then the cameras stop serving frames
+//                                   and the controls show what is on its
+//                                   way. Counters: per-control fps (min,
+//                                   avg), frames served by the cameras
+//                                   against frames shown (behind_max: the
+//                                   most a control is short of its
+//                                   camera's count), and CPU time: the
+//                                   process's, the cameras' (the simulator
+//                                   threads; each camera sends eight
+//                                   frames in turn, encoded once), the
+//                                   controls' (the rest: downloads,
+//                                   decoding, drawing) per shown frame and
+//                                   in all, against sixteen threads that
+//                                   bare-decode (TurboJPEG) the same frames
+//                                   at the same pace in the same run
+//                                   (bare_decodes_cpu_s, bare_decode_us per
+//                                   frame; control_cpu_ratio: the
+//                                   controls' CPU over theirs)
 // The reported time is wall time per shown frame (all controls together).
 // Under ctest (a tiny --benchmark_min_time) the runs are kept short.
 
 #include "bench/bench_support.h"
 #include "lumo/control/lumo_ctrl.h"
+#include "lumo/picture/jfif.h"
 #include "platform/paths/paths.h"
+#include "tools/camsim/frame_server.h"
+#include "tools/camsim/jpeg_encoder.h"
 #include "tools/camsim/simulator.h"
+#include "tools/camsim/test_pattern.h"
 
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <time.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,6 +60,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,6 +68,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool g_smoke = false;  // the short run under ctest
+constexpr int kRepeatedFrames = 8;
 
 // Times every event delivered to a control's message target: that is the
 // control's whole handling of a frame (or notice) on the GUI thread.
@@ -84,6 +106,76 @@ double seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+double cpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Frames as the simulated cameras send them (their test pattern, quality and
+// sampling) completed as the control completes a type-0 camera's frame.
+std::vector<std::vector<std::uint8_t>> cameraFrames(int width, int height, int count)
+{
+    camsim::CameraState state;
+    const int quality = camsim::qualityValue(state.qualityIndex, state.scaleCode);
+    camsim::JpegSettings settings;
+    settings.qualityValue = quality;
+    settings.samplingTwoByOne = state.samplingTwoByOne;
+    std::vector<std::vector<std::uint8_t>> files;
+    for (int n = 0; n < count; ++n) {
+        const auto encoded = camsim::encodeJpeg(camsim::renderTestPattern(width, height, static_cast<std::uint32_t>(n)),
+                                                settings);
+        const auto parts = encoded ? camsim::splitAtScan(*encoded) : std::nullopt;
+        if (!parts)
+            return {};
+        std::vector<std::uint8_t> file(lumo::kBuiltHeaderFixedLength + lumo::kEmptyNameCommentLength);
+        const std::size_t header = lumo::BuildJfifHeader(file, width, height, state.samplingTwoByOne ? 1 : 2, quality,
+                                                         0, static_cast<std::uint32_t>(parts->scan.size()),
+                                                         lumo::localTimeNow());
+        if (header != file.size())
+            return {};
+        file.insert(file.end(), parts->scan.begin(), parts->scan.end());
+        file.push_back(0xFF);
+        file.push_back(0xD9);
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+// Sixteen bare decodes of the same frames: one thread per control, each
+// decoding (TurboJPEG, BGR, bottom-up) as many of the frames the cameras
+// send as its control showed, at the controls' pace. The process CPU
+// seconds they take.
+double bareDecodesCpu(int width, int height, const std::vector<int>& framesPerControl, double fps)
+{
+    const auto files = cameraFrames(width, height, kRepeatedFrames);
+    if (files.empty() || fps <= 0)
+        return 0;
+    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    {
+        std::vector<std::jthread> decoders;
+        for (const int frames : framesPerControl) {
+            decoders.emplace_back([&files, frames, interval, width, height] {
+                tjhandle handle = tjInitDecompress();
+                std::vector<std::uint8_t> target(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                                 3);
+                auto next = Clock::now();
+                for (int n = 0; n < frames; ++n) {
+                    const auto& file = files[static_cast<std::size_t>(n) % files.size()];
+                    tjDecompress2(handle, file.data(), static_cast<unsigned long>(file.size()), target.data(), width, 0,
+                                  height, TJPF_BGR, TJFLAG_BOTTOMUP);
+                    next += interval;
+                    std::this_thread::sleep_until(next);
+                }
+                tjDestroy(handle);
+            });
+        }
+    }
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+}
+
 void pump(std::chrono::milliseconds duration)
 {
     QEventLoop loop;
@@ -115,6 +207,9 @@ struct Stream {
             s.identity = camsim::Identity{5, 0, 100};  // type 0
             s.frameSize = camsim::FrameSize{static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
         });
+        // Eight frames of the moving pattern, sent in turn: the cameras'
+        // encoding does not compete with the controls for the processors.
+        camera->repeatFrames(kRepeatedFrames);
         control = std::make_unique<lumo::CLumoCtrl>();
         control->SetRemoteIPAddress(camera->address());
         control->SetCameraPort(camera->port());
@@ -229,7 +324,15 @@ void sixteenControls(benchmark::State& state, int width, int height)
                 return;
             }
         }
+        auto cameraCpu = [&] {
+            double seconds = 0;
+            for (auto& s : streams)
+                seconds += std::chrono::duration<double>(s->camera->cpuTime()).count();
+            return seconds;
+        };
         app()->resetHandlerTime();
+        const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double camerasStart = cameraCpu();
         const auto begin = Clock::now();
         for (auto& s : streams) {
             if (!s->start(error)) {
@@ -238,11 +341,16 @@ void sixteenControls(benchmark::State& state, int width, int height)
             }
         }
         pump(wallTime);
+        // The cameras stop serving frames; what they served is shown now.
+        for (auto& s : streams)
+            s->camera->frameStatusNeverReady();
+        pump(std::chrono::milliseconds(500));
         const auto handlerTime = app()->handlerTime();
         const double elapsed = seconds(Clock::now() - begin);
+        const double processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+        const double camerasCpu = cameraCpu() - camerasStart;
         for (auto& s : streams)
             s->stop();
-        // Frames already announced reach the controls now.
         pump(std::chrono::milliseconds(200));
 
         double fpsMin = 1e9, fpsSum = 0;
@@ -261,6 +369,13 @@ void sixteenControls(benchmark::State& state, int width, int height)
             state.SkipWithError("no frame shown");
             return;
         }
+        std::vector<int> framesPerControl;
+        for (auto& s : streams)
+            framesPerControl.push_back(s->shown);
+        const double bareCpu = bareDecodesCpu(width, height, framesPerControl, fpsSum / kControls);
+        const double bareDecode = bareCpu / static_cast<double>(shown);
+        const double controlsCpu = processCpu - camerasCpu;
+        const double perFrame = controlsCpu / static_cast<double>(shown);
         state.SetIterationTime(elapsed / static_cast<double>(shown));
         state.counters["fps_min"] = fpsMin;
         state.counters["fps_avg"] = fpsSum / kControls;
@@ -270,6 +385,13 @@ void sixteenControls(benchmark::State& state, int width, int height)
         state.counters["behind_max"] = static_cast<double>(behindMax);
         state.counters["gui_us_per_frame"] = seconds(handlerTime) * 1e6 / static_cast<double>(shown);
         state.counters["gui_load"] = seconds(handlerTime) / elapsed;
+        state.counters["process_cpu_s"] = processCpu;
+        state.counters["cameras_cpu_s"] = camerasCpu;
+        state.counters["controls_cpu_s"] = controlsCpu;
+        state.counters["controls_cpu_us_per_frame"] = perFrame * 1e6;
+        state.counters["bare_decode_us"] = bareDecode * 1e6;
+        state.counters["bare_decodes_cpu_s"] = bareCpu;
+        state.counters["control_cpu_ratio"] = bareDecode > 0 ? perFrame / bareDecode : 0;
     }
 }
 

@@ -1,13 +1,19 @@
 // Walking a recorded file against reading it:
-//  walk_recording/reference   read the whole file sequentially (256 KiB reads)
-//  walk_recording/walk        index every frame of the file (FrameWalker)
-//  walk_recording/frame_at    look up frames of the walked index at random
-//                             (each lookup reads the frame's comment again)
-// The file: one hour at 30 frames per second (108,000 frames of 1-2 KB with
-// correct comments), generated once into a temp folder.
+//  walk_recording/reference          read the whole file sequentially (256 KiB reads)
+//  walk_recording/walk               index every frame of the file (FrameWalker)
+//  walk_recording/walk_length_plus_6 the same for a file whose frames say their
+//                                    length plus 6, as older recordings do
+//  walk_recording/play_list          every frame's play information through the
+//                                    engine, as a host's MakeNextPlayInfo calls get it
+//  walk_recording/frame_at           look up frames of the walked index at random
+//                                    (each lookup reads the frame's comment again)
+// The files: one hour at 30 frames per second (108,000 frames of 1-2 KB with
+// correct comments), generated once into a temp folder; both are the same
+// length, so the one reference serves both walks.
 #include "bench/bench_support.h"
 #include "lumo/picture/jfif.h"
 #include "lumo/recordplay/frame_walker.h"
+#include "lumo/recordplay/playback_engine.h"
 #include "lumo/recordplay/recorded_file_format.h"
 
 #include <benchmark/benchmark.h>
@@ -15,11 +21,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -31,7 +40,8 @@ constexpr int kFrames = 108000;
 
 class HourRecording {
 public:
-    HourRecording() : path_(folder_.path() / "20261217100000.rec")
+    // sizeExtra: what each frame's size item says beyond its length.
+    explicit HourRecording(std::size_t sizeExtra) : path_(folder_.path() / "20261217100000.rec")
     {
         lumo::recfile::Header header;
         header.firstFrame = {2026, 12, 0, 17, 10, 0, 0, 0};
@@ -42,6 +52,7 @@ public:
         std::ofstream out(path_, std::ios::binary);
         out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
         std::vector<std::uint8_t> frame(4096);
+        constexpr std::string_view kSizeKey = "size = ";
         for (int i = 0; i < kFrames; ++i) {
             lumo::SystemTime t{2026, 12, 0, 17, 10, static_cast<std::uint16_t>(i / 1800),
                                static_cast<std::uint16_t>(i / 30 % 60), static_cast<std::uint16_t>(i % 30 * 33)};
@@ -52,7 +63,15 @@ public:
                 frame[length + k] = static_cast<std::uint8_t>(0x10 + (k + i) % 0x70);
             frame[length + data] = 0xFF;
             frame[length + data + 1] = 0xD9;
-            out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(length + data + 2));
+            const std::size_t total = length + data + 2;
+            if (sizeExtra != 0) {
+                const auto key = std::search(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(length),
+                                             kSizeKey.begin(), kSizeKey.end());
+                char digits[16];
+                std::snprintf(digits, sizeof digits, "%10zu", total + sizeExtra);
+                std::copy_n(digits, 10, key + static_cast<std::ptrdiff_t>(kSizeKey.size()));
+            }
+            out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(total));
         }
     }
     const fs::path& path() const { return path_; }
@@ -64,7 +83,13 @@ private:
 
 const HourRecording& recording()
 {
-    static const HourRecording file;
+    static const HourRecording file(0);
+    return file;
+}
+
+const HourRecording& olderRecording()
+{
+    static const HourRecording file(6);
     return file;
 }
 
@@ -85,9 +110,8 @@ void BM_Reference(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
 }
 
-void BM_Walk(benchmark::State& state)
+void walk(benchmark::State& state, const fs::path& path)
 {
-    const fs::path& path = recording().path();
     std::size_t frames = 0, indexBytes = 0;
     for (auto _ : state) {
         RecordedFile file;
@@ -101,6 +125,35 @@ void BM_Walk(benchmark::State& state)
         state.SkipWithError("walk did not find every frame");
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["bytes_per_frame"] = static_cast<double>(indexBytes) / static_cast<double>(frames ? frames : 1);
+}
+
+void BM_Walk(benchmark::State& state)
+{
+    walk(state, recording().path());
+}
+
+void BM_WalkLengthPlus6(benchmark::State& state)
+{
+    walk(state, olderRecording().path());
+}
+
+void BM_PlayList(benchmark::State& state)
+{
+    const std::string path = recording().path().string();
+    PlaybackEngine engine(lumo::recfile::Kind::Jpeg, {});
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        PlaybackEngine::PlayHandle play = engine.OpenPlayFile(path, true);
+        PlayInfo info;
+        frames = 0;
+        for (bool ok = engine.GetFirstPlayInfo(play, info); ok; ok = engine.GetNextPlayInfo(play, info))
+            ++frames;
+        engine.ClosePlayFile(play);
+        benchmark::DoNotOptimize(frames);
+    }
+    if (frames != kFrames)
+        state.SkipWithError("the play list did not hold every frame");
+    state.counters["frames"] = static_cast<double>(frames);
 }
 
 void BM_FrameAt(benchmark::State& state)
@@ -122,6 +175,11 @@ void BM_FrameAt(benchmark::State& state)
 
 BENCHMARK(BM_Reference)->Name("walk_recording/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk)->Name("walk_recording/walk")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkLengthPlus6)->Name("walk_recording/walk_length_plus_6")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayList)->Name("walk_recording/play_list")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameAt)->Name("walk_recording/frame_at")->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return kdbench::runBenchmarks(argc, argv);
+}

@@ -111,4 +111,7 @@ void engine(benchmark::State& state)
 BENCHMARK(reference)->Name("record_frame/reference")->Arg(30 * 1024)->Arg(100 * 1024);
 BENCHMARK(engine)->Name("record_frame/engine")->Arg(30 * 1024)->Arg(100 * 1024);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return kdbench::runBenchmarks(argc, argv);
+}

@@ -1,3 +1,4 @@
 kd_add_fuzzer(NAME camsim_request_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/camsim_request_fuzz.cpp
-  LIBS camsim)
+  LIBS camsim
+  RUNS 10000)

@@ -1,6 +1,10 @@
 // Arbitrary bytes as a recorded file, walked frame by frame and read by
 // random frame access: every frame found lies inside the file, frames follow
-// each other without gaps, and the walk always ends.
+// each other without gaps, and the walk always ends. A JPEG frame begins with
+// FF D8 and is as long as its comment says, or 6 bytes shorter when it ends
+// with FF D9 (the length + 6 that cameras write into their own comments).
+// The comment reader's shortcut for the usual opening of a comment reads
+// every input as the item-by-item reading does.
 //
 // Input: one mode byte, then the file. Mode bit 0 picks the frame kind
 // (0 JPEG, 1 MPEG-4); bit 1 puts a finished header in front of the rest,
@@ -15,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,6 +80,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.insert(file.end(), data + 1, data + size);
     scratch.write(file);
 
+    {
+        PlayInfo quick, byItems;
+        const std::span<const std::uint8_t> rest(data + 1, size - 1);
+        const bool read = ParseFrameComment(rest, quick);
+        check(read == ParseFrameCommentByItems(rest, byItems));
+        if (read) {
+            check(quick.size == byItems.size && quick.reverse == byItems.reverse && quick.type == byItems.type);
+            check(quick.x == byItems.x && quick.y == byItems.y && quick.format == byItems.format);
+            check(quick.width == byItems.width && quick.height == byItems.height);
+            check(quick.camera == byItems.camera && quick.fileName == byItems.fileName);
+            const lumo::SystemTime& a = quick.time;
+            const lumo::SystemTime& b = byItems.time;
+            check(a.year == b.year && a.month == b.month && a.dayOfWeek == b.dayOfWeek && a.day == b.day &&
+                  a.hour == b.hour && a.minute == b.minute && a.second == b.second &&
+                  a.milliseconds == b.milliseconds);
+        }
+    }
+
     RecordedFile recorded;
     check(recorded.open(scratch.path));
     check(recorded.length() == file.size());
@@ -92,6 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto f = walker.frame(i);
         check(f.has_value());
         check(f->offset == next && f->size > 0 && f->offset + f->size <= file.size());
+        if (kind == lumo::recfile::Kind::Jpeg) {
+            const std::uint8_t* const frame = file.data() + f->offset;
+            PlayInfo comment;
+            check(ParseFrameComment(std::span(frame, file.size() - f->offset), comment));
+            check(frame[0] == 0xFF && frame[1] == 0xD8);
+            check(comment.size == f->size ||
+                  (comment.size == f->size + 6 && f->size >= 4 && frame[f->size - 2] == 0xFF &&
+                   frame[f->size - 1] == 0xD9));
+        }
         next = f->offset + f->size;
     }
     check(!walker.frame(count));

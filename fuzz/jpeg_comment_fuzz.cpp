@@ -47,6 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(lumo::ParseJpegComment(edited, nullptr).milliseconds == 123);
     }
 
+    // The size rewrite keeps the length and changes only the field's blanks
+    // and digits.
+    if (used != 0)
+        std::memcpy(block.get(), data, used);
+    if (lumo::RewriteCommentSize(std::span(block.get(), kCapacity), used, dataLength)) {
+        for (std::size_t i = 0; i < used; ++i) {
+            if (block[i] == data[i])
+                continue;
+            check(data[i] == ' ' || (data[i] >= '0' && data[i] <= '9'));
+            check(block[i] == ' ' || (block[i] >= '0' && block[i] <= '9'));
+        }
+    }
+
     if (used != 0)
         std::memcpy(block.get(), data, used);
     const std::size_t stamped = lumo::StampJpegComment(std::span(block.get(), kCapacity), used, now);

@@ -1,3 +1,4 @@
 kd_add_fuzzer(NAME jpeg_decode_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/jpeg_decode_fuzz.cpp
-  LIBS platform_jpeg)
+  LIBS platform_jpeg
+  RUNS 10000)

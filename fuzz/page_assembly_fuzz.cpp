@@ -6,8 +6,9 @@
 //
 // Checked: no write outside the buffer (AddressSanitizer on an exact-size
 // heap buffer, and the bytes past writtenEnd() keep their fill), a placed
-// page's data at its place, the frame's limits once started, and complete()
-// only with every page received.
+// page's data at its place, the frame's limits once started, complete()
+// only with every page received; at the end clearGaps() writes nothing but
+// zeros, and none past the total length.
 
 #include "lumo/picture/page_assembly.h"
 
@@ -94,5 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(assembler.writtenEnd()), buffer.end(),
                       [](std::uint8_t v) { return v == kFill; }));
+
+    // Clearing the gaps: only zeros below the total length, nothing else.
+    const std::vector<std::uint8_t> before = buffer;
+    assembler.clearGaps();
+    const std::size_t total = std::min<std::size_t>(assembler.totalLength(), buffer.size());
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        check(buffer[i] == before[i] || (i < total && buffer[i] == 0));
     return 0;
 }

@@ -367,6 +367,9 @@ void CLumoCtrl::OnDraw(QPainter& painter, const QRect& bounds)
     if (picture.isNull())
         return;
     {
+        // The canvas may be smaller than the shown picture size (a frame of
+        // another size is copied 1 to 1): what it does not cover is blank.
+        picture.fill(QColor(CLumoCamera::kBlankGrey, CLumoCamera::kBlankGrey, CLumoCamera::kBlankGrey));
         QPainter offscreen(&picture);
         camera_->DrawImage(offscreen, picture.rect());
         if (recordingHandle_ != 0) {

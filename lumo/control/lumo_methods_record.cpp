@@ -38,11 +38,6 @@ bool writeWholeFile(const std::string& file, std::span<const std::uint8_t> data)
     return ::close(fd) == 0;
 }
 
-bool isZero(const SystemTime& t)
-{
-    return t.year == 0 && t.month == 0 && t.day == 0;
-}
-
 // The comment segment the control writes into its JPEG files puts these
 // fields at fixed places of the file.
 constexpr std::size_t kReverseKeyAt = 43;
@@ -137,15 +132,17 @@ void CLumoCtrl::RecordCurrentFrame()
 {
     if (!recording_ || !camera_)
         return;
-    const std::vector<std::uint8_t> picture = camera_->currentPicture();
-    if (picture.empty())
+    // The shown frame itself, shared with the display: no copy.
+    const std::shared_ptr<const Frame> frame = camera_->currentFrame();
+    if (!frame || frame->size() == 0)
         return;
-    const SystemTime time = camera_->pictureTime();
-    std::optional<SystemTime> frameTime;
-    if (!isZero(time))
-        frameTime = time;
+    // The frame's own time as read from its comment, all zero when it
+    // carries none: the recording's first-frame and last-frame times are
+    // those of its first and last frame whatever they hold, so a recording
+    // whose first or last frame has no time stays out of play lists.
     const int cameraType = camera_->GetCameraType();
-    if (recordingEngine_->WriteRecordFrame(recording_, picture, std::string_view{}, frameTime, cameraType) == 0) {
+    if (recordingEngine_->WriteRecordFrame(recording_, frame->file(), std::string_view{}, frame->time(), cameraType)
+        == 0) {
         recordingEngine_->CloseRecordFile(recording_, 0);
         recording_ = nullptr;
         recordingHandle_ = 0;
@@ -233,10 +230,10 @@ std::int16_t CLumoCtrl::SaveImage(const std::string& Filename)
 {
     if (!camera_)
         return kStatusFailed;
-    const std::vector<std::uint8_t> picture = camera_->currentPicture();
-    if (picture.empty())
+    const std::shared_ptr<const Frame> frame = camera_->currentFrame();
+    if (!frame || frame->size() == 0)
         return kStatusFailed;
-    if (Filename.empty() || !writeWholeFile(Filename, picture))
+    if (Filename.empty() || !writeWholeFile(Filename, frame->file()))
         return kStatusLocalFailure;
     return kStatusOk;
 }

@@ -153,8 +153,7 @@ platform::LParam CLumoCtrl::OnNewFrame(platform::WParam, platform::LParam)
 {
     if (camera_)
         camera_->UpdateImage();
-    emit NewImage();
-    fireEvent(kEventNewImage, {});
+    raiseEvent(&CLumoCtrl::NewImage);
     RecordCurrentFrame();
     if (camera_)
         camera_->LockPictureSemaphore(2);
@@ -166,60 +165,53 @@ platform::LParam CLumoCtrl::OnCameraNotice(platform::WParam code, platform::LPar
 {
     const auto v16 = static_cast<std::int16_t>(value & 0xFFFF);
     // The events that carry the notice's value as their one argument.
-    auto fireValue = [&](void (CLumoCtrl::*signal)(std::int16_t), std::int32_t dispid) {
-        (this->*signal)(v16);
-        fireEvent(dispid, {Variant(v16)});
-    };
+    auto fireValue = [&](void (CLumoCtrl::*signal)(std::int16_t)) { raiseEvent(signal, v16); };
     switch (code) {
     case kNoticeMpegMode:
-        emit MpegMode();
-        fireEvent(kEventMpegMode, {});
+        raiseEvent(&CLumoCtrl::MpegMode);
         break;
     case kNoticeFrameSize: {
         const auto [width, height] = noticeFrameSize(v16);
         if (camera_)
             camera_->setFrameSize(width, height);
-        emit ChangeFrameSize(width, height);
-        fireEvent(kEventChangeFrameSize, {Variant(width), Variant(height)});
+        raiseEvent(&CLumoCtrl::ChangeFrameSize, width, height);
         break;
     }
     case kNoticeQuality: {
         const auto quality = static_cast<std::int16_t>(v16 + 1);
-        emit ChangeQuality(quality);
-        fireEvent(kEventChangeQuality, {Variant(quality)});
+        raiseEvent(&CLumoCtrl::ChangeQuality, quality);
         break;
     }
     case kNoticeUpsideDown:
-        fireValue(&CLumoCtrl::ChangeUpsideDown, kEventChangeUpsideDown);
+        fireValue(&CLumoCtrl::ChangeUpsideDown);
         break;
     case kNoticeMotorMoving:
-        fireValue(&CLumoCtrl::ChangeMotorMoving, kEventChangeMotorMoving);
+        fireValue(&CLumoCtrl::ChangeMotorMoving);
         break;
     case kNoticePanTilt: {
         const auto raw = static_cast<std::uint32_t>(value);
         const auto pan = static_cast<std::int16_t>(raw >> 16);
         const auto tilt = static_cast<std::int16_t>(raw & 0xFFFF);
-        emit ChangePanTilt(pan, tilt);
-        fireEvent(kEventChangePanTilt, {Variant(pan), Variant(tilt)});
+        raiseEvent(&CLumoCtrl::ChangePanTilt, pan, tilt);
         break;
     }
     case kNoticePanLimit:
-        fireValue(&CLumoCtrl::ChangePanLimit, kEventChangePanLimit);
+        fireValue(&CLumoCtrl::ChangePanLimit);
         break;
     case kNoticeTiltLimit:
-        fireValue(&CLumoCtrl::ChangeTiltLimit, kEventChangeTiltLimit);
+        fireValue(&CLumoCtrl::ChangeTiltLimit);
         break;
     case kNoticeZoom:
-        fireValue(&CLumoCtrl::ChangeZoomPosition, kEventChangeZoomPosition);
+        fireValue(&CLumoCtrl::ChangeZoomPosition);
         break;
     case kNoticeInitialMoving:
-        fireValue(&CLumoCtrl::ChangeInitialMoving, kEventChangeInitialMoving);
+        fireValue(&CLumoCtrl::ChangeInitialMoving);
         break;
     case kNoticeDownloadEnd:
-        fireValue(&CLumoCtrl::EndDownloading, kEventEndDownloading);
+        fireValue(&CLumoCtrl::EndDownloading);
         break;
     case kNoticeMotion:
-        fireValue(&CLumoCtrl::ChangeMotionDetection, kEventChangeMotionDetection);
+        fireValue(&CLumoCtrl::ChangeMotionDetection);
         break;
     default:
         break;

@@ -34,10 +34,6 @@ constexpr std::uint32_t kPageResendWindows = 5;
 // Hard bound on resend requests for one page, whatever the clocks say.
 constexpr int kMaxResendsPerPage = 64;
 
-// Room in front of the scan data for the longest header: a camera block of
-// 1300 bytes plus the inserted APP0 and comment, or a built header.
-constexpr std::size_t kAssemblyHeaderRoom = 2048;
-
 // The frame-rate codes the download knows, with their request intervals.
 struct RateEntry {
     int code;
@@ -148,6 +144,8 @@ int FrameDownloader::StartFrameDownload()
         return kNotConnected;
     if (running_.load())
         return kDownloadRunning;
+    // Frames are received into the download's own pool; an opening that
+    // found no memory for its frame buffer streams nothing all the same.
     if (channel_.frameBuffer() == nullptr)
         return kNoFrameBufferForDownload;
     const int nop = channel_.cl_nop();
@@ -247,9 +245,9 @@ void FrameDownloader::run()
     cameraType_ = identity.cameraType;
     scaleCode_ = channel_.jpegScale().code;
     scaleFactor_ = channel_.jpegScale().factor;
-    frameInfo_.buffer = channel_.frameBuffer();
-    frameInfo_.capacity = CommandChannel::kFrameBufferSize;
     frameInfo_.tables = &channel_.settings().quantTables;
+    motionState_ = MotionFields{};
+    packet_.reserve(CommandChannel::kReplyBufferSize);
 
     LockHolder lock(channel_);
     jpegMode_.store(kCmdSetJpegModeStream);
@@ -270,6 +268,8 @@ void FrameDownloader::run()
                 endCode_.store(kMpegModeEnd);
                 break;
             }
+            if (cycle == Cycle::Drop)
+                transfer_.store(false);
             if (!continuous_.load() || stopRequested())
                 break;
             frameCounter_.fetch_add(1);
@@ -310,10 +310,14 @@ FrameDownloader::Cycle FrameDownloader::frameCycle(std::uint16_t frameId, LockHo
             return Cycle::Next;  // no new request once a stop is asked for
     }
 
-    std::memset(channel_.frameBuffer(), 0, kClearedPrefix);
-    // The scan data go at the start; the header is put in front at assembly.
-    pages_.reset(std::span<std::uint8_t>(channel_.frameBuffer(),
-                                         CommandChannel::kFrameBufferSize - kAssemblyHeaderRoom));
+    // The frame to receive into: the one a dropped frame left, or one of the
+    // pool. Its bytes are not cleared: what no page writes is cleared at
+    // assembly.
+    if (!frame_)
+        frame_ = pool_.take();
+    if (!frame_)
+        return Cycle::End;  // no memory for a frame: nothing can be shown
+    pages_.reset(frame_->storage().subspan(kHeaderRoom, kFrameStorage - kHeaderRoom - 2));
     headerLength_ = 0;
 
     lock.acquire();
@@ -321,11 +325,10 @@ FrameDownloader::Cycle FrameDownloader::frameCycle(std::uint16_t frameId, LockHo
     while (true) {
         frameInfo_.busy.store(1);
         transfer_.store(true);
-        std::vector<std::uint8_t> reply;
-        const Cycle asked = requestFrame(frameId, command, reply);
+        const Cycle asked = requestFrame(frameId, command, packet_);
         if (asked != Cycle::Next)
             return asked;
-        const std::uint16_t status = wire::Reply(reply).u16(6).value_or(0);
+        const std::uint16_t status = *wire::Reply(packet_).u16(6);
         if (ownHeaderCamera() && status == 6)
             return Cycle::MpegMode;
         if (status & kStatusWaitBit)
@@ -342,7 +345,7 @@ FrameDownloader::Cycle FrameDownloader::frameCycle(std::uint16_t frameId, LockHo
     }
 
     if (ownHeaderCamera()) {
-        const Cycle header = receiveHeader(lock);
+        const Cycle header = receiveHeader();
         if (header != Cycle::Next)
             return header;
     }
@@ -377,14 +380,18 @@ FrameDownloader::Cycle FrameDownloader::frameCycle(std::uint16_t frameId, LockHo
     return Cycle::Next;
 }
 
+// The status reply to a frame request. A reply too short to carry the frame
+// status is no usable reply (-1), as for every command.
 FrameDownloader::Cycle FrameDownloader::requestFrame(std::uint16_t frameId, std::uint16_t command,
                                                      std::vector<std::uint8_t>& reply)
 {
     std::vector<std::uint8_t> request = channel_.makeRequest(command, true, kFrameRequestSize);
     wire::putU16(request, 12, frameId);
     ResendWindow(0, 0, 0);
-    const int result = channel_.sendAndAwait(request, reply, 0);
+    int result = channel_.sendAndAwait(request, reply, 0);
     lastSequence_ = static_cast<std::uint16_t>(request[0] | (request[1] << 8));
+    if (result == kOk && !wire::Reply(reply).u16(6))
+        result = kNoReply;
     if (result < 0) {
         endCode_.store(result);
         return Cycle::End;
@@ -392,32 +399,32 @@ FrameDownloader::Cycle FrameDownloader::requestFrame(std::uint16_t frameId, std:
     return Cycle::Next;
 }
 
-// The camera's own header block (camera types 11, 13, 20). A missing or
-// wrong header packet drops the frame (headerLength_ stays 0).
-FrameDownloader::Cycle FrameDownloader::receiveHeader(LockHolder& lock)
+std::size_t FrameDownloader::headerBlockStart(std::size_t blockLength) const
 {
-    std::vector<std::uint8_t> reply;
-    const bool got = channel_.cl_rack_ack(reply) == kOk;
-    const wire::Reply packet(reply);
-    if (!got || packet.u16(2).value_or(0) != kHeaderPacketMark || !packet.i16(4)) {
-        headerLength_ = 0;
-        transfer_.store(false);
-        lock.release();
+    // A type-13 block gets the APP0 and comment segments inserted after its
+    // SOI; the others stay as long as they are.
+    const std::size_t inserted = cameraType_ == 13 ? 22 + kEmptyNameCommentLength : 0;
+    return kHeaderRoom - blockLength - inserted;
+}
+
+// The camera's own header block (camera types 11, 13, 20), copied straight
+// to its place in the frame. A missing or wrong header packet drops the
+// frame; a length out of range ends the download.
+FrameDownloader::Cycle FrameDownloader::receiveHeader()
+{
+    const bool got = channel_.cl_rack_ack(packet_) == kOk;
+    const wire::Reply packet(packet_);
+    if (!got || packet.u16(2).value_or(0) != kHeaderPacketMark || !packet.i16(4))
         return Cycle::Drop;
-    }
     const int length = *packet.i16(4);
     if (length < 0 || static_cast<std::size_t>(length) > kHeaderBlockMax)
-        return Cycle::End;  // a length out of range ends the download
+        return Cycle::End;
     const auto block = packet.span(8, static_cast<std::size_t>(length));
-    if (!block) {
-        // The block did not arrive whole: the frame is dropped.
-        headerLength_ = 0;
-        transfer_.store(false);
-        lock.release();
-        return Cycle::Drop;
-    }
-    std::copy(block->begin(), block->end(), headerBlock_.begin());
+    if (!block)
+        return Cycle::Drop;  // the block did not arrive whole
     headerLength_ = static_cast<std::size_t>(length);
+    std::copy(block->begin(), block->end(), frame_->storage().begin() +
+                                                 static_cast<std::ptrdiff_t>(headerBlockStart(headerLength_)));
     return Cycle::Next;
 }
 
@@ -450,12 +457,11 @@ FrameDownloader::Cycle FrameDownloader::receivePages()
     using Outcome = PageAssembler::Outcome;
     int counted = 0;
     while (counted < (pages_.started() ? pages_.pageCount() : kMaxPages)) {
-        std::vector<std::uint8_t> reply;
-        if (channel_.cl_rack_ack(reply) != kOk)
+        if (channel_.cl_rack_ack(packet_) != kOk)
             break;
         ++counted;
         const bool wasStarted = pages_.started();
-        const Outcome outcome = pages_.accept(reply);
+        const Outcome outcome = pages_.accept(packet_);
         if (!wasStarted && outcome != Outcome::Damaged)
             takeStatusFields(*pages_.firstHeader());
         if (!wasStarted && pages_.started())
@@ -466,23 +472,20 @@ FrameDownloader::Cycle FrameDownloader::receivePages()
         case Outcome::Damaged:  // a lost page
         case Outcome::Foreign:  // not a page of this frame
             break;
-        case Outcome::Dropped:
-            transfer_.store(false);
+        case Outcome::Dropped:   // a page number outside the page count
+        case Outcome::Overflow:  // beyond the page table or the frame
             return Cycle::Drop;
-        case Outcome::Overflow:
-            return Cycle::End;  // beyond the page table or the frame buffer
+        case Outcome::BadLength:
+            return Cycle::End;
         }
     }
-    if (!pages_.started()) {
-        // The camera said the frame was ready and then sent nothing usable.
-        endCode_.store(kNoReply);
-        return Cycle::End;
-    }
-    return Cycle::Next;
+    // The camera said the frame was ready and then sent nothing usable.
+    return pages_.started() ? Cycle::Next : Cycle::Drop;
 }
 
 FrameDownloader::Cycle FrameDownloader::resendMissing(std::uint16_t frameId)
 {
+    using Outcome = PageAssembler::Outcome;
     const std::uint32_t window = channel_.resendWindow();
     const std::uint32_t pageWindow = window * kPageResendWindows;
     for (const int page : pages_.missingPages()) {
@@ -491,8 +494,7 @@ FrameDownloader::Cycle FrameDownloader::resendMissing(std::uint16_t frameId)
         for (int attempt = 0;; ++attempt) {
             ResendWindow(2, 0, 0);
             const std::uint32_t requestStart = tickCount();
-            std::vector<std::uint8_t> reply;
-            const int asked = scmd_resend_page(frameId, static_cast<std::uint16_t>(page), reply);
+            const int asked = scmd_resend_page(frameId, static_cast<std::uint16_t>(page), packet_);
             if (asked < 0) {
                 endCode_.store(asked);
                 return Cycle::End;
@@ -500,34 +502,38 @@ FrameDownloader::Cycle FrameDownloader::resendMissing(std::uint16_t frameId)
             std::this_thread::sleep_for(std::chrono::milliseconds(kResendListenDelayMs));
             // The camera may answer with the page itself; otherwise the page
             // follows the answer.
-            const PagePacket p = PagePacket::parse(reply);
+            const PagePacket p = PagePacket::parse(packet_);
             bool got = p.wellFormed && p.lengthInRange() && !p.data.empty() &&
-                       kPageHeaderLength + p.data.size() == reply.size();
+                       kPageHeaderLength + p.data.size() == packet_.size();
+            if (!got)
+                got = channel_.cl_rack_ack(packet_) == kOk;
             if (!got) {
-                reply.clear();
-                got = channel_.cl_rack_ack(reply) == kOk;
-            }
-            bool again;
-            if (!got) {
-                again = elapsedSince(requestStart) < window;
-            } else {
-                const PageAssembler::Outcome outcome = pages_.acceptResent(reply, page);
-                if (outcome == PageAssembler::Outcome::Overflow)
-                    return Cycle::End;
-                if (outcome == PageAssembler::Outcome::Placed || outcome == PageAssembler::Outcome::KeptAside)
-                    break;
-                // Not the page asked for: never stored in its place.
-                again = elapsedSince(pageStart) < pageWindow;
-            }
-            // However the camera answers, one page is asked for at most
-            // pageWindow milliseconds (and kMaxResendsPerPage times).
-            if (!again || elapsedSince(pageStart) >= pageWindow || attempt + 1 >= kMaxResendsPerPage) {
+                // Nothing came: asked again while the resend window lasts
+                // (for one page at most five windows), then the download
+                // ends.
+                if (elapsedSince(requestStart) < window && elapsedSince(pageStart) < pageWindow &&
+                    attempt + 1 < kMaxResendsPerPage)
+                    continue;
                 endCode_.store(kNoReply);
                 return Cycle::End;
             }
+            const Outcome outcome = pages_.acceptResent(packet_, page);
+            if (outcome == Outcome::BadLength)
+                return Cycle::End;
+            if (outcome == Outcome::Overflow)
+                return Cycle::Drop;
+            if (outcome == Outcome::Placed || outcome == Outcome::KeptAside)
+                break;
+            // Another page, or a damaged one: never stored in this page's
+            // place. Asked again for five resend windows, then the frame is
+            // given up.
+            if (elapsedSince(pageStart) >= pageWindow || attempt + 1 >= kMaxResendsPerPage)
+                return Cycle::Drop;
         }
     }
-    return pages_.placeAside() == PageAssembler::Outcome::Overflow ? Cycle::End : Cycle::Next;
+    if (pages_.placeAside() == Outcome::Overflow || pages_.dataBeyondTotal())
+        return Cycle::Drop;  // the pages do not fit the frame's total length
+    return Cycle::Next;
 }
 
 int FrameDownloader::scmd_resend_page(std::uint16_t frameId, std::uint16_t page, std::vector<std::uint8_t>& reply)
@@ -562,58 +568,67 @@ int FrameDownloader::scmd_block_data(std::uint16_t frameId)
 {
     std::vector<std::uint8_t> request = channel_.makeRequest(kCmdBlockData, true, kFrameRequestSize);
     wire::putU16(request, 12, frameId);
-    std::vector<std::uint8_t> reply;
-    const int result = channel_.exchange(request, reply);
+    const int result = channel_.exchange(request, packet_);
     lastSequence_ = static_cast<std::uint16_t>(request[0] | (request[1] << 8));
     if (result < 0)
         return kNoReply;
-    const auto word = wire::Reply(reply).u16(4);
-    return word && *word == 1 ? kRefused : kOk;
+    const auto word = wire::Reply(packet_).u16(4);
+    if (!word)
+        return kNoReply;  // too short to say whether the camera took it
+    return *word == 1 ? kRefused : kOk;
 }
 
+// Completes the frame in place: the header goes into the room in front of
+// the scan data, a built header's frame gets its end-of-image marker, and
+// the frame is shared through FrameInfo.
 FrameDownloader::Cycle FrameDownloader::assemble()
 {
     SetFrameReverse(status_.reverse);
-    std::uint8_t* buffer = channel_.frameBuffer();
-    const std::size_t capacity = CommandChannel::kFrameBufferSize;
+    const std::span<std::uint8_t> storage = frame_->storage();
+    const std::size_t total = pages_.totalLength();
     const SystemTime now = localTimeNow();
+    pages_.clearGaps();
 
-    std::array<std::uint8_t, kAssemblyHeaderRoom> header{};
-    std::size_t headerLength = 0;
-    std::size_t tail = 0;
+    std::size_t begin = 0;
+    std::size_t size = 0;
     if (ownHeaderCamera()) {
-        std::copy_n(headerBlock_.begin(), headerLength_, header.begin());
-        headerLength = headerLength_;
+        begin = headerBlockStart(headerLength_);
+        std::size_t headerLength = headerLength_;
+        const std::span<std::uint8_t> header = storage.subspan(begin, kHeaderRoom - begin);
         if (cameraType_ == 13) {
-            const std::size_t inserted =
-                InsertJfifComment(header, headerLength_, status_.reverse, pages_.totalLength(), now);
-            if (inserted != 0)
-                headerLength = inserted;
-        } else if (cameraType_ == 11) {
-            StampJpegComment(header, headerLength_, now);
+            headerLength =
+                InsertJfifComment(header, headerLength_, status_.reverse, static_cast<std::uint32_t>(total), now);
+            if (headerLength == 0) {
+                // No SOI to insert behind: the block goes on as it came.
+                begin = kHeaderRoom - headerLength_;
+                std::memmove(storage.data() + begin, header.data(), headerLength_);
+                headerLength = headerLength_;
+            }
+        } else {
+            if (cameraType_ == 11)
+                StampJpegComment(header, headerLength_, now);
+            // The camera's size item says the length plus 6: recordings
+            // carry the exact length.
+            RewriteCommentSize(header, headerLength_, headerLength_ + total);
         }
+        size = headerLength + total;
     } else {
+        const std::size_t headerLength = kBuiltHeaderFixedLength + kEmptyNameCommentLength;
+        begin = kHeaderRoom - headerLength;
         const int q = static_cast<int>(status_.qualityIndex * scaleFactor_);
-        headerLength = BuildJfifHeader(header, status_.width, status_.height, status_.sampling, q,
-                                       status_.reverse, pages_.totalLength(), now);
-        if (headerLength == 0)
-            return Cycle::Drop;  // cannot happen with the room above
-        tail = 2;
+        if (BuildJfifHeader(storage.subspan(begin, headerLength), status_.width, status_.height, status_.sampling, q,
+                            status_.reverse, static_cast<std::uint32_t>(total), now) != headerLength)
+            return Cycle::Drop;  // cannot happen: the comment always has that length
+        storage[kHeaderRoom + total] = 0xFF;
+        storage[kHeaderRoom + total + 1] = 0xD9;
+        size = headerLength + total + 2;
     }
-    const std::size_t size = headerLength + pages_.totalLength() + tail;
-    if (size > capacity)
-        return Cycle::End;
-    std::memmove(buffer + headerLength, buffer, pages_.totalLength());
-    std::memcpy(buffer, header.data(), headerLength);
-    if (tail) {
-        buffer[headerLength + pages_.totalLength()] = 0xFF;
-        buffer[headerLength + pages_.totalLength() + 1] = 0xD9;
-    }
+    frame_->setFile(begin, size);
+    frame_->setFacts({status_.width, status_.height, status_.reverse != 0, lastSequence_});
+    const bool motionCamera = cameraType_ == 11 || cameraType_ == 20;
+    frame_->readComment(motionCamera ? &motionState_ : nullptr);
 
-    frameInfo_.size = size;
-    frameInfo_.width = status_.width;
-    frameInfo_.height = status_.height;
-    frameInfo_.sequence.store(lastSequence_);
+    frameInfo_.publish(pool_.share(std::move(frame_)));
     frameInfo_.busy.store(0);
     return Cycle::Next;
 }
@@ -692,14 +707,10 @@ void FrameDownloader::CheckCameraStatus()
     }
 
     if (identity.cameraType == 11 || identity.cameraType == 20) {
-        int motion = 0;
-        if (hooks_.motionFromComment) {
-            motion = hooks_.motionFromComment() ? 1 : 0;
-        } else if (frameInfo_.buffer != nullptr && frameInfo_.size <= frameInfo_.capacity) {
-            MotionFields fields;
-            ParseJpegComment(std::span<const std::uint8_t>(frameInfo_.buffer, frameInfo_.size), &fields);
-            motion = fields.motionFlag != 0 ? 1 : 0;
-        }
+        // The motion flag as of the frame just shared (a comment without the
+        // item keeps the flag of the frames before).
+        const std::shared_ptr<const Frame> frame = frameInfo_.frame();
+        const int motion = frame && frame->motion() && frame->motion()->motionFlag != 0 ? 1 : 0;
         if (motion != reported_.motion) {
             reported_.motion = static_cast<std::int16_t>(motion);
             notice(kNoticeMotion, motion);

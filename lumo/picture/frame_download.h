@@ -1,9 +1,10 @@
 #pragma once
 // The live-picture download of one camera object: a thread that asks the
-// camera for frame after frame over the command channel, puts each frame's
-// pages together in the channel's frame buffer, completes the JPEG file,
-// hands it to the camera object (deliverFrame) and reports status changes and
-// the end of the download as notices.
+// camera for frame after frame over the command channel, receives each
+// frame's pages straight into a frame of its pool (behind room for the
+// header), writes the header in front of them, shares the complete frame
+// through the FrameInfo record, hands it to the camera object (deliverFrame)
+// and reports status changes and the end of the download as notices.
 //
 // Wire use: each frame request (128, or 129 for camera types 11, 13 and 20)
 // is answered by a status reply, then (129 only) a header packet, then the
@@ -12,14 +13,23 @@
 // sequence), and 254 lets the camera release the frame.
 //
 // Everything a packet says (lengths, counts, page numbers, offsets) is
-// checked against the frame buffer and the packet's own size before use: a
-// bad packet is a lost page or a failed frame, never a write out of bounds.
+// checked against the frame and the packet's own size before use: a bad
+// packet is a lost page or a dropped frame, never a write out of bounds. The
+// download ends only where the cameras' protocol ends it (end statuses,
+// lengths out of range, requests unanswered or refused, a missing page that
+// does not come again). A frame that cannot be used is dropped and the next
+// frame id is asked for: a frame that sends no page, a page count beyond the
+// page table, a total length beyond the frame or below the data received, a
+// page number outside the page count, a wrong or missing header packet, or a
+// page asked for again that keeps coming back as another page.
 //
 // Thread use: the public operations are called by the camera object's thread
 // (GUI); the download runs on its own std::jthread and holds the channel's
 // command lock from the frame request until the frame's pages are in.
 
 #include "lumo/camera/camera_commands.h"
+#include "lumo/camera/jpeg_comment.h"
+#include "lumo/picture/frame.h"
 #include "lumo/picture/frame_info.h"
 #include "lumo/picture/page_assembly.h"
 
@@ -27,6 +37,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -50,9 +61,6 @@ struct DownloadHooks {
     std::function<void()> deliverFrame;
     // A status notice (code, value) for every client window.
     std::function<void(int notice, std::intptr_t value)> postNotice;
-    // Optional: the motion flag of the frame just delivered (camera types 11
-    // and 20). Without it the flag is read from the frame's comment.
-    std::function<bool()> motionFromComment;
 };
 
 // The status fields every frame's first page packet carries.
@@ -85,7 +93,11 @@ public:
     static constexpr std::size_t kPageHeaderLength = PagePacket::kHeaderLength;
     static constexpr int kMaxPages = PageAssembler::kMaxPages;
     static constexpr std::size_t kHeaderBlockMax = 1300;
-    static constexpr std::size_t kClearedPrefix = 1024 * 1024;
+    // Each frame's storage: room for the longest header (a camera's block of
+    // 1300 bytes with the inserted APP0 and comment, or a built header), the
+    // scan data, and the end-of-image marker of a built header.
+    static constexpr std::size_t kFrameStorage = CommandChannel::kFrameBufferSize;
+    static constexpr std::size_t kHeaderRoom = 2048;
 
     FrameDownloader(CameraCommands& channel, FrameInfo& frameInfo, DownloadHooks hooks);
     ~FrameDownloader();  // stops the download and joins the thread
@@ -124,6 +136,9 @@ public:
     int frameRateCode() const { return frameRateCode_.load(); }
     int jpegMode() const { return jpegMode_.load(); }
     std::uint32_t frameCounter() const { return frameCounter_.load(); }
+    // Frames made by the download's pool so far (a running stream uses the
+    // same few frames again).
+    std::size_t framesMade() const { return pool_.framesMade(); }
 
     // The frame status fields of the last frame, and the reported values
     // (read them while no download runs).
@@ -147,10 +162,13 @@ private:
     void run();
     Cycle frameCycle(std::uint16_t frameId, LockHolder& lock);
     Cycle requestFrame(std::uint16_t frameId, std::uint16_t command, std::vector<std::uint8_t>& reply);
-    Cycle receiveHeader(LockHolder& lock);
+    Cycle receiveHeader();
     Cycle receivePages();
     Cycle resendMissing(std::uint16_t frameId);
     Cycle assemble();
+    // Where the camera's header block goes in the frame: so far in front of
+    // the scan data that the header ends right at them once completed.
+    std::size_t headerBlockStart(std::size_t blockLength) const;
     void takeStatusFields(const PageHeader& header);
     int scmd_resend_page(std::uint16_t frameId, std::uint16_t page, std::vector<std::uint8_t>& reply);
     int scmd_block_data(std::uint16_t frameId);
@@ -186,10 +204,14 @@ private:
     // Per-frame assembly state (download thread only).
     FrameStatusFields status_;
     ReportedStatus reported_;
-    std::array<std::uint8_t, kHeaderBlockMax> headerBlock_{};
-    std::size_t headerLength_ = 0;
-    // The frame's pages, put together in the channel's frame buffer.
+    FramePool pool_{kFrameStorage};
+    std::unique_ptr<Frame> frame_;     // the frame being received (kept for the next cycle when dropped)
+    std::size_t headerLength_ = 0;     // the camera's header block, at headerBlockStart(headerLength_)
+    std::vector<std::uint8_t> packet_; // each received datagram in turn
+    // The frame's pages, put together in frame_ behind kHeaderRoom.
     PageAssembler pages_;
+    // Motion items of a camera of type 11 or 20 as of the last frame.
+    MotionFields motionState_;
 };
 
 }  // namespace lumo

@@ -194,6 +194,60 @@ std::size_t InsertJfifComment(std::span<std::uint8_t> block, std::size_t blockLe
     return newLength;
 }
 
+bool RewriteCommentSize(std::span<std::uint8_t> block, std::size_t blockLength, std::uint64_t fileLength)
+{
+    if (blockLength > block.size() || blockLength < 4 || block[0] != 0xFF || block[1] != 0xD8)
+        return false;
+    // The marker segments up to the scan.
+    std::size_t pos = 2;
+    while (pos + 4 <= blockLength && block[pos] == 0xFF) {
+        const std::uint8_t marker = block[pos + 1];
+        if (marker == 0xDA || marker == 0xD9)
+            return false;
+        const std::size_t length = (std::size_t{block[pos + 2]} << 8) | block[pos + 3];
+        if (length < 2 || pos + 2 + length > blockLength)
+            return false;
+        if (marker != 0xFE) {
+            pos += 2 + length;
+            continue;
+        }
+        // The comment: "size", blanks, "=", then the field up to ";".
+        const std::size_t end = pos + 2 + length;
+        std::size_t at = pos + 4;
+        while (at < end && block[at] == ' ')
+            ++at;
+        constexpr std::string_view kKey = "size";
+        if (end - at < kKey.size() || std::memcmp(block.data() + at, kKey.data(), kKey.size()) != 0)
+            return false;
+        at += kKey.size();
+        while (at < end && block[at] == ' ')
+            ++at;
+        if (at == end || block[at] != '=')
+            return false;
+        const std::size_t field = ++at;
+        bool digit = false;
+        while (at < end && block[at] != ';') {
+            if (block[at] >= '0' && block[at] <= '9')
+                digit = true;
+            else if (block[at] != ' ' || digit)
+                return false;  // blanks, then digits only
+            ++at;
+        }
+        if (at == end || !digit)
+            return false;
+        const std::size_t width = at - field;
+        char digits[24];
+        const int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(fileLength));
+        if (n <= 0 || static_cast<std::size_t>(n) > width)
+            return false;
+        std::fill_n(block.begin() + static_cast<std::ptrdiff_t>(field), width - static_cast<std::size_t>(n),
+                    std::uint8_t{' '});
+        std::memcpy(block.data() + field + width - static_cast<std::size_t>(n), digits, static_cast<std::size_t>(n));
+        return true;
+    }
+    return false;
+}
+
 std::size_t StampJpegComment(std::span<std::uint8_t> block, std::size_t blockLength,
                              const SystemTime& now)
 {

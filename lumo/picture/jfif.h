@@ -53,6 +53,14 @@ std::size_t BuildJfifHeader(std::span<std::uint8_t> out, int width, int height, 
 std::size_t InsertJfifComment(std::span<std::uint8_t> block, std::size_t blockLength, int reverse,
                               std::uint32_t dataLength, const SystemTime& now);
 
+// Cameras of types 11 and 20 write their own comment, whose size item says
+// the file length plus 6. Rewrites that item's value in the header block
+// with `fileLength`, right-aligned in the item's own width (every character
+// between "=" and ";" is the field). True when rewritten; false, with the
+// block unchanged, when the block has no comment with a size item of blanks
+// and digits before the scan, or the value needs more room than the field.
+bool RewriteCommentSize(std::span<std::uint8_t> block, std::size_t blockLength, std::uint64_t fileLength);
+
 // Type-11: overwrites the 31 bytes at offset 56 (the camera's time stamp item)
 // with "timestamp = YYYYMMDDhhmmssmmm; "; returns blockLength, or 0 when the
 // block is shorter than 87 bytes (nothing written).

@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace lumo {
@@ -21,7 +22,8 @@ QImage blankCanvas(int width, int height)
 }
 
 // Where a decoded frame goes in the canvas: frames of the cameras' wide
-// formats are shown at the standard sizes (176 wide: columns 6..169 only).
+// formats are shown at the standard sizes (176 wide: columns 6..169 of the
+// top 112 rows only).
 struct Placement {
     QRect source;
     QSize shown;
@@ -31,7 +33,7 @@ Placement placementFor(const QSize& frame)
 {
     switch (frame.width()) {
     case 176:
-        return {QRect(6, 0, frame.width() - 12, frame.height()), QSize(160, 120)};
+        return {QRect(6, 0, frame.width() - 12, 112), QSize(160, 120)};
     case 352:
         return {QRect(QPoint(0, 0), frame), QSize(320, 240)};
     case 704:
@@ -47,8 +49,7 @@ CLumoCamera::CLumoCamera(std::string instanceTag)
     : CameraCommands(ChannelKind::CameraControl, instanceTag),
       pictureLockName_("Packet/" + instanceTag + "/LockJPEGSemaphore"),
       pictureLock_(platform::NamedSemaphore::create(pictureLockName_, 1, 1)),
-      canvas_(blankCanvas(kDefaultFrameWidth, kDefaultFrameHeight)),
-      currentPicture_(std::make_unique<std::uint8_t[]>(kCurrentPictureSize))
+      canvas_(blankCanvas(kDefaultFrameWidth, kDefaultFrameHeight))
 {
     DownloadHooks hooks;
     hooks.deliverFrame = [this] { DeliverFrame(); };
@@ -60,6 +61,8 @@ void CLumoCamera::onOpening()
 {
     closing_.store(false);
     CameraCommands::onOpening();
+    // No frame of an earlier opening is delivered again or counted.
+    frameInfo_.clear();
     downloader_->resetReportedStatus();
 }
 
@@ -155,19 +158,43 @@ bool CLumoCamera::setFrameSize(int width, int height)
     frameWidth_ = width;
     frameHeight_ = height;
     canvas_ = std::move(blank);
+    stamp_ = QImage();
     return true;
 }
 
 void CLumoCamera::DrawImage(QPainter& painter, const QRect& target) const
 {
     std::lock_guard lock(pictureMutex_);
-    painter.drawImage(target, canvas_);
+    const QSize size = canvas_.size();
+    const int dx = target.width() - size.width();
+    const int dy = target.height() - size.height();
+    painter.save();
+    painter.setClipRect(target, Qt::IntersectClip);
+    QPoint origin = target.topLeft();
+    if (std::abs(dx) < 10 && std::abs(dy) < 10) {
+        // Nearly the canvas's size: centred, black around it.
+        if (dx != 0 || dy != 0)
+            painter.fillRect(target, Qt::black);
+        origin += QPoint(dx / 2, dy / 2);
+    } else {
+        // The top-left part that fits, 1 to 1.
+        painter.setClipRect(QRect(origin, size), Qt::IntersectClip);
+    }
+    painter.drawImage(origin, canvas_);
+    if (!stamp_.isNull())
+        painter.drawImage(origin + stampAt_, stamp_);
+    painter.restore();
 }
 
 QImage CLumoCamera::canvas() const
 {
     std::lock_guard lock(pictureMutex_);
-    return canvas_;
+    if (stamp_.isNull())
+        return canvas_;
+    QImage whole = canvas_.copy();
+    QPainter painter(&whole);
+    painter.drawImage(stampAt_, stamp_);
+    return whole;
 }
 
 int CLumoCamera::DecodeJpeg(std::span<const std::uint8_t> file, std::uint8_t* target, std::size_t capacity,
@@ -196,12 +223,10 @@ int CLumoCamera::DecodeJpeg(std::span<const std::uint8_t> file, std::uint8_t* ta
     return 0;
 }
 
-void CLumoCamera::decodeDelivered(std::span<const std::uint8_t> file)
+void CLumoCamera::decodeDelivered(std::span<const std::uint8_t> file, bool turned)
 {
     std::lock_guard work(workMutex_);
-    const FrameInfo* source = frameSource_.load();
-    const bool reverse = source && source->reverse != 0;
-    if (!platform::jpeg::decodeToImage(file, workImage_, kDecodeBufferSize, reverse))
+    if (!platform::jpeg::decodeToImage(file, workImage_, kDecodeBufferSize, turned))
         return;
     std::lock_guard lock(frameMutex_);
     std::swap(workImage_, decoded_);
@@ -235,45 +260,35 @@ std::array<std::uint8_t, 128> CLumoCamera::quantTables() const
 
 void CLumoCamera::DeliverFrame()
 {
-    FrameInfo* frame = frameSource_.load();
-    if (!frame || frame->size == 0 || frame->busy.load() != 0)
+    FrameInfo* info = frameSource_.load();
+    if (!info || info->busy.load() != 0)
         return;
-    const std::uint16_t sequence = frame->sequence.load();
+    std::shared_ptr<const Frame> frame = info->frame();
+    if (!frame || frame->size() == 0)
+        return;
+    const std::uint16_t sequence = frame->sequence();
     if (sequence == lastDelivered_.load())
         return;
 
-    ++frame->deliveredCount;
-    frame->delivering = 1;
+    ++info->deliveredCount;
+    info->delivering = 1;
     // The disconnect waits for the flag: clear it whichever way this ends.
     struct ClearDelivering {
-        FrameInfo* frame;
-        ~ClearDelivering() { frame->delivering = 0; }
-    } clearDelivering{frame};
-
-    const std::size_t size = frame->size;
-    if (!frame->buffer || size > frame->capacity) {
-        ++badFrames_;
-        lastDelivered_.store(sequence);
-        return;
-    }
-    const std::span<const std::uint8_t> file(frame->buffer, size);
+        FrameInfo* info;
+        ~ClearDelivering() { info->delivering = 0; }
+    } clearDelivering{info};
 
     // The decoded frame is replaced before the wait: a client that is slow to
     // take the previous frame draws the newest one.
-    decodeDelivered(file);
+    decodeDelivered(frame->file(), frame->reverse());
 
     LockPictureSemaphore(1);  // goes on after the time-out as well
     {
         std::lock_guard lock(frameMutex_);
-        if (size <= kCurrentPictureSize) {
-            std::memcpy(currentPicture_.get(), file.data(), size);
-            currentPictureBytes_ = size;
-            currentPictureWidth_ = frame->width;
-            currentPictureHeight_ = frame->height;
-            currentPictureReverse_ = frame->reverse != 0;  // read by the GUI thread's overlays
-        } else {
+        if (frame->size() <= kCurrentPictureSize)
+            current_ = std::move(frame);
+        else
             ++oversizePictures_;  // the previous picture stays
-        }
     }
 
     for (const platform::TargetId client : clients())
@@ -296,10 +311,10 @@ void CLumoCamera::UpdateImage()
             return;
         frame = decoded_;
         // The time and motion items of the picture's comment go with it.
-        const int type = GetCameraType();
-        const bool motionCamera = type == 11 || type == 20;
-        pictureTime_ = ParseJpegComment(std::span<const std::uint8_t>(currentPicture_.get(), currentPictureBytes_),
-                                        motionCamera ? &motion_ : nullptr);
+        pictureTime_ = current_ ? current_->time() : SystemTime{};
+        if (current_ && current_->motion())
+            motion_ = *current_->motion();
+        pictureReverse_ = current_ && current_->reverse();
         overlayFrameWidth_ = frame.width();
     }
     const Placement place = placementFor(frame.size());
@@ -314,8 +329,13 @@ void CLumoCamera::UpdateImage()
         return image;
     };
     QImage next;
-    if (direct && !overlaysToDraw(frame.width())) {
-        next = frame;  // shown as decoded: no copy
+    QImage stamp;
+    QPoint stampAt;
+    if (direct && !latticeToDraw(frame.width())) {
+        next = frame;  // shown as decoded: no copy; a time stamp goes into a patch
+        stamp = std::move(spareStamp_);
+        if (!drawStampPatch(frame, stamp, stampAt))
+            stamp = QImage();
     } else if (direct) {
         next = reusedCanvas(frame.size());
         if (next.isNull())
@@ -334,6 +354,8 @@ void CLumoCamera::UpdateImage()
     {
         std::lock_guard lock(pictureMutex_);
         std::swap(canvas_, next);
+        std::swap(stamp_, stamp);
+        stampAt_ = stampAt;
         frameWidth_ = place.shown.width();
         frameHeight_ = place.shown.height();
     }
@@ -341,6 +363,37 @@ void CLumoCamera::UpdateImage()
     // when it is a decoded frame the download thread will reuse).
     if (next.isDetached())
         spareCanvas_ = std::move(next);
+    if (stamp.isDetached())
+        spareStamp_ = std::move(stamp);
+}
+
+bool CLumoCamera::drawStampPatch(const QImage& frame, QImage& stamp, QPoint& at)
+{
+    SystemTime time;
+    {
+        std::lock_guard lock(frameMutex_);
+        time = pictureTime_;
+    }
+    const TimeStampSettings settings = timeStampSettings();
+    const QFont font = timeStampFont_.font();
+    const TimeStampLayout layout = layoutTimeStamp(settings, time, font);
+    const QRect area = layout.area.intersected(frame.rect());
+    if (area.isEmpty())
+        return false;
+    if (stamp.size() != area.size() || stamp.format() != QImage::Format_RGB32 || !stamp.isDetached())
+        stamp = QImage(area.size(), QImage::Format_RGB32);
+    if (stamp.isNull())
+        return false;
+    // The frame's pixels under the stamp, so a transparent stamp shows them.
+    const auto rowBytes = static_cast<std::size_t>(area.width()) * 4;
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(stamp.scanLine(y), frame.constScanLine(area.top() + y) + static_cast<std::size_t>(area.left()) * 4,
+                    rowBytes);
+    QPainter painter(&stamp);
+    painter.translate(-area.topLeft());
+    DrawTimeStamp(painter, settings, layout, font);
+    at = area.topLeft();
+    return true;
 }
 
 bool CLumoCamera::latticeApplies(int frameWidth) const
@@ -352,9 +405,9 @@ bool CLumoCamera::latticeApplies(int frameWidth) const
     return !scaled && (type == 11 || type == 20);
 }
 
-bool CLumoCamera::overlaysToDraw(int frameWidth) const
+bool CLumoCamera::latticeToDraw(int frameWidth) const
 {
-    return timeStampSettings().enable || (latticeApplies(frameWidth) && latticeSettings().enable);
+    return latticeApplies(frameWidth) && latticeSettings().enable;
 }
 
 void CLumoCamera::drawOverlays(QPainter& painter)
@@ -368,7 +421,7 @@ void CLumoCamera::drawOverlays(QPainter& painter)
         time = pictureTime_;
         motion = motion_;
         width = overlayFrameWidth_;
-        reverse = currentPictureReverse_;
+        reverse = pictureReverse_;
     }
     if (latticeApplies(width)) {
         const QSize picture(painter.device()->width(), painter.device()->height());
@@ -407,22 +460,31 @@ QImage CLumoCamera::decodedImage() const
     return decoded_;
 }
 
-std::vector<std::uint8_t> CLumoCamera::currentPicture() const
+std::shared_ptr<const Frame> CLumoCamera::currentFrame() const
 {
     std::lock_guard lock(frameMutex_);
-    return std::vector<std::uint8_t>(currentPicture_.get(), currentPicture_.get() + currentPictureBytes_);
+    return current_;
+}
+
+std::vector<std::uint8_t> CLumoCamera::currentPicture() const
+{
+    const std::shared_ptr<const Frame> frame = currentFrame();
+    if (!frame)
+        return {};
+    const std::span<const std::uint8_t> file = frame->file();
+    return std::vector<std::uint8_t>(file.begin(), file.end());
 }
 
 int CLumoCamera::currentPictureWidth() const
 {
-    std::lock_guard lock(frameMutex_);
-    return currentPictureWidth_;
+    const std::shared_ptr<const Frame> frame = currentFrame();
+    return frame ? frame->width() : 0;
 }
 
 int CLumoCamera::currentPictureHeight() const
 {
-    std::lock_guard lock(frameMutex_);
-    return currentPictureHeight_;
+    const std::shared_ptr<const Frame> frame = currentFrame();
+    return frame ? frame->height() : 0;
 }
 
 }  // namespace lumo

@@ -14,22 +14,27 @@
 // Frame delivery: the download thread (or, for the multicast stream, the GUI
 // thread) calls DeliverFrame once a frame is complete in the FrameInfo source.
 // It decodes the frame into the decoded picture, takes the picture lock (at
-// most kPictureLockWait, going on either way), copies the JPEG file into the
-// current-picture copy and posts WM_USER+500 (wParam 0, lParam 0) to every
-// client. The client's handler calls UpdateImage, which draws the decoded
-// frame into the canvas, and then releases the picture lock.
+// most kPictureLockWait, going on either way), makes the frame the current
+// picture and posts WM_USER+500 (wParam 0, lParam 0) to every client. The
+// client's handler calls UpdateImage, which draws the decoded frame into the
+// canvas, and then releases the picture lock.
 //
-// Each frame's pixels are written once: the decoder writes 32-bit rows
-// straight into an image's memory (turned there for an upside-down camera), and a
-// frame shown at its own size with no overlay becomes the canvas without a
-// copy (the two images share the memory; the decoder never writes an image
-// that anything else still holds).
+// Each frame's bytes are written once: the current picture is the very frame
+// the download assembled (shared, never copied), and recording and saving
+// take it from currentFrame(). Each frame's pixels are written once as well:
+// the decoder writes 32-bit rows straight into an image's memory (turned
+// there for an upside-down camera), and a frame shown at its own size becomes
+// the canvas without a copy (the two images share the memory; the decoder
+// never writes an image that anything else still holds). A time stamp over
+// such a frame is drawn into a small patch of the canvas, so the frame's
+// pixels stay as decoded.
 //
 // The decoded frame and the current picture are guarded by one mutex (the
 // picture state); the canvas and the frame size by another. No call holds
 // both.
 
 #include "lumo/camera/camera_commands.h"
+#include "lumo/picture/frame.h"
 #include "lumo/picture/frame_download.h"
 #include "lumo/picture/frame_info.h"
 #include "lumo/picture/jfif.h"
@@ -38,6 +43,7 @@
 #include "platform/window/message_target.h"
 
 #include <QImage>
+#include <QPoint>
 
 #include <array>
 #include <atomic>
@@ -85,14 +91,18 @@ public:
     // Sizes below 1 are refused (false).
     bool setFrameSize(int width, int height);
 
-    // Paints the current picture scaled onto `target` (GUI thread).
+    // Paints the canvas into `target` (GUI thread), never scaled: when the
+    // target is within 10 pixels of the canvas in both directions the canvas
+    // is centred in it (the target black around it); otherwise the target's
+    // top-left corner gets the canvas's top-left part 1 to 1, and target
+    // parts beyond the canvas are not drawn.
     void DrawImage(QPainter& painter, const QRect& target) const;
     // The current picture (RGB32, the format it is painted in without
     // conversion), the size of the current frame.
     QImage canvas() const;
 
     // The colour of a picture that no frame has been drawn into yet.
-    static constexpr std::uint8_t kBlankGrey = 128;
+    static constexpr std::uint8_t kBlankGrey = 192;
 
     // ---- Decoding and display of frames ----
 
@@ -100,7 +110,8 @@ public:
     // The most bytes a decoded frame may take (4 bytes a pixel); larger
     // pictures are refused as damaged frames are.
     static constexpr std::size_t kDecodeBufferSize = 3145728;
-    // The copy of the last delivered JPEG file; larger files are not copied.
+    // The largest JPEG file kept as the current picture (what recording and
+    // SaveImage take); a larger frame is shown but leaves the previous one.
     static constexpr std::size_t kCurrentPictureSize = 262144;
 
     // Decodes one JPEG file into `target` (DIB layout, at most `capacity`
@@ -123,8 +134,8 @@ public:
     FrameInfo* frameSource() const { return frameSource_.load(); }
     std::array<std::uint8_t, 128> quantTables() const;
 
-    // Hands a completed frame of the frame source to the clients. Does
-    // nothing unless the record has a non-zero size, is not busy and its
+    // Hands the frame of the frame source to the clients. Does nothing
+    // unless the record holds a non-empty frame, is not busy and the frame's
     // sequence differs from the last delivered one. The delivering flag is
     // set for the whole call and always cleared at its end.
     void DeliverFrame();
@@ -144,14 +155,15 @@ public:
     // (null before any).
     QImage decodedImage() const;
 
-    // The current picture: the last delivered JPEG file, its frame size.
+    // The current picture: the last delivered frame (null before any), shared
+    // as the download assembled it. Holding it keeps its bytes as they are.
+    std::shared_ptr<const Frame> currentFrame() const;
+    // A copy of the current picture's JPEG file (empty before any).
     std::vector<std::uint8_t> currentPicture() const;
     int currentPictureWidth() const;
     int currentPictureHeight() const;
-    // Delivered frames too large for the current-picture copy (not copied).
+    // Delivered frames larger than kCurrentPictureSize (not made current).
     std::uint64_t oversizePictures() const { return oversizePictures_.load(); }
-    // Delivered frames whose size did not fit their frame buffer (skipped).
-    std::uint64_t badFrames() const { return badFrames_.load(); }
 
     // ---- The live-picture stream ----
     static constexpr unsigned kMsgCameraNotice = platform::kWmUser + 501;
@@ -180,8 +192,8 @@ public:
     MotionFields motionFields() const;
 
 protected:
-    // The channel's hooks: a new opening reports every status afresh; a
-    // closing ends a running download first.
+    // The channel's hooks: a new opening clears the FrameInfo record and
+    // reports every status afresh; a closing ends a running download first.
     void onOpening() override;
     void onClosing() override;
 
@@ -189,15 +201,18 @@ private:
     // Overlays drawn over a new frame in the canvas with the picture time:
     // for frames shown at their own size from a camera of type 11 or 20 the
     // motion lattice, then for every frame the time stamp (frames 176, 352
-    // and 704 wide get it in the scaled picture). overlaysToDraw says whether
-    // drawOverlays would draw anything over a frame of that width.
+    // and 704 wide get it in the scaled picture). latticeToDraw says whether
+    // the lattice goes over a frame of that width.
     void drawOverlays(QPainter& painter);
-    bool overlaysToDraw(int frameWidth) const;
+    bool latticeToDraw(int frameWidth) const;
     bool latticeApplies(int frameWidth) const;
+    // The time stamp of a frame shown as decoded: drawn into a copy of the
+    // part of `frame` it covers. False (stamp untouched) when it covers none.
+    bool drawStampPatch(const QImage& frame, QImage& stamp, QPoint& at);
 
     // DeliverFrame's decode: into the work image (turned there), which then
     // changes places with the decoded frame, so the frame is not copied.
-    void decodeDelivered(std::span<const std::uint8_t> file);
+    void decodeDelivered(std::span<const std::uint8_t> file, bool turned);
 
     mutable std::mutex clientsMutex_;
     std::vector<platform::TargetId> clients_;
@@ -208,20 +223,20 @@ private:
     mutable std::mutex pictureMutex_;
     int frameWidth_ = kDefaultFrameWidth;
     int frameHeight_ = kDefaultFrameHeight;
+    // The canvas: canvas_, and over it (when not null) stamp_ at stampAt_.
     QImage canvas_;
-    // GUI thread only: a previous canvas that nothing else holds, whose
-    // memory the next canvas drawn with overlays or scaled reuses.
+    QImage stamp_;
+    QPoint stampAt_;
+    // GUI thread only: a previous canvas and stamp that nothing else holds,
+    // whose memory the next ones reuse.
     QImage spareCanvas_;
+    QImage spareStamp_;
 
-    // Picture state: the decoded frame, current-picture copy.
+    // Picture state: the decoded frame, the current picture.
     mutable std::mutex frameMutex_;
     QImage decoded_;
     bool decodedSinceClear_ = false;  // a frame was decoded since SetFrameSource
-    std::unique_ptr<std::uint8_t[]> currentPicture_;
-    std::size_t currentPictureBytes_ = 0;
-    int currentPictureWidth_ = 0;
-    int currentPictureHeight_ = 0;
-    bool currentPictureReverse_ = false;
+    std::shared_ptr<const Frame> current_;
 
     // Decoding goes through these first (and turns there), so a failed
     // decode leaves the decoded frame or DecodeJpeg's target alone. The work
@@ -234,7 +249,8 @@ private:
     TimeStampFont timeStampFont_;
     SystemTime pictureTime_;
     MotionFields motion_;
-    int overlayFrameWidth_ = 0;  // decoded width of the frame being drawn
+    bool pictureReverse_ = false;  // of the current picture, for the lattice
+    int overlayFrameWidth_ = 0;    // decoded width of the frame being drawn
 
     FrameInfo frameInfo_;
     std::atomic<FrameInfo*> frameSource_{&frameInfo_};
@@ -246,7 +262,6 @@ private:
     std::array<std::uint8_t, 128> quantTables_{};
     std::atomic<std::uint16_t> lastDelivered_{0};
     std::atomic<std::uint64_t> oversizePictures_{0};
-    std::atomic<std::uint64_t> badFrames_{0};
 };
 
 }  // namespace lumo

@@ -128,19 +128,41 @@ QRect timeStampBox(const QString& text, const QFont& font, int x, int y)
     return QRect(x, y, metrics.horizontalAdvance(text), metrics.height());
 }
 
+TimeStampLayout layoutTimeStamp(const TimeStampSettings& settings, const SystemTime& time, const QFont& font)
+{
+    TimeStampLayout layout;
+    if (!settings.enable)
+        return layout;
+    layout.text = timeStampText(time, settings.style);
+    const QFontMetrics metrics(font);
+    layout.box = QRect(settings.x, settings.y, metrics.horizontalAdvance(layout.text), metrics.height());
+    layout.ascent = metrics.ascent();
+    // Glyphs may reach past their advance by the font's bearings (negative
+    // when they do); edges are antialiased.
+    constexpr int kMargin = 2;
+    const int left = kMargin - std::min(0, metrics.minLeftBearing());
+    const int right = kMargin - std::min(0, metrics.minRightBearing());
+    layout.area = layout.box.adjusted(-left, -kMargin, right, kMargin);
+    return layout;
+}
+
 void DrawTimeStamp(QPainter& painter, const TimeStampSettings& settings, const SystemTime& time, const QFont& font)
 {
-    if (!settings.enable)
+    DrawTimeStamp(painter, settings, layoutTimeStamp(settings, time, font), font);
+}
+
+void DrawTimeStamp(QPainter& painter, const TimeStampSettings& settings, const TimeStampLayout& layout,
+                   const QFont& font)
+{
+    if (!settings.enable || layout.text.isEmpty())
         return;
-    const QString text = timeStampText(time, settings.style);
-    const QRect box = timeStampBox(text, font, settings.x, settings.y);
     painter.save();
     if (settings.backMode != kBackTransparent)
-        painter.fillRect(box, QColor(settings.backColour));
+        painter.fillRect(layout.box, QColor(settings.backColour));
     painter.setFont(font);
     painter.setPen(QColor(settings.textColour));
     painter.setBackgroundMode(Qt::TransparentMode);
-    painter.drawText(QPoint(box.left(), box.top() + QFontMetrics(font).ascent()), text);
+    painter.drawText(QPoint(layout.box.left(), layout.box.top() + layout.ascent), layout.text);
     painter.restore();
 }
 

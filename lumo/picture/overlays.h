@@ -81,10 +81,24 @@ QString timeStampText(const SystemTime& time, int style);
 // The box the text covers with its top-left corner at (settings.x, y).
 QRect timeStampBox(const QString& text, const QFont& font, int x, int y);
 
+// One stamp laid out: its text, its box, and every pixel drawing it may
+// change (the box widened by the font's largest overhangs and a margin for
+// antialiased edges); all empty when the stamp is disabled. Laying out once
+// and drawing the layout measures the text once.
+struct TimeStampLayout {
+    QString text;
+    QRect box;
+    QRect area;
+    int ascent = 0;
+};
+TimeStampLayout layoutTimeStamp(const TimeStampSettings& settings, const SystemTime& time, const QFont& font);
+
 // Draws the stamp when enabled: an opaque back mode fills the text's box with
 // the back colour first; the text goes in the text colour with its top-left
 // corner at (x, y).
 void DrawTimeStamp(QPainter& painter, const TimeStampSettings& settings, const SystemTime& time,
+                   const QFont& font);
+void DrawTimeStamp(QPainter& painter, const TimeStampSettings& settings, const TimeStampLayout& layout,
                    const QFont& font);
 
 // ---- Motion lattice ----

@@ -49,6 +49,7 @@ void PageAssembler::reset(std::span<std::uint8_t> buffer)
     totalLength_ = 0;
     pageSize_.reset();
     received_.fill(false);
+    placedLength_.fill(0);
     asideLength_ = 0;
     asidePending_ = false;
     writtenEnd_ = 0;
@@ -64,17 +65,17 @@ PageAssembler::Outcome PageAssembler::accept(std::span<const std::uint8_t> bytes
         // The first packet fixes the frame; its status fields are kept even
         // when the frame is then refused.
         first_ = h;
+        if (!p.lengthInRange())
+            return Outcome::BadLength;
         if (h.count > kMaxPages || h.total > buffer_.size())
             return Outcome::Overflow;  // beyond the page table or the buffer
-        if (!p.lengthInRange())
-            return Outcome::Overflow;
         if (h.count < 1)
             return Outcome::Dropped;  // no page can belong to it
         pageCount_ = h.count;
         totalLength_ = h.total;
     }
     if (!p.lengthInRange())
-        return Outcome::Overflow;
+        return Outcome::BadLength;
     if (h.page < 1 || h.page > pageCount_)
         return Outcome::Dropped;
     if (h.count != pageCount_ || h.total != totalLength_)
@@ -92,7 +93,7 @@ PageAssembler::Outcome PageAssembler::acceptResent(std::span<const std::uint8_t>
         h.total != totalLength_)
         return Outcome::Foreign;  // never stored in the place of the page asked for
     if (!p.lengthInRange())
-        return Outcome::Overflow;
+        return Outcome::BadLength;
     return store(p);
 }
 
@@ -113,6 +114,7 @@ PageAssembler::Outcome PageAssembler::store(const PagePacket& p)
     if (copied != Outcome::Placed)
         return copied;
     received_[static_cast<std::size_t>(page)] = true;
+    placedLength_[static_cast<std::size_t>(page)] = static_cast<std::uint16_t>(p.data.size());
     return placeAside();
 }
 
@@ -124,7 +126,35 @@ PageAssembler::Outcome PageAssembler::placeAside()
         return Outcome::KeptAside;
     asidePending_ = false;
     const std::size_t offset = static_cast<std::size_t>(pageCount_ - 1) * *pageSize_;
-    return copyAt(offset, std::span<const std::uint8_t>(asideData_.data(), asideLength_));
+    const Outcome copied = copyAt(offset, std::span<const std::uint8_t>(asideData_.data(), asideLength_));
+    if (copied == Outcome::Placed)
+        placedLength_[static_cast<std::size_t>(pageCount_)] = static_cast<std::uint16_t>(asideLength_);
+    return copied;
+}
+
+void PageAssembler::clearGaps()
+{
+    const std::size_t total = std::min<std::size_t>(totalLength_, buffer_.size());
+    auto zero = [&](std::size_t from, std::size_t to) {
+        to = std::min(to, total);
+        if (from < to)
+            std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(from),
+                      buffer_.begin() + static_cast<std::ptrdiff_t>(to), std::uint8_t{0});
+    };
+    // Pages lie in page order; a longer page may reach into the next one's
+    // place, so only what no earlier page covered is cleared.
+    std::size_t covered = 0;
+    if (pageSize_) {
+        for (int page = 1; page <= pageCount_; ++page) {
+            const std::size_t length = placedLength_[static_cast<std::size_t>(page)];
+            if (length == 0)
+                continue;
+            const std::size_t start = static_cast<std::size_t>(page - 1) * *pageSize_;
+            zero(covered, start);
+            covered = std::max(covered, start + length);
+        }
+    }
+    zero(covered, total);
 }
 
 PageAssembler::Outcome PageAssembler::copyAt(std::size_t offset, std::span<const std::uint8_t> data)

@@ -13,6 +13,10 @@
 // the packet and the page limit, the page count against the page table, the
 // total length and every place against the buffer. A write outside the
 // buffer cannot happen; a packet that would need one is reported (Overflow).
+//
+// The buffer is not cleared for a frame: once its pages are in, clearGaps()
+// sets the bytes up to the total length that no page wrote to zero, so the
+// frame never shows what an earlier frame left there.
 
 #include <array>
 #include <cstddef>
@@ -59,7 +63,8 @@ public:
         Damaged,    // header or data incomplete: counts as a lost page
         Foreign,    // page count or total differ from the frame's (or, for a resend, not the page asked for)
         Dropped,    // this frame cannot be put together: no pages, or a page number outside 1..count
-        Overflow,   // a count, length, total or place beyond the limits: nothing was written
+        Overflow,   // a count, total or place beyond the page table or the buffer: nothing was written
+        BadLength,  // a data length outside 0..kDataMax: nothing was written
     };
 
     // Starts a new frame over `buffer` (the room for the frame's data). The
@@ -89,6 +94,12 @@ public:
     bool complete() const;
     // One past the furthest buffer byte written since reset (0: none).
     std::size_t writtenEnd() const { return writtenEnd_; }
+    // Pages wrote past the total length: the frame's data do not fit it.
+    bool dataBeyondTotal() const { return writtenEnd_ > totalLength_; }
+    // Sets every byte below the total length that no placed page covers to
+    // zero (call once the pages are in; a kept-aside page counts only once
+    // placed).
+    void clearGaps();
 
 private:
     Outcome store(const PagePacket& packet);
@@ -100,6 +111,7 @@ private:
     std::uint32_t totalLength_ = 0;
     std::optional<std::size_t> pageSize_;
     std::array<bool, kMaxPages + 1> received_{};
+    std::array<std::uint16_t, kMaxPages + 1> placedLength_{};  // data bytes placed per page (0: none)
     std::array<std::uint8_t, PagePacket::kDataMax> asideData_{};
     std::size_t asideLength_ = 0;
     bool asidePending_ = false;

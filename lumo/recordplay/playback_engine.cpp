@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <system_error>
@@ -19,6 +20,15 @@ struct PlaybackEngine::PlayFile {
     std::size_t cursor = 0;  // index.size(): none (past the last file)
     std::uint64_t readOffset = recfile::kHeaderSize;
     RecordedFile file;
+    std::size_t openIndex = SIZE_MAX;  // the index entry `file` holds open, if any
+
+    // Opens index entry i as `file`, also when it is open already (its
+    // length is read again).
+    bool open(std::size_t i)
+    {
+        openIndex = file.open(index[i]) ? i : SIZE_MAX;
+        return openIndex == i;
+    }
 };
 
 namespace {
@@ -120,7 +130,7 @@ PlaybackEngine::PlayHandle PlaybackEngine::OpenPlayFile(const std::string& nameO
     }
     if (play->index.empty())
         return nullptr;
-    if (!play->file.open(play->index.front()) || !readHeaderOf(play->file))
+    if (!play->open(0) || !readHeaderOf(play->file))
         return nullptr;
     const std::lock_guard lock(mutex_);
     playFiles_.push_back(std::move(play));
@@ -169,7 +179,7 @@ bool PlaybackEngine::readHeader(PlayFile& play, FileHeaderInfo& out, const char*
     const std::filesystem::path& path = play.index[play.cursor];
     out = FileHeaderInfo{};
     out.path = path;
-    if (!play.file.open(path))
+    if (!play.open(play.cursor))
         return false;
     const std::optional<recfile::Header> header = readHeaderOf(play.file);
     if (!header)
@@ -233,15 +243,13 @@ bool PlaybackEngine::GetNextPlayInfo(PlayHandle handle, PlayInfo& out)
 bool PlaybackEngine::nextPlayInfo(PlayFile& play, PlayInfo& out)
 {
     for (;;) {
-        const std::filesystem::path& path = play.index[play.cursor];
-        if (!(play.file.isOpen() && play.file.path() == path) && !play.file.open(path))
+        if (play.openIndex != play.cursor && !play.open(play.cursor))
             return false;
         std::uint64_t offset = play.readOffset;
-        PlayInfo info;
-        info.file = path;
         bool endOfFile = false;
-        if (readFrame(play.file, offset, info, endOfFile)) {
-            out = std::move(info);
+        // The reader leaves `out` as it is when it fails.
+        if (readFrame(play.file, offset, out, endOfFile)) {
+            out.file = play.index[play.cursor].native();
             if (endOfFile) {
                 play.readOffset = recfile::kHeaderSize;
                 ++play.cursor;

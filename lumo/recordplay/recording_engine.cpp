@@ -184,8 +184,6 @@ void RecordingEngine::SetNotifyWindow(unsigned stopMessage, unsigned warningMess
 
 void RecordingEngine::setFreeSpaceProvider(FreeSpaceProvider provider) { freeSpace_ = std::move(provider); }
 
-void RecordingEngine::setFrameWriter(FrameWriter writer) { frameWriter_ = std::move(writer); }
-
 void RecordingEngine::notify(unsigned message, platform::WParam code, platform::LParam moreInfo) const
 {
     if (owner_ != 0 && message != 0)
@@ -333,30 +331,7 @@ std::size_t RecordingEngine::WriteRecordFrame(Handle record, std::span<const std
     }
 
     // Append the frame; any failure cuts the file back to its last whole frame.
-    const std::uint8_t* at = data.data();
-    std::size_t left = data.size();
-    bool ok = true;
-    if (frameWriter_) {
-        if (::lseek(r->fd, static_cast<off_t>(r->endOffset), SEEK_SET) < 0) {
-            ok = false;
-        }
-        while (ok && left > 0) {
-            const ssize_t n = frameWriter_(r->fd, at, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                if (n == 0)
-                    errno = ENOSPC;
-                ok = false;
-                break;
-            }
-            at += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    } else {
-        ok = writeAllAt(r->fd, at, left, static_cast<off_t>(r->endOffset));
-    }
-    if (!ok) {
+    if (!writeAllAt(r->fd, data.data(), data.size(), static_cast<off_t>(r->endOffset))) {
         const int error = errno;
         r->failed = true;
         if (::ftruncate(r->fd, static_cast<off_t>(r->endOffset)) != 0) {

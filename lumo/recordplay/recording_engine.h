@@ -18,8 +18,6 @@
 #include "lumo/camera/jpeg_comment.h"
 #include "platform/window/message_target.h"
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -67,9 +65,6 @@ public:
     // Frees space returned in bytes for a folder; the default asks the file
     // system (platform::paths::freeBytes). A failed query counts as no space.
     using FreeSpaceProvider = std::function<double(const std::filesystem::path& folder)>;
-    // Writes frame bytes like ::write (fd, data, length) -> bytes written or -1
-    // with errno set. Used for frame data only; tests inject failures.
-    using FrameWriter = std::function<ssize_t(int, const void*, std::size_t)>;
 
     // settingsFile: the camera control's settings file; its section
     // "RecordPlay", key "DiskLimit Error Check" (default 0) turns on the
@@ -99,8 +94,11 @@ public:
     // the recording must end: null handle, empty data, low disk space (stop
     // notice 0), or a failed write (stop notice 1 with errno, once; the file is
     // cut back to its last whole frame and every later call returns 0).
-    // A frame time makes the first frame's time of a type-20 recording the
-    // rename target used by CloseRecordFile.
+    // A frame time, all zero included, is kept as it is: the first one given
+    // as the first-frame time (and, for camera type 20, the name that
+    // CloseRecordFile renames the recording to), every one as the last-frame
+    // time. A header with a zero time keeps the recording out of play lists.
+    // Without a frame time (nullopt) neither changes.
     std::size_t WriteRecordFrame(Handle record, std::span<const std::uint8_t> data,
                                  std::optional<std::string_view> text,
                                  const std::optional<SystemTime>& frameTime, int cameraType);
@@ -135,9 +133,8 @@ public:
     std::filesystem::path recordingPath(Handle record) const;
     std::size_t openRecordingCount() const { return recordings_.size(); }
 
-    // Test hooks.
+    // Test hook.
     void setFreeSpaceProvider(FreeSpaceProvider provider);
-    void setFrameWriter(FrameWriter writer);
 
 private:
     Recording* find(Handle record) const;
@@ -156,7 +153,6 @@ private:
     unsigned warningMessage_ = 0;
     platform::TargetId owner_ = 0;
     FreeSpaceProvider freeSpace_;
-    FrameWriter frameWriter_;
 };
 
 // "<stem>-<n><ext>" beside `file` for n >= 1; `file` itself for n == 0.

@@ -19,7 +19,7 @@
 //     does not hold yet (existing files are never overwritten).
 namespace platform::paths {
 
-inline constexpr std::string_view kSettingsFileName = "kd-m5u.ini";
+inline constexpr std::string_view kSettingsFileName = "Lumo.ini";
 
 std::filesystem::path installFolder();
 

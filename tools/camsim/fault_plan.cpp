@@ -35,6 +35,8 @@ void FaultPlan::truncate(std::size_t length, int count, int command)
 
 void FaultPlan::oversize(int count, int command) { oversize_ = {count, command}; }
 
+void FaultPlan::startFlagWord(int count, int command) { startFlag_ = {count, command}; }
+
 void FaultPlan::clear() { *this = FaultPlan(); }
 
 std::vector<Outgoing> FaultPlan::apply(std::uint16_t command, const Datagram& reply)
@@ -47,6 +49,8 @@ std::vector<Outgoing> FaultPlan::apply(std::uint16_t command, const Datagram& re
         bytes.resize(truncateLength_);
     if (oversize_.take(command))
         bytes.resize(kOversizeLength, 0);
+    if (startFlag_.take(command) && bytes.size() >= 4)
+        WireWriter(bytes).i16(kReplyFlagOffset, kFlagWordStartFlagSet);
 
     std::vector<Outgoing> out;
     if (stale_.take(command) && bytes.size() >= 2) {

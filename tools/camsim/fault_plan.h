@@ -2,7 +2,7 @@
 
 // Transport faults the simulator can put on its outgoing datagrams: drop,
 // delay, duplicate, send from a foreign address, send a stale copy first,
-// truncate and oversize. Each fault applies to the next `count` datagrams
+// truncate, oversize and a set start flag in the flag word. Each fault applies to the next `count` datagrams
 // (kAlways: until cleared), optionally only to those answering one command
 // code (kAnyCommand: all). A delay stays until cleared or set to zero.
 // Not thread-safe; the Simulator serialises calls.
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/camsim/command_table.h"
 #include "tools/camsim/wire.h"
 
 namespace camsim {
@@ -36,6 +37,9 @@ public:
     void staleSequenceFirst(int count, int command);
     void truncate(std::size_t length, int count, int command);
     void oversize(int count, int command);
+    // The flag word (offset 2) says the start flag is set, whatever the
+    // camera's state.
+    void startFlagWord(int count, int command);
     void clear();
 
     // The datagrams to send for one reply datagram answering `command`,
@@ -55,6 +59,7 @@ private:
     Rule stale_;
     Rule truncate_;
     Rule oversize_;
+    Rule startFlag_;
     std::size_t truncateLength_ = 0;
     std::chrono::milliseconds delay_{0};
     int delayCommand_ = kAnyCommand;

@@ -167,6 +167,26 @@ FrameServer::HeldFrame FrameServer::buildFrame(std::uint16_t id, const CameraSta
     return frame;
 }
 
+FrameServer::HeldFrame FrameServer::nextFrame(std::uint16_t id, const CameraState& state, bool ownHeader)
+{
+    if (repeatCount_ == 0)
+        return buildFrame(id, state, ownHeader);
+    if (repeated_.size() < repeatCount_) {
+        repeated_.push_back(buildFrame(id, state, ownHeader));
+        return repeated_.back();
+    }
+    HeldFrame frame = repeated_[repeatNext_++ % repeated_.size()];
+    frame.id = id;
+    return frame;
+}
+
+void FrameServer::repeatFrames(std::size_t count)
+{
+    repeatCount_ = count;
+    repeated_.clear();
+    repeatNext_ = 0;
+}
+
 const FrameServer::HeldFrame* FrameServer::held(std::uint16_t id) const
 {
     for (const HeldFrame& frame : held_) {
@@ -189,7 +209,7 @@ void FrameServer::serveFrame(const Request& request, CameraState& state, Respons
     reply.u16(kReplyDataOffset, kFrameReady);
 
     if (held(id) == nullptr) {
-        held_.push_back(buildFrame(id, state, headerPacket));
+        held_.push_back(nextFrame(id, state, headerPacket));
         if (held_.size() > kHeldFrames)
             held_.pop_front();
     }
@@ -257,6 +277,12 @@ void FrameServer::resendPage(const Request& request, CameraState&, Response& res
         w.u16(8, 0);
         return;
     }
+    if (takeCount(resendWithoutPageRemaining_)) {
+        WireWriter w = response.writer();
+        w.i16(kReplyResultOffset, 0);
+        w.u16(8, 1);
+        return;
+    }
     // The page packet is the reply: its width at offset 8 is never 0.
     response.reply = frame->pages[static_cast<std::size_t>(page - 1)];
 }
@@ -286,6 +312,7 @@ void FrameServer::truncatePage(int page, int count) { truncate_ = {page, count};
 void FrameServer::pageNumberOutOfRange(int page, int count) { outOfRange_ = {page, count}; }
 void FrameServer::oversizeHeader(int count) { oversizeHeaderRemaining_ = count; }
 void FrameServer::answerResendGone(int count) { resendGoneRemaining_ = count; }
+void FrameServer::answerResendWithoutPage(int count) { resendWithoutPageRemaining_ = count; }
 
 void FrameServer::clearFaults()
 {
@@ -293,6 +320,7 @@ void FrameServer::clearFaults()
     lose_ = duplicate_ = wrongSequence_ = truncate_ = outOfRange_ = PageFault{};
     oversizeHeaderRemaining_ = 0;
     resendGoneRemaining_ = 0;
+    resendWithoutPageRemaining_ = 0;
 }
 
 void addFrameCommands(CommandTable& table, std::shared_ptr<FrameServer> frames)

@@ -20,6 +20,7 @@
 // id sends the same frame again, resend (240: frame id, page) answers with
 // that page under the resend request's sequence (or u16 0 at offset 8 when
 // the frame or page is gone), and block (254: frame id) lets the frame go.
+// Faults come in on top: see the fault setters below.
 // Not thread-safe; the Simulator serialises calls.
 
 #include <cstddef>
@@ -67,6 +68,10 @@ public:
 
     // Frames sent out (each ready answer counts, repeats included).
     std::uint64_t framesServed() const { return served_; }
+    // With a count: the first `count` frames are made as usual and then sent
+    // again in turn under new frame ids, so that the camera's encoding
+    // stays out of a benchmark's way (0: every frame is made anew).
+    void repeatFrames(std::size_t count);
 
     // Faults; `count` is a number of frames served (resend requests for
     // answerResendGone), or kAlways. `page` is a page number 1..count; a
@@ -85,6 +90,9 @@ public:
     // The header packet's length field says 1400 (the block is padded).
     void oversizeHeader(int count);
     void answerResendGone(int count);
+    // The next `count` resend requests get an answer that says the page
+    // comes (u16 1 at offset 8), and the page never does.
+    void answerResendWithoutPage(int count);
     void clearFaults();
 
 private:
@@ -99,9 +107,13 @@ private:
         bool takeFrame();
     };
     HeldFrame buildFrame(std::uint16_t id, const CameraState& state, bool ownHeader);
+    HeldFrame nextFrame(std::uint16_t id, const CameraState& state, bool ownHeader);
     const HeldFrame* held(std::uint16_t id) const;
 
     std::deque<HeldFrame> held_;
+    std::size_t repeatCount_ = 0;
+    std::vector<HeldFrame> repeated_;
+    std::size_t repeatNext_ = 0;
     std::uint32_t patternNumber_ = 0;
     std::uint64_t served_ = 0;
 
@@ -110,6 +122,7 @@ private:
     PageFault lose_, duplicate_, wrongSequence_, truncate_, outOfRange_;
     int oversizeHeaderRemaining_ = 0;
     int resendGoneRemaining_ = 0;
+    int resendWithoutPageRemaining_ = 0;
 };
 
 }  // namespace camsim

@@ -1,7 +1,9 @@
 #include "tools/camsim/simulator.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -106,6 +108,7 @@ struct Simulator::Impl {
 
 void Simulator::Impl::run(std::stop_token stop)
 {
+    pthread_setname_np(pthread_self(), "camsim");
     std::vector<std::uint8_t> buffer(kReceiveBufferLength);
     while (!stop.stop_requested()) {
         std::array<pollfd, 2> fds{{{socket.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}}};
@@ -283,6 +286,17 @@ void Simulator::stop()
 
 bool Simulator::running() const { return impl_->thread.joinable(); }
 
+std::chrono::nanoseconds Simulator::cpuTime() const
+{
+    if (!impl_->thread.joinable())
+        return std::chrono::nanoseconds(0);
+    clockid_t clock{};
+    timespec used{};
+    if (pthread_getcpuclockid(impl_->thread.native_handle(), &clock) != 0 || clock_gettime(clock, &used) != 0)
+        return std::chrono::nanoseconds(0);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
 std::uint16_t Simulator::port() const
 {
     std::lock_guard lock(impl_->mutex);
@@ -422,6 +436,12 @@ void Simulator::oversizeReplies(int count, int command)
     impl_->faults.oversize(count, command);
 }
 
+void Simulator::markStartFlagInReplies(int count, int command)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.startFlagWord(count, command);
+}
+
 void Simulator::forceResultWord(int command, std::int16_t result)
 {
     std::lock_guard lock(impl_->mutex);
@@ -446,6 +466,12 @@ std::uint64_t Simulator::framesServed() const
 {
     std::lock_guard lock(impl_->mutex);
     return impl_->frames->framesServed();
+}
+
+void Simulator::repeatFrames(std::size_t count)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->frames->repeatFrames(count);
 }
 
 void Simulator::answerFrameStatus(std::uint16_t status, int count)
@@ -499,6 +525,12 @@ void Simulator::answerResendGone(int count)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->frames->answerResendGone(count);
+}
+
+void Simulator::answerResendWithoutPage(int count)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->frames->answerResendWithoutPage(count);
 }
 
 }  // namespace camsim

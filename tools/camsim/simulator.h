@@ -65,6 +65,9 @@ public:
     bool start();
     void stop();
     bool running() const;
+    // CPU time the simulator's thread has used in this run (zero when it
+    // does not run): benchmarks tell the camera's work from the client's.
+    std::chrono::nanoseconds cpuTime() const;
     std::uint16_t port() const;
     std::string address() const;
     // Where answerFromForeignAddress() replies come from (127.0.0.2, or
@@ -110,6 +113,9 @@ public:
     void truncateReplies(std::size_t length, int count = 1, int command = kAnyCommand);
     // Pads replies with zero bytes to 2000 bytes.
     void oversizeReplies(int count = 1, int command = kAnyCommand);
+    // The flag word of replies says the start flag is set (the camera's own
+    // start flag stays as it is).
+    void markStartFlagInReplies(int count = 1, int command = kAnyCommand);
     // The command runs as usual, then its result field carries `result`.
     void forceResultWord(int command, std::int16_t result);
     // The command does nothing and answers with its refusal value (result
@@ -121,6 +127,9 @@ public:
     // Live frames (see frame_server.h). Frames served so far, repeats of a
     // held frame included.
     std::uint64_t framesServed() const;
+    // The first `count` frames are encoded as usual, then sent again in
+    // turn (benchmarks: the camera's encoding off the clock); 0 ends it.
+    void repeatFrames(std::size_t count);
     // Frame faults: `count` frames (kAlways: until cleared); `page` 1..page
     // count. The next `count` frame requests answer `status` (for example
     // 2 not ready, 3/4/7 ending codes, 6 MPEG mode, bit 2 busy) and send
@@ -140,6 +149,9 @@ public:
     void oversizeFrameHeader(int count = 1);
     // The next `count` resend requests answer "gone" (0 at offset 8).
     void answerResendGone(int count = 1);
+    // The next `count` resend requests answer that the page comes (1 at
+    // offset 8), and it never does.
+    void answerResendWithoutPage(int count = 1);
 
 private:
     struct Impl;

@@ -3,15 +3,20 @@
 // InitPlayRec, the play-info walk and frame extraction, as a host calls them.
 
 #include "camera_method_fixture.h"
+#include "lumo/picture/frame.h"
 #include "lumo/picture/overlays.h"
 #include "lumo/recordplay/recorded_file_format.h"
 #include "platform/jpeg/jpeg.h"
+#include "tests/lumo/recordplay/file_size_limit.h"
 
+#include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -157,35 +162,226 @@ TEST_F(RecordMethodsTest, RecordedFramesArePlayedBackAndExtracted)
     EXPECT_EQ(control.DeleteRec(file), 4) << "already gone";
 }
 
+// Real write errors: the recording may not grow past a file-size limit
+// (EFBIG), as on a full disk.
 TEST_F(RecordMethodsTest, AFailedFrameWriteEndsTheRecordingWithTheStopRecEvent)
 {
     kdtest::TempDir folder;
     lumo::CLumoCtrl& control = controlForType(0);
     QSignalSpy stopped(&control, qOverload<std::int32_t, std::int32_t>(&lumo::CLumoCtrl::StopRec));
     ASSERT_EQ(control.StartRec(folder.path().string()), 0);
-    control.recordingEngine().setFrameWriter([](int, const void*, std::size_t) -> ssize_t {
-        errno = ENOSPC;
-        return -1;
-    });
-    ASSERT_EQ(control.StartDownloading(), 0);
-    ASSERT_TRUE(kdtest::waitFor([&] { return stopped.count() >= 1; }, 20s));
-    EXPECT_EQ(control.StopDownloading(), 0);
-    kdtest::pumpEvents(100ms);
+    {
+        // The header fits; not one whole frame does.
+        recordingtest::FileSizeLimit limit(lumo::recfile::kHeaderSize + 100);
+        ASSERT_TRUE(limit.active());
+        ASSERT_EQ(control.StartDownloading(), 0);
+        ASSERT_TRUE(kdtest::waitFor([&] { return stopped.count() >= 1; }, 20s));
+        EXPECT_EQ(control.StopDownloading(), 0);
+        kdtest::pumpEvents(100ms);
+    }
     EXPECT_EQ(stopped.count(), 1);
     EXPECT_EQ(stopped[0][0].toInt(), 1);
-    EXPECT_EQ(stopped[0][1].toInt(), ENOSPC);
+    EXPECT_EQ(stopped[0][1].toInt(), EFBIG);
     EXPECT_EQ(control.recordingHandle(), 0);
     EXPECT_EQ(control.StopRec(), 6);
     EXPECT_EQ(control.recordingEngine().openRecordingCount(), 0u);
 
-    // The cut recording is finished with no frames, and a new one can start.
+    // The cut recording is finished with no frames (none of the part that
+    // landed is left).
     const auto files = recordingsIn(folder.path());
     ASSERT_EQ(files.size(), 1u);
     const auto header = headerOf(files[0]);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->frameCount, 0u);
     EXPECT_EQ(std::filesystem::file_size(files[0]), lumo::recfile::kHeaderSize);
+
+    // A header that cannot be written: no recording starts and no file is left.
+    {
+        recordingtest::FileSizeLimit limit(lumo::recfile::kHeaderSize / 2);
+        ASSERT_TRUE(limit.active());
+        EXPECT_EQ(control.StartRec(folder.path().string()), 4);
+    }
+    EXPECT_EQ(control.recordingHandle(), 0);
+    EXPECT_EQ(recordingsIn(folder.path()), files);
     EXPECT_EQ(control.StartRec(folder.path().string()), 0);
+    EXPECT_EQ(control.StopRec(), 0);
+}
+
+// A decodable 64 x 48 JPEG frame whose comment carries `stamp` as its time
+// stamp (none when empty) and its length plus sizeExtra as its size: 0 as
+// this control writes it, 6 as cameras of types 11 and 20 write their own
+// comments and as older recordings hold every frame.
+std::vector<std::uint8_t> commentedFrame(int seed, std::string_view stamp, std::size_t sizeExtra = 0)
+{
+    QImage image(64, 48, QImage::Format_RGB888);
+    image.fill(QColor::fromHsv(seed * 47 % 360, 180, 200));
+    auto comment = [&](std::size_t size) {
+        char text[160];
+        std::snprintf(text, sizeof text, "size = %10zu; reverse = 0; %s%.*s%scamera = ;", size,
+                      stamp.empty() ? "" : "timestamp = ", static_cast<int>(stamp.size()), stamp.data(),
+                      stamp.empty() ? "" : "; ");
+        return std::string(text);
+    };
+    const std::size_t length = platform::jpeg::encode(image, 80, comment(0)).size();
+    return platform::jpeg::encode(image, 80, comment(length + sizeExtra));
+}
+
+// Recordings of frames from each kind of camera play back frame by frame,
+// whoever wrote the frames' comments: the control (types 0 and 13) or the
+// camera (types 11 and 20).
+TEST_F(RecordMethodsTest, RecordingsOfEveryCameraKindPlayBack)
+{
+    for (const int type : {0, 11, 13, 20}) {
+        SCOPED_TRACE(type);
+        kdtest::TempDir folder;
+        lumo::CLumoCtrl& control = controlForType(type);
+        recordFrames(control, folder.path(), 3);
+        ASSERT_EQ(control.StopRec(), 0);
+        const auto files = recordingsIn(folder.path());
+        ASSERT_EQ(files.size(), 1u);
+        const auto header = headerOf(files[0]);
+        ASSERT_TRUE(header);
+        ASSERT_GE(header->frameCount, 3u);
+
+        std::int32_t count = 0;
+        ASSERT_EQ(control.InitPlayRec(files[0].string(), count), 0);
+        EXPECT_EQ(count, static_cast<std::int32_t>(header->frameCount));
+        ASSERT_EQ(control.MakeFirstPlayInfo(), 0);
+        int steps = 0;
+        while (control.MakeNextPlayInfo() == 0 && steps < 10000)
+            ++steps;
+        ASSERT_EQ(control.playInfos().size(), header->frameCount) << "every frame is played";
+        std::uint64_t end = lumo::recfile::kHeaderSize;
+        for (const auto& info : control.playInfos()) {
+            EXPECT_EQ(info.offset, end);
+            end += info.size;
+        }
+        EXPECT_EQ(end, std::filesystem::file_size(files[0]));
+        EXPECT_EQ(control.QuitPlayRec(), 0);
+        destroy(control);
+    }
+}
+
+// Recordings whose frames say their length plus 6 (every frame of an older
+// recording; frames of cameras that write their own comment) play whole
+// through the host's calls, alone or among frames that say their exact
+// length.
+TEST_F(RecordMethodsTest, FramesSayingTheirLengthPlusSixArePlayedAndExtractedWhole)
+{
+    struct Case {
+        const char* what;
+        std::string layout;  // a letter a frame: e exact length, p length + 6
+    } cases[] = {
+        {"older recording: every frame length + 6", "pppppp"},
+        {"camera frames among the control's", "epeepp"},
+    };
+    lumo::CLumoCtrl& control = makeControl();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kdtest::TempDir folder;
+        const std::size_t count = c.layout.size();
+        lumo::recfile::Header header;
+        header.firstFrame = {2002, 12, 0, 13, 12, 0, 5, 0};
+        header.lastFrame = {2002, 12, 0, 13, 12, 0, static_cast<std::uint16_t>(5 + count - 1), 0};
+        header.names = {""};
+        header.frameCount = static_cast<std::uint32_t>(count);
+        const auto head = lumo::recfile::headerBytes(header);
+        std::string file(head.begin(), head.end());
+        std::vector<std::vector<std::uint8_t>> frames;
+        std::vector<std::string> stamps;
+        for (std::size_t i = 0; i < count; ++i) {
+            char stamp[24];
+            std::snprintf(stamp, sizeof stamp, "200212131200%02zu%03zu", 5 + i, i * 10);
+            stamps.emplace_back(stamp);
+            frames.push_back(commentedFrame(static_cast<int>(i), stamps.back(), c.layout[i] == 'p' ? 6 : 0));
+            file.append(frames.back().begin(), frames.back().end());
+        }
+        const std::filesystem::path path = folder / "20021213120005.rec";
+        kdtest::writeFile(path, file);
+
+        std::int32_t dataCount = 0;
+        ASSERT_EQ(control.InitPlayRec((folder / "*.rec").string(), dataCount), 0);
+        EXPECT_EQ(dataCount, static_cast<std::int32_t>(count));
+        ASSERT_EQ(control.MakeFirstPlayInfo(), 0);
+        int steps = 0;
+        while (control.MakeNextPlayInfo() == 0 && steps < 100)
+            ++steps;
+        ASSERT_EQ(control.playInfos().size(), count);
+        EXPECT_EQ(control.MakeNextPlayInfo(), 100) << "the failed step closed the play file";
+
+        for (std::size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(control.playInfos()[i].size, frames[i].size());
+            std::string tmp, dateTime;
+            ASSERT_EQ(control.MakeJpegTmpfile(tmp, static_cast<std::int32_t>(i + 1), dateTime), 0);
+            const std::string extracted = kdtest::readFile(tmp);
+            EXPECT_EQ(std::vector<std::uint8_t>(extracted.begin(), extracted.end()), frames[i]);
+            EXPECT_EQ(dateTime, stamps[i]);
+            // The extracted frame shows as a picture of its own.
+            EXPECT_EQ(control.ShowJpegFile(tmp, 1), 0);
+            EXPECT_EQ(control.fileDisplayImage().size(), QSize(64, 48));
+            std::error_code ignored;
+            std::filesystem::remove(tmp, ignored);
+        }
+        EXPECT_EQ(control.ShowJpegFile("", 0), 0);
+        EXPECT_EQ(control.QuitPlayRec(), 0);
+    }
+}
+
+// Each recorded frame goes with the time the camera object read from it, also
+// when the frame carries none: a recording whose first or last frame has no
+// time keeps a zero time in its header, so play lists leave it out; a type-20
+// recording is named after its first frame's time as it is.
+TEST_F(RecordMethodsTest, FramesWithoutATimeLeaveTheirRecordingOutOfPlayLists)
+{
+    constexpr std::string_view kStamp = "20021213120005123";
+    struct Case {
+        const char* what;
+        int cameraType;
+        std::vector<bool> timed;  // a frame with a time stamp, or none
+        bool listed;
+        const char* name;         // after StopRec; empty: the start-time name
+    } cases[] = {
+        {"every frame has a time", 0, {true, true, true}, true, ""},
+        {"the first frame has none", 0, {false, true, true}, false, ""},
+        {"the last frame has none", 0, {true, true, false}, false, ""},
+        {"a frame between has none", 0, {true, false, true}, true, ""},
+        {"type 20, every frame timed", 20, {true, true, true}, true, "20021213120005.rec"},
+        {"type 20, the first frame has none", 20, {false, true, true}, false, "00000000000000.rec"},
+    };
+    std::uint16_t sequence = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kdtest::TempDir folder;
+        lumo::CLumoCtrl& control = makeControl();
+        lumo::CLumoCamera& camera = *control.camera();
+        camera.setIdentity({12, static_cast<std::int16_t>(c.cameraType), 110});
+        QSignalSpy images(&control, &lumo::CLumoCtrl::NewImage);
+        ASSERT_EQ(control.StartRec(folder.path().string()), 0);
+        const auto started = recordingsIn(folder.path());
+        ASSERT_EQ(started.size(), 1u);
+        for (std::size_t i = 0; i < c.timed.size(); ++i) {
+            const auto file = commentedFrame(static_cast<int>(i), c.timed[i] ? kStamp : std::string_view());
+            camera.frameInfo().publish(lumo::Frame::fromFile(file, {64, 48, false, ++sequence}));
+            camera.DeliverFrame();
+            ASSERT_TRUE(kdtest::waitFor([&] { return images.count() > static_cast<int>(i); }, 5s));
+        }
+        ASSERT_EQ(control.StopRec(), 0);
+
+        const auto files = recordingsIn(folder.path());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].filename(), *c.name ? std::filesystem::path(c.name) : started[0].filename());
+        const auto header = headerOf(files[0]);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->frameCount, c.timed.size());
+        EXPECT_EQ(header->firstFrame.year, c.timed.front() ? 2002 : 0);
+        EXPECT_EQ(header->lastFrame.year, c.timed.back() ? 2002 : 0);
+
+        std::int32_t count = -1;
+        EXPECT_EQ(control.InitPlayRec((folder / "*.rec").string(), count), c.listed ? 0 : 4);
+        EXPECT_EQ(control.QuitPlayRec(), 0);
+        destroy(control);
+    }
 }
 
 TEST_F(RecordMethodsTest, StartRecNeedsAnExistingFolder)

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -105,6 +106,57 @@ TEST_F(StreamTest, StartFailuresGiveTheirStatus)
         sim->dropReplies(camsim::kAlways);
         EXPECT_EQ(control.StartDownloading(), 1);
         EXPECT_FALSE(control.camera()->streamActive());
+    }
+}
+
+// StartDownloading against a camera that fails one of its preparing
+// exchanges. "Held" rows first let a stream end by itself (the camera
+// answers frame status 4), so the channel stays open for the next start.
+TEST_F(StreamTest, StartDownloadingErrorPathsGiveTheirStatus)
+{
+    struct Case {
+        const char* name;
+        bool held;
+        std::function<void(camsim::Simulator&, lumo::CLumoCtrl&)> fault;
+        std::int16_t status;
+        bool connectedAfter;
+    };
+    using camsim::kAlways;
+    const Case cases[] = {
+        {"held channel, camera silent", true,
+         [](camsim::Simulator& s, lumo::CLumoCtrl&) { s.dropReplies(kAlways); }, 1, true},
+        {"held channel, version unanswered", true,
+         [](camsim::Simulator& s, lumo::CLumoCtrl&) { s.dropReplies(kAlways, 1); }, 1, true},
+        {"capture speed unanswered", false,
+         [](camsim::Simulator& s, lumo::CLumoCtrl&) { s.dropReplies(kAlways, 118); }, 1, true},
+        {"capture speed refused", false,
+         [](camsim::Simulator& s, lumo::CLumoCtrl&) { s.refuseCommand(118); }, 6, true},
+        {"capture speed answered short", false,
+         [](camsim::Simulator& s, lumo::CLumoCtrl&) { s.truncateReplies(6, kAlways, 118); }, 1, true},
+        {"frame rate refused", false,
+         [](camsim::Simulator& s, lumo::CLumoCtrl&) { s.refuseCommand(112); }, 1, true},
+        {"every send fails (port 0)", false,
+         [](camsim::Simulator&, lumo::CLumoCtrl& control) { control.SetCameraPort(0); }, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->clearFaults();
+        lumo::CLumoCtrl& control = controlForType(0);
+        if (c.held) {
+            QSignalSpy ended(&control, &lumo::CLumoCtrl::EndDownloading);
+            sim->answerFrameStatus(4, 1);
+            ASSERT_EQ(control.StartDownloading(), 0);
+            ASSERT_TRUE(kdtest::waitFor([&] { return ended.count() == 1; }, 10s));
+            ASSERT_TRUE(control.camera()->isConnected());
+            ASSERT_FALSE(control.camera()->streamActive());
+        }
+        c.fault(*sim, control);
+        EXPECT_EQ(control.StartDownloading(), c.status);
+        EXPECT_FALSE(control.camera()->streamActive());
+        EXPECT_EQ(control.camera()->isConnected(), c.connectedAfter);
+        EXPECT_FALSE(control.camera()->downloader().running());
+        EXPECT_EQ(control.StopDownloading(), 0);
+        EXPECT_FALSE(control.camera()->isConnected());
     }
 }
 

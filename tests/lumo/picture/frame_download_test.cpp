@@ -8,6 +8,7 @@
 #include "platform/jpeg/jpeg.h"
 #include "platform/net/udp_socket.h"
 #include "platform/paths/paths.h"
+#include "quality_tables.h"
 #include "test_support.h"
 #include "tools/camsim/simulator.h"
 
@@ -67,10 +68,14 @@ struct Script {
     // Overrides of page header fields of every page packet (-1: computed).
     int pageCountField = -1, dataLengthField = -1;
     std::int64_t totalField = -1;
+    bool noPages = false;              // a ready frame sends no page at all
     // The first this many ready frames are spoilt: page 2 numbered past the
     // page count, or the header packet not marked as such.
     int spoiltFrames = 0;
     bool spoilHeaderMark = false;
+    // sendOrder, resendAnswerPage, the field overrides and noPages apply to
+    // the first this many ready frames only; later frames come whole.
+    int faultyFrames = 1 << 30;
 };
 
 struct Logged {
@@ -117,6 +122,7 @@ public:
     }
 
 private:
+    bool faulty() const { return served_ <= script_.faultyFrames; }
     Bytes pagePacket(int sequence, int page) const
     {
         const Bytes data = pageData(page);
@@ -127,11 +133,12 @@ private:
         put16(p, 8, script_.width);
         put16(p, 10, script_.height);
         put16(p, 16, page);
-        put16(p, 18, script_.pageCountField >= 0 ? script_.pageCountField : pages());
-        put16(p, 20, script_.dataLengthField >= 0 ? script_.dataLengthField : static_cast<int>(data.size()));
+        const bool f = faulty();
+        put16(p, 18, f && script_.pageCountField >= 0 ? script_.pageCountField : pages());
+        put16(p, 20, f && script_.dataLengthField >= 0 ? script_.dataLengthField : static_cast<int>(data.size()));
         p[22] = script_.qualityScale;
-        put32(p, 24, script_.totalField >= 0 ? static_cast<std::uint32_t>(script_.totalField)
-                                             : static_cast<std::uint32_t>(script_.scan.size()));
+        put32(p, 24, f && script_.totalField >= 0 ? static_cast<std::uint32_t>(script_.totalField)
+                                                  : static_cast<std::uint32_t>(script_.scan.size()));
         p.insert(p.end(), data.begin(), data.end());
         return p;
     }
@@ -181,8 +188,8 @@ private:
                 h.insert(h.end(), script_.headerBlock.begin(), script_.headerBlock.end());
                 send(h);
             }
-            std::vector<int> order = script_.sendOrder;
-            if (order.empty())
+            std::vector<int> order = faulty() ? script_.sendOrder : std::vector<int>{};
+            if (order.empty() && !(faulty() && script_.noPages))
                 for (int p = 1; p <= pages(); ++p)
                     order.push_back(p);
             for (int p : order) {
@@ -195,7 +202,7 @@ private:
         }
         case 240: {
             const int asked = get16(q, 14);
-            send(pagePacket(sequence, script_.resendAnswerPage ? script_.resendAnswerPage : asked));
+            send(pagePacket(sequence, faulty() && script_.resendAnswerPage ? script_.resendAnswerPage : asked));
             break;
         }
         default:  // 0, 112, 254 and the rest: success
@@ -256,8 +263,9 @@ public:
         channel.setReplyTimeout(replyTimeoutMs);
         lumo::DownloadHooks hooks;
         hooks.deliverFrame = [this] {
+            const std::shared_ptr<const lumo::Frame> frame = info.frame();
             std::lock_guard lock(mutex_);
-            frames_.emplace_back(info.buffer, info.buffer + info.size);
+            frames_.emplace_back(frame->file().begin(), frame->file().end());
             sequences_.push_back(info.sequence.load());
         };
         hooks.postNotice = [this](int code, std::intptr_t value) {
@@ -286,6 +294,7 @@ public:
         std::lock_guard lock(mutex_);
         return sequences_;
     }
+
     std::vector<std::pair<int, std::intptr_t>> notices() const
     {
         std::lock_guard lock(mutex_);
@@ -428,70 +437,87 @@ TEST(FrameDownload, PagesAreReassembledWhateverTheOrderAndLosses)
     }
 }
 
-TEST(FrameDownload, AWrongPageResentIsNeverStoredInTheMissingPlace)
-{
-    Script s = threePages();
-    s.sendOrder = {1, 3};
-    s.resendAnswerPage = 3;  // the camera answers the resend of page 2 with page 3
-    Download d(s);           // resend window 0
-    ASSERT_TRUE(d.connected);
-    ASSERT_EQ(d.downloader->StartFrameDownload(), 0);
-    ASSERT_TRUE(d.waitEnded());
-    EXPECT_TRUE(d.frames().empty());
-    EXPECT_EQ(d.downloader->endCode(), -1);
-    EXPECT_EQ(d.endValues(), std::vector<std::intptr_t>{10});
-    EXPECT_EQ(d.camera.logOf(240).size(), 1u);
-    const Bytes page3 = d.camera.pageData(3);
-    EXPECT_NE(std::memcmp(d.channel.frameBuffer() + 1000, page3.data(), page3.size()), 0);
-}
-
-TEST(FrameDownload, AResendLoopEndsWhenTheRightPageNeverComes)
-{
-    Script s = threePages();
-    s.sendOrder = {1, 3};
-    s.resendAnswerPage = 1;
-    Download d(s, "[udp]\nretry=300\n");  // pages are asked for at most 5 x 300 ms
-    ASSERT_TRUE(d.connected);
-    ASSERT_EQ(d.downloader->StartFrameDownload(), 0);
-    ASSERT_TRUE(d.waitEnded(8000ms));
-    EXPECT_TRUE(d.frames().empty());
-    EXPECT_EQ(d.endValues(), std::vector<std::intptr_t>{10});
-    EXPECT_GE(d.camera.logOf(240).size(), 2u);
-    EXPECT_EQ(d.channel.cl_nop(), 0) << "the command lock was released";
-}
-
-TEST(FrameDownload, ASpoiltFrameIsDroppedAndTheNextFrameIdIsAskedFor)
+// A frame that cannot be used is dropped, without a block request, and the
+// download goes on with the next frame id; the next frame comes whole.
+TEST(FrameDownload, UnusableFramesAreDroppedAndTheDownloadGoesOn)
 {
     struct Case {
         const char* name;
-        bool ownHeader;
+        std::function<void(Script&)> change;
+        std::vector<int> resent;  // pages asked for again in the dropped frame
     };
-    const Case cases[] = {{"page number past the page count", false}, {"header packet not marked", true}};
+    const Bytes ownHeader{0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04, 'h', 'i'};
+    const Case cases[] = {
+        {"page number past the page count", [](Script& s) { s.spoiltFrames = 1; }, {}},
+        {"header packet not marked",
+         [&](Script& s) {
+             s.typeCode = 12;
+             s.cameraType = 20;
+             s.headerBlock = ownHeader;
+             s.spoilHeaderMark = true;
+             s.spoiltFrames = 1;
+         },
+         {}},
+        {"page count beyond the page table", [](Script& s) { s.pageCountField = 300; }, {}},
+        {"total length beyond the frame", [](Script& s) { s.totalField = 4 * 1024 * 1024; }, {}},
+        {"total length below the data received", [](Script& s) { s.totalField = 1500; }, {}},
+        {"no page at all", [](Script& s) { s.noPages = true; }, {}},
+        {"page 2 resent as page 3",
+         [](Script& s) {
+             s.sendOrder = {1, 3};
+             s.resendAnswerPage = 3;
+         },
+         {2}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Script s = threePages();
-        if (c.ownHeader) {
-            s.typeCode = 12;
-            s.cameraType = 20;
-            s.headerBlock = Bytes{0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04, 'h', 'i'};
-            s.spoilHeaderMark = true;
-        }
-        s.spoiltFrames = 1;
+        c.change(s);
+        s.faultyFrames = 1;
         s.framesServed = 2;
-        Download d(s);
+        Download d(s);  // resend window 0: one resend per page
         ASSERT_TRUE(d.connected);
         ASSERT_EQ(d.downloader->StartFrameDownload(), 0);
         ASSERT_TRUE(d.waitFrames(1));
         d.downloader->stopAndWait();
-        EXPECT_EQ(d.frames().size(), 1u);
-        const auto requests = d.camera.logOf(c.ownHeader ? 129 : 128);
+        ASSERT_EQ(d.frames().size(), 1u);
+        if (s.headerBlock.empty())
+            EXPECT_TRUE(Harness::scanOf(d.frames()[0], 2600) == pattern(2600)) << "the next frame whole";
+        const auto requests = d.camera.logOf(s.cameraType == 20 ? 129 : 128);
         ASSERT_GE(requests.size(), 2u);
         EXPECT_EQ(requests[1].p12, (requests[0].p12 + 1) & 0xFFFF);
+        std::vector<int> resent;
+        for (const Logged& l : d.camera.logOf(240))
+            resent.push_back(l.p14);
+        EXPECT_EQ(resent, c.resent);
         const auto blocks = d.camera.logOf(254);
         ASSERT_EQ(blocks.size(), 1u) << "a dropped frame is not blocked";
         EXPECT_EQ(blocks[0].p12, requests[1].p12);
         EXPECT_EQ(d.endValues(), std::vector<std::intptr_t>{101});
+        EXPECT_EQ(d.channel.cl_nop(), 0) << "the command lock was released";
     }
+}
+
+// A page asked for again that keeps coming back as another page is asked
+// for during five resend windows; then the frame is given up.
+TEST(FrameDownload, AResendThatKeepsBringingAnotherPageGivesTheFrameUp)
+{
+    Script s = threePages();
+    s.sendOrder = {1, 3};
+    s.resendAnswerPage = 1;
+    s.faultyFrames = 1;
+    s.framesServed = 2;
+    Download d(s, "[udp]\nretry=300\n");
+    ASSERT_TRUE(d.connected);
+    ASSERT_EQ(d.downloader->StartFrameDownload(), 0);
+    ASSERT_TRUE(d.waitFrames(1, 10000ms));
+    d.downloader->stopAndWait();
+    const auto resends = d.camera.logOf(240);
+    EXPECT_GE(resends.size(), 2u);
+    for (const Logged& l : resends)
+        EXPECT_EQ(l.p14, 2);
+    EXPECT_EQ(d.frames().size(), 1u);
+    EXPECT_EQ(d.endValues(), std::vector<std::intptr_t>{101});
 }
 
 // Cameras with type code 11 and above are paced process-wide: requests of
@@ -595,8 +621,7 @@ TEST(FrameDownload, LengthsOutOfRangeEndTheDownload)
     const Case cases[] = {
         {"header length 1400", [](Script& s) { s.headerLengthField = 1400; s.headerBlock = Bytes(1400, 0xAB); }},
         {"data length 2000", [](Script& s) { s.dataLengthField = 2000; }},
-        {"page count 300", [](Script& s) { s.pageCountField = 300; }},
-        {"total length beyond the frame buffer", [](Script& s) { s.totalField = 4 * 1024 * 1024; }},
+        {"data length negative", [](Script& s) { s.dataLengthField = 0xFFFF; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -650,7 +675,7 @@ TEST(FrameDownload, TheQualityValueComesFromTheIndexAndTheFrameScale)
         ASSERT_TRUE(d.waitFrames(1));
         d.downloader->stopAndWait();
         const Bytes file = d.frames().at(0);
-        const auto table = lumo::qualityTable(q);
+        const picturetest::QuantTable& table = picturetest::knownQualityTables().at(q);
         bool found = false;
         for (std::size_t i = 0; i + 5 + 64 <= file.size() && !found; ++i) {
             if (file[i] == 0xFF && file[i + 1] == 0xDB) {
@@ -789,6 +814,22 @@ public:
                 ids.push_back(e.bytes[12] | (e.bytes[13] << 8));
         return ids;
     }
+    // The commands the camera received, for failure messages.
+    std::string commandList() const
+    {
+        std::string list;
+        for (const auto& e : sim.log())
+            list += std::to_string(e.command) + " ";
+        return list;
+    }
+    std::vector<camsim::LogEntry> commandsOf(int command) const
+    {
+        std::vector<camsim::LogEntry> entries;
+        for (const auto& e : sim.log())
+            if (e.command == command)
+                entries.push_back(e);
+        return entries;
+    }
     std::vector<int> resentPages() const
     {
         std::vector<int> pages;
@@ -799,14 +840,20 @@ public:
     }
 };
 
-TEST(FrameDownloadWithSimulator, FramesOfBothHeaderKindsArriveDecodableAndALostPageIsRecovered)
+// Every kind of header: the frames decode, their comment's size item is the
+// exact file length (cameras of types 11 and 20 write the length plus 6), a
+// lost page is asked for once, and frame ids count up.
+TEST(FrameDownloadWithSimulator, FramesOfEveryHeaderKindArriveDecodableAndALostPageIsRecovered)
 {
     struct Case {
         const char* name;
         std::int16_t typeCode, cameraType;
         int frameCommand;
     };
-    const Case cases[] = {{"type 0, built header", 0, 0, 128}, {"type 20, the camera's header", 12, 20, 129}};
+    const Case cases[] = {{"type 0, built header", 0, 0, 128},
+                          {"type 13, the camera's header with our comment", 12, 13, 129},
+                          {"type 11, the camera's comment stamped", 12, 11, 129},
+                          {"type 20, the camera's header", 12, 20, 129}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         camsim::SimulatorOptions options;
@@ -830,12 +877,13 @@ TEST(FrameDownloadWithSimulator, FramesOfBothHeaderKindsArriveDecodableAndALostP
             ASSERT_TRUE(picture.has_value());
             EXPECT_EQ(picture->width, 320);
             EXPECT_EQ(picture->height, 240);
+            EXPECT_EQ(lumo::commentSizeField(frames[i]), std::optional<std::uint32_t>(frames[i].size()));
             if (i > 0) {
                 EXPECT_LT(static_cast<std::uint16_t>(sequences[i] - sequences[i - 1]), 0x8000) << "sequences increase";
                 EXPECT_NE(sequences[i], sequences[i - 1]);
             }
         }
-                EXPECT_EQ(d.resentPages(), std::vector<int>{2}) << "the lost page was asked for once";
+        EXPECT_EQ(d.resentPages(), std::vector<int>{2}) << "the lost page was asked for once";
 
         const auto ids = d.frameIdsOf(c.frameCommand);
         ASSERT_GE(ids.size(), 3u);
@@ -847,25 +895,99 @@ TEST(FrameDownloadWithSimulator, FramesOfBothHeaderKindsArriveDecodableAndALostP
         std::sort(blocks.begin(), blocks.end());
         EXPECT_EQ(std::adjacent_find(blocks.begin(), blocks.end()), blocks.end()) << "one block per frame";
         EXPECT_EQ(d.endValues(), std::vector<std::intptr_t>{101});
+        EXPECT_LE(d.downloader->framesMade(), 2u) << "the frames let go are used again";
     }
 }
 
-TEST(FrameDownloadWithSimulator, AResendAnsweredGoneEndsWithValueZero)
+// How the download meets a camera that leaves a request unanswered, refuses
+// it, answers too short or with the start flag set, or never sends a page
+// it said would come. A reply too short for the field the command reads is
+// no usable reply. The frame requests do not look at the start flag; the
+// resend and block requests clear it (command 176) and go on.
+TEST(FrameDownloadWithSimulator, ErrorPathsOfTheRequestsEndAsTheTableSays)
 {
-    camsim::SimulatorOptions options;
-    options.startFlagSet = false;
-    options.identity.typeCode = 0;
-    options.identity.cameraType = 0;
-    SimDownload d(options);
-    ASSERT_TRUE(d.started) << d.sim.lastError();
-    ASSERT_TRUE(d.connected);
-    d.sim.loseFramePage(1, 1);
-    d.sim.answerResendGone(1);
-    ASSERT_EQ(d.downloader->StartFrameDownload(), 0);
-    ASSERT_TRUE(d.waitEnded());
-    EXPECT_EQ(d.downloader->endCode(), -20);
-    EXPECT_EQ(d.endValues(), std::vector<std::intptr_t>{0});
-    EXPECT_TRUE(d.frames().empty());
+    struct Case {
+        const char* name;
+        std::function<void(camsim::Simulator&)> fault;
+        int endCode;  // 0: the download goes on (frames arrive) until stopped
+        std::intptr_t noticeValue;
+        bool startFlagCleared;
+    };
+    using camsim::kAlways;
+    const Case cases[] = {
+        {"jpeg mode unanswered", [](camsim::Simulator& s) { s.dropReplies(kAlways, 112); }, -1, 10, false},
+        {"jpeg mode refused", [](camsim::Simulator& s) { s.refuseCommand(112); }, -2, 3, false},
+        {"frame request unanswered", [](camsim::Simulator& s) { s.dropReplies(kAlways, 128); }, -1, 10, false},
+        {"frame request refused", [](camsim::Simulator& s) { s.refuseCommand(128); }, -1, 10, false},
+        {"frame request answered short", [](camsim::Simulator& s) { s.truncateReplies(6, 1, 128); }, -1, 10, false},
+        {"frame request answered with the start flag",
+         [](camsim::Simulator& s) { s.markStartFlagInReplies(1, 128); }, 0, 101, false},
+        {"block request unanswered", [](camsim::Simulator& s) { s.dropReplies(1, 254); }, -1, 10, false},
+        {"block request refused", [](camsim::Simulator& s) { s.refuseCommand(254); }, -2, 3, false},
+        {"block request answered short", [](camsim::Simulator& s) { s.truncateReplies(4, 1, 254); }, -1, 10, false},
+        {"block request answered with the start flag",
+         [](camsim::Simulator& s) { s.markStartFlagInReplies(1, 254); }, 0, 101, true},
+        {"resend unanswered",
+         [](camsim::Simulator& s) {
+             s.loseFramePage(2, 1);
+             s.dropReplies(1, 240);
+         },
+         -1, 10, false},
+        {"resend refused",
+         [](camsim::Simulator& s) {
+             s.loseFramePage(2, 1);
+             s.refuseCommand(240);
+         },
+         -2, 3, false},
+        {"resend answered short",
+         [](camsim::Simulator& s) {
+             s.loseFramePage(2, 1);
+             s.truncateReplies(8, 1, 240);
+         },
+         -1, 10, false},
+        {"resend answered gone",
+         [](camsim::Simulator& s) {
+             s.loseFramePage(1, 1);
+             s.answerResendGone(1);
+         },
+         -20, 0, false},
+        {"resend answered, the page never follows",
+         [](camsim::Simulator& s) {
+             s.loseFramePage(2, 1);
+             s.answerResendWithoutPage(1);
+         },
+         -1, 10, false},
+        {"resend answered with the start flag",
+         [](camsim::Simulator& s) {
+             s.loseFramePage(2, 1);
+             s.markStartFlagInReplies(1, 240);
+         },
+         0, 101, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        camsim::SimulatorOptions options;
+        options.startFlagSet = false;
+        options.identity.typeCode = 0;
+        options.identity.cameraType = 0;
+        SimDownload d(options);  // resend window 0
+        ASSERT_TRUE(d.started) << d.sim.lastError();
+        ASSERT_TRUE(d.connected);
+        c.fault(d.sim);
+        ASSERT_EQ(d.downloader->StartFrameDownload(), 0);
+        if (c.endCode == 0) {
+            ASSERT_TRUE(d.waitFrames(2, 10000ms));
+            d.downloader->stopAndWait();
+        } else {
+            ASSERT_TRUE(d.waitEnded(10000ms)) << d.commandList();
+            EXPECT_TRUE(d.frames().empty());
+        }
+        EXPECT_EQ(d.downloader->endCode(), c.endCode);
+        EXPECT_EQ(d.endValues(), std::vector<std::intptr_t>{c.noticeValue});
+        EXPECT_EQ(!d.commandsOf(176).empty(), c.startFlagCleared);
+        d.sim.clearFaults();
+        EXPECT_EQ(d.channel.cl_nop(), 0) << "the command lock was released";
+    }
 }
 
 }  // namespace

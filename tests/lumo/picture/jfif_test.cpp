@@ -4,6 +4,7 @@
 // edits, and the comment reader on good, odd and cut-short input.
 
 #include "lumo/picture/jfif.h"
+#include "quality_tables.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -102,13 +103,19 @@ TEST(JfifHeader, SamplingAndQuantisationByCase)
         const Bytes h = buildHeader(176, 112, c.sampling, c.quality, 0, 0);
         ASSERT_EQ(h.size(), 684u);
         EXPECT_EQ(h[35 + L], c.samplingByte);
-        const auto table = lumo::qualityTable(c.quality);
+        const picturetest::QuantTable& table = picturetest::knownQualityTables().at(c.quality);
         EXPECT_EQ(table[0], c.first);
         EXPECT_EQ(table[63], c.last);
         // Both DQT tables are the quality table.
         EXPECT_TRUE(std::equal(table.begin(), table.end(), h.begin() + 48 + L));
         EXPECT_TRUE(std::equal(table.begin(), table.end(), h.begin() + 113 + L));
     }
+}
+
+TEST(JfifHeader, QualityTablesOfKnownQualityValues)
+{
+    for (const auto& [q, table] : picturetest::knownQualityTables())
+        EXPECT_EQ(lumo::qualityTable(q), table) << "q " << q;
 }
 
 TEST(JfifHeader, QualityTableFollowsRoundingRuleInZigZagOrder)
@@ -171,8 +178,8 @@ std::vector<JSAMPLE> pattern(int width, int height)
     return rgb;
 }
 
-// libjpeg baseline encode with qualityTable(q) for both tables, the standard
-// Huffman tables and 2xV luminance sampling.
+// libjpeg baseline encode with the known table of q for both tables, the
+// standard Huffman tables and 2xV luminance sampling.
 Encoded encode(int width, int height, int vSampling, int q, bool jfifMarker)
 {
     jpeg_compress_struct cinfo{};
@@ -187,7 +194,7 @@ Encoded encode(int width, int height, int vSampling, int q, bool jfifMarker)
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    const auto table = lumo::qualityTable(q);
+    const picturetest::QuantTable& table = picturetest::knownQualityTables().at(q);
     unsigned int natural[64];
     for (int k = 0; k < 64; ++k)
         natural[kZigZag[k]] = table[k];
@@ -404,6 +411,73 @@ TEST(JfifEdit, StampLandsOnTheTimeStampItemOfACameraComment)
     EXPECT_EQ(t.minute, 4);
     EXPECT_EQ(t.second, 5);
     EXPECT_EQ(t.milliseconds, 999);
+}
+
+// A camera's comment says the file length plus 6: the size item gets the
+// exact length, right-aligned in the item's own width; nothing else moves.
+TEST(JfifEdit, CameraCommentSizeIsRewrittenInItsOwnWidth)
+{
+    const std::string tail = "; reverse = 0; timestamp = 20021213090507891; camera = ;";
+    // SOI, APP0, DQT-like segment, COM with `comment`, then SOS.
+    auto block = [&](const std::string& comment, bool segmentBefore) {
+        Bytes b = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00,
+                   0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+        if (segmentBefore)
+            b.insert(b.end(), {0xFF, 0xDB, 0x00, 0x04, 0x00, 0x01});
+        b.insert(b.end(), {0xFF, 0xFE, static_cast<std::uint8_t>((comment.size() + 2) >> 8),
+                           static_cast<std::uint8_t>((comment.size() + 2) & 0xFF)});
+        b.insert(b.end(), comment.begin(), comment.end());
+        b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x0C});
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::string comment;
+        bool segmentBefore;
+        std::uint64_t length;
+        const char* rewritten;  // nullptr: refused, block unchanged
+    };
+    const Case cases[] = {
+        {"the cameras' layout", "size =      30692" + tail, false, 30686, "size =      30686"},
+        {"after another segment", "size =      30692" + tail, true, 7, "size =          7"},
+        {"a field of ten digits", "size = 1234567890" + tail, false, 42, "size =         42"},
+        {"no blank after =", "size=000123" + tail, false, 99, "size=    99"},
+        {"a value that needs more room", "size = 12" + tail, false, 1234, nullptr},
+        {"no size item first", "reverse = 0; size = 12;", false, 5, nullptr},
+        {"letters in the field", "size = 12ab" + tail, false, 5, nullptr},
+        {"no digits", "size =    " + tail, false, 5, nullptr},
+        {"no semicolon", "size =      30692", false, 5, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b = block(c.comment, c.segmentBefore);
+        const Bytes before = b;
+        const bool done = lumo::RewriteCommentSize(b, b.size(), c.length);
+        EXPECT_EQ(done, c.rewritten != nullptr);
+        if (!c.rewritten) {
+            EXPECT_EQ(b, before);
+            continue;
+        }
+        const std::size_t text = before.size() - 4 - c.comment.size();
+        const std::string want = std::string(c.rewritten) + c.comment.substr(std::string(c.rewritten).size());
+        EXPECT_EQ(std::string(b.begin() + static_cast<long>(text), b.begin() + static_cast<long>(text + want.size())),
+                  want);
+        EXPECT_TRUE(std::equal(b.begin(), b.begin() + static_cast<long>(text), before.begin()));
+        EXPECT_TRUE(std::equal(b.begin() + static_cast<long>(text + want.size()), b.end(),
+                               before.begin() + static_cast<long>(text + want.size())));
+    }
+    // No comment before the scan, no SOI, a length past the buffer: refused.
+    Bytes noComment = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x0C, 's', 'i', 'z', 'e', ' ', '=', ' ', '1', ';'};
+    EXPECT_FALSE(lumo::RewriteCommentSize(noComment, noComment.size(), 5));
+    Bytes noSoi = block("size =      30692" + tail, false);
+    noSoi[1] = 0xD9;
+    EXPECT_FALSE(lumo::RewriteCommentSize(noSoi, noSoi.size(), 5));
+    Bytes good = block("size =      30692" + tail, false);
+    EXPECT_FALSE(lumo::RewriteCommentSize(good, good.size() + 1, 5));
+    // A comment segment whose length runs past the block is not touched.
+    Bytes cut = block("size =      30692" + tail, false);
+    cut.resize(30);
+    EXPECT_FALSE(lumo::RewriteCommentSize(cut, cut.size(), 5));
 }
 
 // ---- reading the comment -------------------------------------------------------

@@ -111,14 +111,7 @@ protected:
     void setFrame(const Bytes& file, int width, int height, std::uint16_t sequence)
     {
         info.busy = 1;
-        frameBuffer.assign(file.begin(), file.end());
-        frameBuffer.resize(std::max<std::size_t>(file.size(), 4096));
-        info.buffer = frameBuffer.data();
-        info.capacity = frameBuffer.size();
-        info.size = file.size();
-        info.width = width;
-        info.height = height;
-        info.sequence = sequence;
+        info.publish(lumo::Frame::fromFile(file, {width, height, false, sequence}));
         info.busy = 0;
     }
 
@@ -142,7 +135,6 @@ protected:
     kdtest::TempDir dir;
     std::unique_ptr<CLumoCamera> camera;
     lumo::FrameInfo info;
-    Bytes frameBuffer;
 };
 
 TEST_F(PictureTest, DecodesAndTurnsWhenTheReverseBitIsSet)
@@ -250,16 +242,21 @@ TEST_F(PictureTest, DeliversEachNewFrameOnceToEveryClient)
     expectQuadrants([&](int x, int y) { return imagePixel(camera->canvas(), x, y); }, 320, 240, kRed, kGreen,
                     kBlue, kWhite);
 
-    // The same sequence again, a busy record, an empty one: nothing.
+    // The same sequence again, a busy record, an empty frame, no frame:
+    // nothing.
+    const std::shared_ptr<const lumo::Frame> shown = camera->currentFrame();
+    EXPECT_EQ(shown, info.frame()) << "the current picture is the delivered frame itself";
     camera->DeliverFrame();
     setFrame(second, 320, 240, 8);
     info.busy = 1;
     camera->DeliverFrame();
     info.busy = 0;
-    const std::size_t size = info.size;
-    info.size = 0;
+    const std::shared_ptr<const lumo::Frame> next = info.frame();
+    setFrame({}, 320, 240, 9);
     camera->DeliverFrame();
-    info.size = size;
+    info.publish(nullptr);
+    camera->DeliverFrame();
+    info.publish(next);
     kdtest::pumpEvents(200ms);
     EXPECT_EQ(frames.load(), 1);
     EXPECT_EQ(info.deliveredCount.load(), 1u);
@@ -320,14 +317,6 @@ TEST_F(PictureTest, DamagedAndOversizeFramesKeepThePreviousPicture)
     expectQuadrants([&](int x, int y) { return imagePixel(camera->canvas(), x, y); }, 160, 120, kWhite, kWhite,
                     kGreen, kGreen);
 
-    // A size past the frame buffer is refused before anything reads it.
-    setFrame(good, 160, 120, 4);
-    info.size = info.capacity + 1;
-    camera->DeliverFrame();
-    EXPECT_EQ(info.delivering.load(), 0);
-    EXPECT_EQ(camera->badFrames(), 1u);
-    kdtest::pumpEvents(100ms);
-    EXPECT_EQ(frames.load(), 3);
 }
 
 // A shown picture shares the decoded frame's memory; later frames must never

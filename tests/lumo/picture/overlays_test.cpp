@@ -96,22 +96,18 @@ protected:
 
     void setCameraType(int type) { camera->setIdentity({12, static_cast<std::int16_t>(type), 110}); }
 
-    // Delivers a uniform frame with `comment` and draws it; the canvas.
+    // Delivers a uniform frame with `comment` and draws it; the canvas. As
+    // the download does, the comment's motion items are read for cameras of
+    // types 11 and 20, carried from frame to frame.
     QImage render(int width, int height, const std::string& comment, int reverse = 0)
     {
         QImage image(width, height, QImage::Format_RGB888);
         image.fill(kFrame);
         const Bytes file = platform::jpeg::encode(image, 95, comment);
-        lumo::FrameInfo& info = camera->frameInfo();
-        frameBuffer = file;
-        frameBuffer.resize(file.size() + 4096);
-        info.buffer = frameBuffer.data();
-        info.capacity = frameBuffer.size();
-        info.size = file.size();
-        info.width = width;
-        info.height = height;
-        info.reverse = reverse;
-        info.sequence = static_cast<std::uint16_t>(++sequence);
+        const int type = camera->GetCameraType();
+        const bool motionCamera = type == 11 || type == 20;
+        const lumo::FrameFacts facts{width, height, reverse != 0, static_cast<std::uint16_t>(++sequence)};
+        camera->frameInfo().publish(lumo::Frame::fromFile(file, facts, motionCamera ? &motionState : nullptr));
         camera->DeliverFrame();
         camera->UpdateImage();
         camera->LockPictureSemaphore(2);
@@ -122,7 +118,7 @@ protected:
 
     kdtest::TempDir home;
     std::unique_ptr<CLumoCamera> camera;
-    Bytes frameBuffer;
+    lumo::MotionFields motionState;
     int sequence = 0;
 };
 

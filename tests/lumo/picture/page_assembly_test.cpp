@@ -15,7 +15,8 @@ namespace lumo {
 // Outcomes by name in failure messages.
 void PrintTo(PageAssembler::Outcome outcome, std::ostream* os)
 {
-    static const char* const names[] = {"Placed", "KeptAside", "Damaged", "Foreign", "Dropped", "Overflow"};
+    static const char* const names[] = {"Placed",  "KeptAside", "Damaged",  "Foreign",
+                                        "Dropped", "Overflow",  "BadLength"};
     *os << names[static_cast<int>(outcome)];
 }
 }  // namespace lumo
@@ -123,10 +124,13 @@ TEST(PageAssembly, PacketsInEveryOrderAndFormEndAsTheTableSays)
         {"first packet: page count past the table", 4096, {{{1, 256}, Outcome::Overflow}}, {}, false, false},
         {"first packet: total past the buffer", 2599, {{{1}, Outcome::Overflow}}, {}, false, false},
         {"first packet: data length past the limit",
-         4096, {{{1, 3, 2600, 1000, 1376}, Outcome::Overflow}}, {}, false, false},
-        {"first packet: negative data length", 4096, {{{1, 3, 2600, 1000, 0xFFFF}, Outcome::Overflow}}, {}, false, false},
+         4096, {{{1, 3, 2600, 1000, 1376}, Outcome::BadLength}}, {}, false, false},
+        {"first packet: negative data length",
+         4096, {{{1, 3, 2600, 1000, 0xFFFF}, Outcome::BadLength}}, {}, false, false},
+        {"first packet: a bad length before a page count past the table",
+         4096, {{{1, 256, 2600, 1000, 1376}, Outcome::BadLength}}, {}, false, false},
         {"later packet: data length past the limit",
-         4096, {{{1}, Outcome::Placed}, {{2, 3, 2600, 1000, 2000}, Outcome::Overflow}}, {2, 3}, false, false},
+         4096, {{{1}, Outcome::Placed}, {{2, 3, 2600, 1000, 2000}, Outcome::BadLength}}, {2, 3}, false, false},
         {"a page placed past the buffer",
          2600, {{{1, 3, 2600, 1300}, Outcome::Placed}, {{3, 3, 2600, 1000}, Outcome::Overflow}}, {2, 3}, false, false},
         {"a kept-aside page placed past the buffer",
@@ -197,7 +201,7 @@ TEST(PageAssembly, AResentPageIsStoredOnlyWhenItIsThePageAskedFor)
     EXPECT_EQ(f.assembler.acceptResent(build({2}), 1), Outcome::Foreign) << "another page";
     EXPECT_EQ(f.assembler.acceptResent(build({1, 4}), 1), Outcome::Foreign) << "another frame";
     EXPECT_EQ(f.assembler.acceptResent(build({1, 3, 2600, 1000, -1, 5}), 1), Outcome::Damaged);
-    EXPECT_EQ(f.assembler.acceptResent(build({1, 3, 2600, 1000, 1400}), 1), Outcome::Overflow);
+    EXPECT_EQ(f.assembler.acceptResent(build({1, 3, 2600, 1000, 1400}), 1), Outcome::BadLength);
     EXPECT_FALSE(f.assembler.hasPage(1));
 
     EXPECT_EQ(f.assembler.acceptResent(build({1}), 1), Outcome::Placed);
@@ -218,6 +222,52 @@ TEST(PageAssembly, AKeptAsidePageIsPlacedWhenAResentFullPageGivesThePageSize)
     EXPECT_TRUE(f.assembler.complete());
     EXPECT_TRUE(f.data(2600) == scan());
     EXPECT_TRUE(f.guardsIntact());
+}
+
+// The buffer is not cleared per frame: what no page wrote up to the total
+// length is cleared once the pages are in, and nothing else is touched.
+TEST(PageAssembly, GapsUpToTheTotalLengthAreClearedAndPagesKept)
+{
+    struct Case {
+        const char* name;
+        std::vector<Packet> packets;
+        std::uint32_t total;
+        std::vector<std::pair<std::size_t, std::size_t>> pages;  // [from, to) of scan() in place
+        bool beyondTotal;
+    };
+    const Case cases[] = {
+        {"all pages", {{1}, {2}, {3}}, 2600, {{0, 2600}}, false},
+        {"a lost middle page", {{1}, {3}}, 2600, {{0, 1000}, {2000, 2600}}, false},
+        {"a short middle page",
+         {{1}, {2, 3, 2600, 1000, 400}, {3}}, 2600, {{0, 1000}, {1000, 1400}, {2000, 2600}}, false},
+        {"total beyond the pages", {{1, 3, 3000}, {2, 3, 3000}, {3, 3, 3000}}, 3000, {{0, 2600}}, false},
+        {"total below the pages", {{1, 3, 1500}, {2, 3, 1500}}, 1500, {{0, 1500}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f(4096);
+        std::fill(f.storage.begin() + Frame::kGuard, f.storage.end() - Frame::kGuard, std::uint8_t{0x77});
+        for (const Packet& p : c.packets) {
+            Packet packet = p;
+            packet.total = c.total;
+            const Outcome outcome = f.assembler.accept(build(packet));
+            EXPECT_TRUE(outcome == Outcome::Placed || outcome == Outcome::KeptAside);
+        }
+        EXPECT_EQ(f.assembler.dataBeyondTotal(), c.beyondTotal);
+        f.assembler.clearGaps();
+        const Bytes data = f.data(4096);
+        const Bytes all = scan();
+        for (std::size_t i = 0; i < c.total; ++i) {
+            bool inPage = false;
+            for (const auto& [from, to] : c.pages)
+                inPage = inPage || (i >= from && i < to);
+            ASSERT_EQ(data[i], inPage ? all[i] : 0) << "byte " << i;
+        }
+        EXPECT_TRUE(std::all_of(data.begin() + std::max<long>(c.total, 2600), data.end(),
+                                [](std::uint8_t v) { return v == 0x77; }))
+            << "nothing past the total and the pages is touched";
+        EXPECT_TRUE(f.guardsIntact());
+    }
 }
 
 }  // namespace

@@ -33,6 +33,14 @@ bool sameTime(const lumo::SystemTime& a, const lumo::SystemTime& b)
            a.second == b.second && a.milliseconds == b.milliseconds;
 }
 
+// A size value as the comment holds it: ten characters, right-aligned.
+std::string sizeDigits(std::uint64_t size)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%10llu", static_cast<unsigned long long>(size));
+    return digits;
+}
+
 void writeBytes(const fs::path& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -165,6 +173,64 @@ TEST_F(PlaybackTest, ItemsOfTheCommentAreRead)
     EXPECT_FALSE(ParseFrameComment(bad, other));
 }
 
+// The usual opening of a comment ("size = %10d; reverse = %d; timestamp =
+// ...; camera = ...;") is read in one go; every near miss of it must read as
+// the item-by-item reading reads it.
+TEST(FrameComment, UsualOpeningReadsAsItemByItem)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read;              // the frame has a readable comment
+        std::uint32_t size;     // when read
+        std::string camera;
+    };
+    const std::string stamp = "timestamp = 20021213120005123";
+    const Case cases[] = {
+        {"as the control writes it", "size =       1234; reverse = 0; " + stamp + "; camera = ;", true, 1234, ""},
+        {"a camera with motion items", "size =       1240; reverse = 1; " + stamp +
+             "; camera = Gate 2; motion = 1; mask = 80; \x01;\x02;", true, 1240, "Gate 2"},  // raw mask bytes
+        {"blanks and = before the camera", "size =       1234; reverse = 0; " + stamp + "; camera =  = x;", true, 1234,
+         "x"},
+        {"a later size wins", "size =       1234; reverse = 0; " + stamp + "; camera = ; size = 77;", true, 77, ""},
+        {"a later time stamp cut short", "size =       1234; reverse = 0; " + stamp + "; camera = ; timestamp = 12;",
+         false, 0, ""},
+        {"time stamp cut by ;", "size =       1234; reverse = 0; timestamp = 2002121312000;5123; camera = ;", false, 0,
+         ""},
+        // The blank is passed over, so the 17 characters reach the ";".
+        {"a blank before a time stamp", "size =       1234; reverse = 0; timestamp =  2002121312000512; camera = ;",
+         false, 0, ""},
+        {"no reverse value", "size =       1234; reverse = ; " + stamp + "; camera = ;", true, 1234, ""},
+        {"size digits split", "size =     12 34; reverse = 0; " + stamp + "; camera = ;", true, 12, ""},
+        {"size too big", "size = 9999999999; reverse = 0; " + stamp + "; camera = ;", true, 0, ""},
+        {"size of blanks", "size =           ; reverse = 0; " + stamp + "; camera = ;", true, 0, ""},
+        {"no camera item", "size =       1234; reverse = 0; " + stamp + ";", true, 1234, ""},
+        {"camera cut by the end", "size =       1234; reverse = 0; " + stamp + "; camera = Ga", true, 1234, "Ga"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& text = c.text;
+        Bytes frame = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xFE};
+        frame.push_back(static_cast<std::uint8_t>((text.size() + 2) >> 8));
+        frame.push_back(static_cast<std::uint8_t>((text.size() + 2) & 0xFF));
+        frame.insert(frame.end(), text.begin(), text.end());
+        frame.insert(frame.end(), {0xFF, 0xD9});
+
+        PlayInfo quick, byItems;
+        const bool read = ParseFrameComment(frame, quick);
+        EXPECT_EQ(read, c.read);
+        ASSERT_EQ(ParseFrameCommentByItems(frame, byItems), read);
+        if (!read)
+            continue;
+        EXPECT_EQ(quick.size, c.size);
+        EXPECT_EQ(quick.camera, c.camera);
+        EXPECT_EQ(quick.size, byItems.size);
+        EXPECT_EQ(quick.reverse, byItems.reverse);
+        EXPECT_EQ(quick.camera, byItems.camera);
+        EXPECT_TRUE(sameTime(quick.time, byItems.time));
+    }
+}
+
 // Damage of every kind ends the walk of that file at the last sound frame.
 TEST_F(PlaybackTest, DamagedFilesEndTheWalkBeforeTheDamage)
 {
@@ -185,6 +251,14 @@ TEST_F(PlaybackTest, DamagedFilesEndTheWalkBeforeTheDamage)
         {"size past the end", [&](Bytes& b, const auto& o) { setSize(b, o[2], "4000000000"); }, 2},
         {"size too big for 32 bits", [&](Bytes& b, const auto& o) { setSize(b, o[2], "9999999999"); }, 2},
         {"size of one byte", [&](Bytes& b, const auto& o) { setSize(b, o[6], "         1"); }, 7},
+        // Neither the exact length nor the length + 6: the frame is taken at
+        // its word, and the walk ends at the next "frame".
+        {"size 3 more than the frame", [&](Bytes& b, const auto& o) {
+             setSize(b, o[3], sizeDigits(o[4] - o[3] + 3).c_str());
+         }, 4},
+        {"last frame's size 5 more than the frame", [&](Bytes& b, const auto& o) {
+             setSize(b, o[9], sizeDigits(b.size() - o[9] + 5).c_str());
+         }, 9},
         {"garbage body", [](Bytes& b, const auto& o) {
              for (std::uint64_t k = o[5]; k < b.size(); ++k)
                  b[k] = static_cast<std::uint8_t>(k * 131 + 7);
@@ -229,6 +303,80 @@ TEST_F(PlaybackTest, DamagedFilesEndTheWalkBeforeTheDamage)
             ++frames;
         EXPECT_EQ(frames, c.frames);
         engine.ClosePlayFile(play);
+    }
+}
+
+// Frames whose comment says their length plus 6 (cameras that write their
+// own comment; every frame of older recordings) play whole, alone or mixed
+// with frames that say their exact length.
+TEST_F(PlaybackTest, FramesSayingTheirLengthPlusSixArePlayedWhole)
+{
+    struct Case {
+        const char* name;
+        std::string layout;  // a letter a frame: e exact length, p length + 6
+        bool finished;       // else the count comes from the walk
+    };
+    const Case cases[] = {
+        {"older recording, every frame length + 6", "pppppppp", true},
+        {"camera frames among built ones", "epeppeep", true},
+        {"length + 6 on the last frame only", "eeep", true},
+        {"a single frame", "p", true},
+        {"recording cut short", "ppepp", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t count = c.layout.size();
+        Bytes bytes = c.finished ? finishedHeader(static_cast<std::uint32_t>(count), frameTime(0),
+                                                  frameTime(static_cast<int>(count) - 1))
+                                 : unfinishedHeader();
+        std::vector<Bytes> frames;
+        std::vector<std::uint64_t> offsets;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int n = static_cast<int>(i);
+            frames.push_back(encodedFrame(n, frameTime(n), c.layout[i] == 'p' ? 6 : 0));
+            offsets.push_back(bytes.size());
+            bytes.insert(bytes.end(), frames.back().begin(), frames.back().end());
+        }
+        const fs::path path = write("20261217100000.rec", bytes);
+
+        RecordedFile file;
+        ASSERT_TRUE(file.open(path));
+        FrameWalker walker(file, lumo::recfile::Kind::Jpeg);
+        EXPECT_EQ(walker.walkAll(), count);
+
+        PlaybackEngine engine(lumo::recfile::Kind::Jpeg, {});
+        auto* play = engine.OpenPlayFile((folder_ / "*.rec").string(), true);
+        ASSERT_EQ(play != nullptr, c.finished) << "lists hold finished recordings only";
+        if (!play)
+            play = engine.OpenPlayFile(path.string(), true);
+        ASSERT_NE(play, nullptr);
+        FileHeaderInfo header;
+        ASSERT_TRUE(engine.ReadFirstFileHeader(play, header));
+        EXPECT_EQ(header.frameCount, count);
+        EXPECT_TRUE(sameTime(header.lastFrame, frameTime(static_cast<int>(count) - 1)));
+        std::vector<PlayInfo> infos;
+        PlayInfo info;
+        for (bool ok = engine.GetFirstPlayInfo(play, info); ok && infos.size() <= count;
+             ok = engine.GetNextPlayInfo(play, info))
+            infos.push_back(info);
+        engine.ClosePlayFile(play);
+        ASSERT_EQ(infos.size(), count);
+
+        for (std::size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(infos[i].offset, offsets[i]);
+            EXPECT_EQ(infos[i].size, frames[i].size()) << "the frame's own length";
+            EXPECT_TRUE(sameTime(infos[i].time, frameTime(static_cast<int>(i))));
+            const auto random = walker.frame(i);
+            ASSERT_TRUE(random);
+            EXPECT_EQ(random->size, frames[i].size());
+            // Extracted, it is the frame as stored: nothing of the next one.
+            const JpegTmpfile extracted = MakeJpegTmpfile(infos[i]);
+            ASSERT_EQ(extracted.status, kTmpfileOk);
+            const std::string text = kdtest::readFile(extracted.file);
+            EXPECT_EQ(Bytes(text.begin(), text.end()), frames[i]);
+            fs::remove(extracted.file);
+        }
     }
 }
 
@@ -359,7 +507,7 @@ TEST_F(PlaybackTest, FrameGoesToAPrivateTemporaryJpegFile)
     PlayInfo beyond = *frame;
     beyond.offset = fs::file_size(path) - 10;
     EXPECT_EQ(MakeJpegTmpfile(beyond).status, kTmpfileNotRead);
-    beyond.file = folder_ / "missing.rec";
+    beyond.file = (folder_ / "missing.rec").string();
     EXPECT_EQ(MakeJpegTmpfile(beyond).status, kTmpfileNotRead);
     fs::remove(first.file);
     fs::remove(second.file);

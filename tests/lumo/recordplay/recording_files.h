@@ -36,13 +36,15 @@ inline std::string comment(std::size_t size, const lumo::SystemTime& t, const st
     return text;
 }
 
-// A decodable JPEG frame whose comment carries its exact length and time t.
-inline std::vector<std::uint8_t> encodedFrame(int i, const lumo::SystemTime& t)
+// A decodable JPEG frame whose comment carries its length plus sizeExtra
+// (0 as this control writes it; 6 as cameras of types 11 and 20 write their
+// own comments, and as older recordings hold every frame) and time t.
+inline std::vector<std::uint8_t> encodedFrame(int i, const lumo::SystemTime& t, std::size_t sizeExtra = 0)
 {
     QImage image(64, 48, QImage::Format_RGB888);
     image.fill(QColor::fromHsv(i * 37 % 360, 200, 200));
     const std::size_t length = platform::jpeg::encode(image, 80, comment(0, t)).size();
-    return platform::jpeg::encode(image, 80, comment(length, t));
+    return platform::jpeg::encode(image, 80, comment(length + sizeExtra, t));
 }
 
 // A small frame: built header, `dataLength` bytes of scan data, FF D9.

@@ -2,6 +2,7 @@
 // notices, and the rules that keep recordings from harming each other.
 #include "lumo/recordplay/recording_engine.h"
 
+#include "file_size_limit.h"
 #include "lumo/picture/jfif.h"
 #include "lumo/recordplay/recorded_file_format.h"
 #include "platform/jpeg/jpeg.h"
@@ -411,57 +412,88 @@ TEST_F(RecordingTest, DiskLimitSimulationEndsSecondaryRecordingsAfterNFrames)
     EXPECT_EQ(notices[0].code, kStopLowDiskSpace);
 }
 
+// Real write errors: the file may not grow past a limit (EFBIG), as on a
+// full disk.
 TEST_F(RecordingTest, FailedWriteEndsOnceAndLeavesOnlyWholeFrames)
 {
+    const auto fr = frames(4);
+    const std::size_t twoFrames = recfile::kHeaderSize + fr[0].size() + fr[1].size();
     struct Case {
         const char* what;
-        bool partialThenError;  // else: the writer stops short (returns 0)
-        int expectedErrno;
-    } cases[] = {{"error after a partial write", true, EIO}, {"short write", false, ENOSPC}};
-    const auto fr = frames(4);
+        std::size_t limit;
+    } cases[] = {
+        {"part of the third frame lands, then the write fails", twoFrames + fr[2].size() / 2},
+        {"the third frame's first byte fails", twoFrames},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         notices.clear();
         kdtest::TempDir folder;
-        int frameNo = 0;
-        std::size_t doneInFrame = 0;
-        engine.setFrameWriter([&](int fd, const void* data, std::size_t length) -> ssize_t {
-            if (frameNo == 2) {  // third frame: half lands, then the disk fails
-                if (doneInFrame == 0) {
-                    doneInFrame = length / 2;
-                    return ::write(fd, data, length / 2);
-                }
-                if (c.partialThenError) {
-                    errno = EIO;
-                    return -1;
-                }
-                return 0;
-            }
-            const ssize_t n = ::write(fd, data, length);
-            if (n == static_cast<ssize_t>(length))
-                ++frameNo;
-            return n;
-        });
         auto h = engine.OpenRecordFile(folder / "x.rec");
         ASSERT_NE(h, nullptr);
-        EXPECT_EQ(write(h, fr[0]), fr[0].size());
-        EXPECT_EQ(write(h, fr[1]), fr[1].size());
-        EXPECT_EQ(write(h, fr[2]), 0u);
-        EXPECT_EQ(write(h, fr[3]), 0u) << "the recording has ended";
-        engine.CloseRecordFile(h, 0);
+        {
+            recordingtest::FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.active());
+            EXPECT_EQ(write(h, fr[0]), fr[0].size());
+            EXPECT_EQ(write(h, fr[1]), fr[1].size());
+            EXPECT_EQ(write(h, fr[2]), 0u);
+            EXPECT_EQ(write(h, fr[3]), 0u) << "the recording has ended";
+            engine.CloseRecordFile(h, 0);
+        }
         ASSERT_TRUE(kdtest::waitFor([&] { return !notices.empty(); }, std::chrono::seconds(2)));
         settle();
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].code, kStopFileError);
-        EXPECT_EQ(notices[0].info, c.expectedErrno);
+        EXPECT_EQ(notices[0].info, EFBIG);
 
         const std::string b = kdtest::readFile(folder / "x.rec");
         EXPECT_EQ(u32At(b, 8386), 2u);
-        ASSERT_EQ(b.size(), recfile::kHeaderSize + fr[0].size() + fr[1].size()) << "no partial frame left";
+        ASSERT_EQ(b.size(), twoFrames) << "no partial frame left";
         EXPECT_TRUE(recfile::isFinished(*recfile::parseHeader(
             std::span(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()))));
     }
-    engine.setFrameWriter({});
+}
+
+TEST_F(RecordingTest, FailedHeaderWriteLeavesNoFile)
+{
+    struct Case {
+        const char* what;
+        std::size_t limit;
+        bool notify;
+        std::size_t expectedNotices;
+    } cases[] = {
+        {"nothing can be written, notify", 0, true, 1},
+        {"half the header lands, notify", recfile::kHeaderSize / 2, true, 1},
+        {"half the header lands, quiet", recfile::kHeaderSize / 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notices.clear();
+        OpenOptions options;
+        options.notify = c.notify;
+        const fs::path file = dir / "20240102030405.rec";
+        {
+            recordingtest::FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.active());
+            EXPECT_EQ(engine.OpenRecordFile(file, options), nullptr);
+        }
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(engine.openRecordingCount(), 0u);
+        kdtest::waitFor([&] { return notices.size() >= c.expectedNotices && c.expectedNotices > 0; },
+                        std::chrono::milliseconds(c.expectedNotices > 0 ? 2000 : 50));
+        settle();
+        ASSERT_EQ(notices.size(), c.expectedNotices);
+        if (c.expectedNotices > 0) {
+            EXPECT_EQ(notices[0].msg, kStopMsg);
+            EXPECT_EQ(notices[0].code, kStopFileError);
+            EXPECT_EQ(notices[0].info, EFBIG);
+        }
+    }
+    // The name is free again: the next recording gets it.
+    auto h = engine.OpenRecordFile(dir / "20240102030405.rec");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(engine.recordingPath(h), dir / "20240102030405.rec");
+    engine.CloseRecordFile(h, 0);
 }
 
 TEST_F(RecordingTest, DeletingTheFileBeingRecordedIsRefused)

@@ -83,7 +83,7 @@ protected:
 TEST_F(Paths, HomeVariableWinsAndIsCreatedPrivate)
 {
     const fs::path home = dir / "home" / "nested";
-    kdtest::writeFile(install / "kd-m5u.ini", "");  // would qualify the install folder
+    kdtest::writeFile(install / "LUMO.INI", "");  // would qualify the install folder
     ScopedEnv env("KDM5U_HOME", home.string());
     EXPECT_EQ(paths::programFolder(), home);
     EXPECT_TRUE(fs::is_directory(home));
@@ -103,14 +103,14 @@ TEST_F(Paths, ProgramFolderIsChosenOnceUntilReset)
 
 TEST_F(Paths, InstallFolderHoldingTheSettingsFileIsTheProgramFolder)
 {
-    kdtest::writeFile(install / "KD-M5U.INI", "; settings\r\n");
+    kdtest::writeFile(install / "LUMO.INI", "; settings\r\n");
     EXPECT_EQ(paths::programFolder(), install);
     EXPECT_FALSE(fs::exists(dataHome));
 }
 
 TEST_F(Paths, InstallFolderWithoutSettingsFileFallsBackToTheDataHome)
 {
-    fs::create_directory(install / "kd-m5u.ini");  // a folder of that name is not the file
+    fs::create_directory(install / "LUMO.INI");  // a folder of that name is not the file
     EXPECT_EQ(paths::programFolder(), dataHome / "kd-m5u");
 }
 
@@ -118,7 +118,7 @@ TEST_F(Paths, ReadOnlyInstallFolderFallsBackToTheDataHome)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root can write to any folder";
-    kdtest::writeFile(install / "kd-m5u.ini", "");
+    kdtest::writeFile(install / "LUMO.INI", "");
     fs::permissions(install, fs::perms::owner_read | fs::perms::owner_exec);
     const fs::path chosen = paths::programFolder();
     fs::permissions(install, fs::perms::owner_all);
@@ -127,19 +127,19 @@ TEST_F(Paths, ReadOnlyInstallFolderFallsBackToTheDataHome)
 
 TEST_F(Paths, DataHomeFolderIsCreatedPrivateAndSeededWithoutOverwriting)
 {
-    kdtest::writeFile(install / "defaults" / "kd-m5u.ini", "; default settings\r\n");
-    kdtest::writeFile(install / "defaults" / "Lumo.ini", "default lumo");
+    kdtest::writeFile(install / "defaults" / "Lumo.ini", "; default settings\r\n");
+    kdtest::writeFile(install / "defaults" / "recordplay.ini", "default recording settings");
     fs::create_directory(install / "defaults" / "subfolder");
     const fs::path target = dataHome / "kd-m5u";
     fs::create_directories(target);
-    kdtest::writeFile(target / "LUMO.INI", "mine");
+    kdtest::writeFile(target / "RECORDPLAY.INI", "mine");
     ::chmod(target.c_str(), 0755);
 
     EXPECT_EQ(paths::programFolder(), target);
-    EXPECT_EQ(kdtest::readFile(target / "kd-m5u.ini"), "; default settings\r\n");
-    EXPECT_EQ(fileMode(target / "kd-m5u.ini"), 0600u);
-    EXPECT_EQ(kdtest::readFile(target / "LUMO.INI"), "mine");
-    EXPECT_FALSE(fs::exists(target / "Lumo.ini"));
+    EXPECT_EQ(kdtest::readFile(target / "Lumo.ini"), "; default settings\r\n");
+    EXPECT_EQ(fileMode(target / "Lumo.ini"), 0600u);
+    EXPECT_EQ(kdtest::readFile(target / "RECORDPLAY.INI"), "mine");
+    EXPECT_FALSE(fs::exists(target / "recordplay.ini"));
     EXPECT_FALSE(fs::exists(target / "subfolder"));
 
     fs::remove_all(dataHome);
@@ -147,7 +147,7 @@ TEST_F(Paths, DataHomeFolderIsCreatedPrivateAndSeededWithoutOverwriting)
     EXPECT_EQ(paths::programFolder(), target);
     EXPECT_EQ(fileMode(dataHome), 0700u);
     EXPECT_EQ(fileMode(target), 0700u);
-    EXPECT_EQ(kdtest::readFile(target / "Lumo.ini"), "default lumo");
+    EXPECT_EQ(kdtest::readFile(target / "Lumo.ini"), "; default settings\r\n");
 }
 
 TEST_F(Paths, DataHomeDefaultsToHomeLocalShare)

@@ -109,6 +109,15 @@ TEST_F(CamsimFaults, TruncateAndOversizeChangeTheLength)
     EXPECT_TRUE(std::all_of(big->bytes.begin() + 10, big->bytes.end(), [](auto b) { return b == 0; }));
 }
 
+TEST_F(CamsimFaults, StartFlagMarkSetsTheFlagWordOfOneCommandsReplies)
+{
+    sim.markStartFlagInReplies(1, camsim::code::kGetVersion);
+    EXPECT_EQ(toHex(ask("02 00 00 00")), "02 00 00 00 00 00") << "another command";
+    EXPECT_EQ(toHex(ask(kVersion)), "21 00 00 80 0c 00 14 00 6e 00");
+    EXPECT_EQ(toHex(ask(kVersion)), kVersionReply) << "one reply only";
+    EXPECT_FALSE(sim.startFlag()) << "the camera's own flag stays clear";
+}
+
 TEST_F(CamsimFaults, ForcedResultWordReplacesTheResultFieldOnly)
 {
     sim.forceResultWord(camsim::code::kGetVersion, -3);

@@ -644,6 +644,14 @@ TEST_F(CamsimFrames, LostPageComesWithResendUntilTheFrameIsBlocked)
     ASSERT_EQ(gone.size(), 10u);
     EXPECT_EQ(le16(gone, 8), 0);
     EXPECT_EQ(le16(resend(300, 3), 8), 320) << "the fault counted one resend";
+
+    // An answer that says the page comes, and no page after it.
+    sim.answerResendWithoutPage(1);
+    const Bytes promise = resend(300, 2);
+    ASSERT_EQ(promise.size(), 10u);
+    EXPECT_EQ(le16(promise, 8), 1);
+    EXPECT_FALSE(client.receive(kSilenceTimeout)) << "no page follows";
+    EXPECT_EQ(le16(resend(300, 2), 8), 320) << "the fault counted one resend";
     EXPECT_EQ(le16(resend(300, static_cast<std::uint16_t>(count + 1)), 8), 0) << "no such page";
     EXPECT_EQ(le16(resend(301, 1), 8), 0) << "no such frame";
 

@@ -1,0 +1,50 @@
+#pragma once
+// The program's forms by name, loaded on first use: referring to a form that
+// is not loaded loads it, hidden, which runs its load procedure (the form's
+// constructor). A form is a
+// top-level QWidget whose objectName is the form's name.
+//
+// The application core cannot see the windows of the other areas, so each
+// area registers a loader for its forms; the program's entry wires them up.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace app::core::forms {
+
+using Loader = std::function<QWidget*()>;
+
+// Sets (or, with an empty loader, removes) how the form `name` is loaded.
+void setLoader(const QString& name, Loader loader);
+
+// The loaded form, or nullptr; never loads it.
+QWidget* loaded(const QString& name);
+
+// The form, loaded (hidden) when it is not loaded yet; nullptr when no loader
+// is registered for it or the loader fails.
+QWidget* get(const QString& name);
+
+template <typename Form>
+Form* get(const QString& name)
+{
+    return qobject_cast<Form*>(get(name));
+}
+
+template <typename Form>
+Form* loaded(const QString& name)
+{
+    return qobject_cast<Form*>(loaded(name));
+}
+
+// Unloads the form: hides it and deletes it once control returns to the
+// event loop. A later get() loads a fresh one. Nothing happens when the form
+// is not loaded.
+void unload(const QString& name);
+
+// Unloads every loaded form at once (deleting it) and forgets every loader:
+// the program's end, and tests.
+void unloadAll();
+
+}  // namespace app::core::forms

@@ -1,0 +1,129 @@
+#include "app/core/start_up.h"
+
+#include "app/core/external_controllers.h"
+#include "app/core/form_controls.h"
+#include "app/core/forms.h"
+#include "app/core/numbered_messages.h"
+#include "app/core/session_state.h"
+#include "app/core/startup_settings.h"
+#include "app/core/time_stamp_settings.h"
+#include "app/core/twips.h"
+#include "app/core/ui_text.h"
+#include "platform/paths/paths.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStyle>
+#include <QWidget>
+
+#include <system_error>
+
+namespace app::core {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void takeScreenMetrics(SessionState& s)
+{
+    const QStyle* style = QApplication::style();
+    s.CaptionHeight = style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+    s.FrameWidth = style ? style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth) : 0;
+    const TwipsPerPixel twips = twipsPerPixel();
+    s.TwipsPerPixelX = twips.x;
+    s.TwipsPerPixelY = twips.y;
+}
+
+void findProgramFiles(SessionState& s)
+{
+    s.AppPath = platform::paths::programFolder();
+    s.SettingsIni = platform::paths::programFile("Lumo.ini");
+    s.LocalizeFile = findUiTextFile(s.AppPath, platform::paths::installFolder());
+    s.TitleSection = QStringLiteral("TITLE_BROWSER");
+}
+
+void deleteStaleCameraIndex()
+{
+    std::error_code ignored;
+    fs::remove(platform::paths::programFile(kCameraIndexFileName), ignored);
+}
+
+void showSplash()
+{
+    if (QWidget* splash = forms::get(QStringLiteral("frmWork_OpeningSplash"))) {
+        splash->show();
+        splash->repaint();
+    }
+}
+
+void resetExternalLinks(SessionState& s)
+{
+    s.ExtCtrlWnd = 0;
+    s.ExtCtrlMsgBusy = false;
+    s.AlarmExeProcess1 = 0;
+    s.AlarmExeProcess2 = 0;
+    s.AlarmExeProcess3 = 0;
+    s.AlarmExeProcess4 = 0;
+}
+
+void loadMainControlWindow()
+{
+    QWidget* main = forms::get(QStringLiteral("frm_Main_ControlBig"));
+    if (auto* status = formControl<QLabel>(main, "lblCamStatus"))
+        status->clear();
+}
+
+void hideMailbox()
+{
+    if (QWidget* mailbox = forms::loaded(QStringLiteral("frmHide_MsgBox")))
+        mailbox->hide();
+}
+
+}  // namespace
+
+StartupResult Main(const QString& commandLine, InstanceLock& lock)
+{
+    SessionState& s = session();
+    takeScreenMetrics(s);
+    findProgramFiles(s);
+
+    if (lock.acquire(s.AppPath) == InstanceLock::Outcome::HeldElsewhere) {
+        ShowMessage(324);
+        return StartupResult::Refused;
+    }
+
+    deleteStaleCameraIndex();
+    showSplash();
+    s.DefaultRecFolder = QString::fromStdString(s.AppPath.string());
+    resetSessionFlags(s);
+
+    QStringList controllers;
+    s.ExtCtrlCount = RegEnumSubKeys(platform::RegistryHive::LocalMachine, kExternalControlKey, controllers);
+    resetExternalLinks(s);
+    blankCameraPasswords(s);
+    s.SnapOrder.fill(0);
+    s.CommandLine = commandLine;
+    // The camera control finds its own sections of the settings file through
+    // the current directory.
+    if (!platform::paths::enterProgramFolder())
+        qWarning("kd-m5u: cannot make %s the current directory", s.AppPath.c_str());
+    s.CamListIndex = -1;
+    s.DegreeUnit = GetLangText(QStringLiteral("UNIT_A"), QStringLiteral("1"));
+
+    readTimeStampSettings(s.SettingsIni, s);
+    SaveTimeStampSettings();
+    readMotionDetectionColours(s.SettingsIni, s);
+    readAlarmRunModes(s.SettingsIni, s);
+    readTimeouts(s.SettingsIni, s);
+    readSteps(s.SettingsIni, s);
+    readBurstSettings(s.SettingsIni, s);
+
+    loadMainControlWindow();
+    // A password entered while the command-line camera connected during the
+    // main window's load is not kept.
+    blankCameraPasswords(s);
+    hideMailbox();
+    return StartupResult::Started;
+}
+
+}  // namespace app::core

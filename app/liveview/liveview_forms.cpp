@@ -1,0 +1,15 @@
+#include "app/liveview/liveview_forms.h"
+
+#include "app/core/forms.h"
+#include "app/liveview/frmCamW_P8.h"
+#include "app/liveview/frm_Main_ControlBig.h"
+
+namespace app::liveview {
+
+void registerLiveviewForms()
+{
+    core::forms::setLoader(QStringLiteral("frm_Main_ControlBig"), [] { return new frm_Main_ControlBig(); });
+    core::forms::setLoader(QStringLiteral("frmCamW_P8"), [] { return new frmCamW_P8(); });
+}
+
+}  // namespace app::liveview

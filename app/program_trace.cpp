@@ -1,0 +1,82 @@
+#include "app/program_trace.h"
+
+#include "platform/presenter/presenter.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace app {
+
+namespace {
+
+using platform::presenter::Answer;
+using platform::presenter::Prompt;
+
+// A text as one quoted field: backslash, quote and line breaks escaped.
+QString quoted(const QString& text)
+{
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            out += QLatin1Char('\\') + QString(c);
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else
+            out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+Answer answerByDefault(const Prompt& prompt)
+{
+    const Answer answer = platform::presenter::defaultAnswer(prompt);
+    traceLine(QStringLiteral("prompt %1 %2 %3 -> %4")
+                  .arg(QLatin1String(platform::presenter::kindName(prompt.kind)), quoted(prompt.caption),
+                       quoted(prompt.text), platform::presenter::answerText(prompt, answer)));
+    return answer;
+}
+
+bool isForm(const QObject* object)
+{
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    return widget && widget->isWindow() && widget->objectName().startsWith(QLatin1String("frm"));
+}
+
+}  // namespace
+
+void traceLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+ProgramTrace::ProgramTrace()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+    platform::presenter::setScript(answerByDefault);
+}
+
+ProgramTrace::~ProgramTrace()
+{
+    platform::presenter::setScript({});
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool ProgramTrace::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && isForm(watched))
+        traceLine(QStringLiteral("%1 %2").arg(event->type() == QEvent::Show ? QLatin1String("shown")
+                                                                             : QLatin1String("hidden"),
+                                              watched->objectName()));
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace app

@@ -1,0 +1,25 @@
+#pragma once
+// The program's trace for tests and scripted runs (--trace): every form
+// shown or hidden and every prompt, one line each on standard output; each
+// prompt is answered with its default answer, so nothing waits for a user.
+
+#include <QObject>
+
+namespace app {
+
+class ProgramTrace : public QObject {
+    Q_OBJECT
+
+public:
+    // Installs itself on the application and as the presenter's script.
+    ProgramTrace();
+    ~ProgramTrace() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// One line on standard output, flushed.
+void traceLine(const QString& line);
+
+}  // namespace app

@@ -1,0 +1,79 @@
+#include "stream/graph/audio_output_stream.h"
+
+namespace stream::graph {
+
+AudioOutputStream::AudioOutputStream(Filter& filter, GraphLog log)
+    : SourceStream(filter, "AUDIO OUT"), log_(std::move(log))
+{
+}
+
+AudioOutputStream::~AudioOutputStream()
+{
+    inactive();
+}
+
+void AudioOutputStream::setSupplier(Supplier supplier)
+{
+    std::lock_guard lock(mutex_);
+    supplier_ = std::move(supplier);
+}
+
+void AudioOutputStream::setOfferedType(std::optional<MediaType> type)
+{
+    std::lock_guard lock(mutex_);
+    offered_ = std::move(type);
+}
+
+int AudioOutputStream::deliverErrors() const
+{
+    std::lock_guard lock(mutex_);
+    return deliverErrors_;
+}
+
+std::optional<MediaType> AudioOutputStream::mediaType(int position) const
+{
+    if (position != 0)
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    return offered_ ? *offered_ : defaultAudioType();
+}
+
+bool AudioOutputStream::checkMediaType(const MediaType& type) const
+{
+    return type.major == MajorType::Audio;
+}
+
+Result AudioOutputStream::decideBufferSize(AllocatorProperties& wanted)
+{
+    wanted.buffers = 1;
+    wanted.bufferSize = kBufferSize;
+    return kOk;
+}
+
+Result AudioOutputStream::fillBuffer(MediaSample& sample)
+{
+    Supplier supplier;
+    {
+        std::lock_guard lock(mutex_);
+        supplier = supplier_;
+    }
+    if (!supplier) {
+        sample.setLength(0);
+        sample.startTime = sample.endTime = 0;
+        return kFalse;
+    }
+    return supplier(sample);
+}
+
+void AudioOutputStream::onDeliverError(Result error)
+{
+    int total = 0;
+    {
+        std::lock_guard lock(mutex_);
+        total = ++deliverErrors_;
+    }
+    log_.write(kLogResult, "!!! DeliverError[A] 0x%08x(%ld) sample time %d - %d total:%d",
+               static_cast<unsigned>(error), static_cast<long>(error), 0, 0, total);
+}
+
+}  // namespace stream::graph

@@ -1,0 +1,84 @@
+#pragma once
+// The MPEG-4 Part 2 decoder filter, on libavcodec: its input takes video
+// object planes of an M4S2 type, whose format block carries the decoder
+// configuration (the video object and video object layer headers); its output
+// hands on decoded pictures, 32 bits a pixel, which libswscale writes
+// straight into the picture that is shown.
+//
+// The decoder runs with the low-delay flag: the cameras send Simple-profile
+// streams without bidirectional planes, and without the flag the decoder
+// would hold every picture back until the next plane came.
+//
+// The planes are handed to libavcodec by reference (the sample stays alive
+// until the decoder lets go of it), not copied. Empty samples are ignored.
+// A plane the decoder refuses is counted and reported as a failed delivery;
+// the next plane is decoded as usual.
+
+#include "stream/graph/filter.h"
+#include "stream/graph/graph_log.h"
+#include "stream/graph/picture_pool.h"
+
+#include <cstdint>
+#include <mutex>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace stream::graph {
+
+class Mpeg4Decoder : public Filter {
+public:
+    static constexpr const char* kFilterName = "MPEG-4 Decoder";
+
+    struct Stats {
+        std::uint64_t planes = 0;    // non-empty samples received
+        std::uint64_t pictures = 0;  // pictures handed on
+        std::uint64_t errors = 0;    // planes or pictures the decoder refused
+    };
+
+    explicit Mpeg4Decoder(GraphLog log);
+    ~Mpeg4Decoder() override;
+
+    int pinCount() const override { return 2; }
+    Pin* pin(int index) override;
+    Result stop() override;
+
+    Stats stats() const;
+    // Whether `type` is one this decoder takes (an M4S2 video type with a
+    // readable format block).
+    static bool accepts(const MediaType& type);
+
+private:
+    class Input;
+    class Output;
+
+    OutputPin& outputPin();
+    Result open(const MediaType& type);
+    void close();
+    Result decode(const SampleRef& sample);
+    Result drain(const MediaSample& from);
+    Result handOn(const MediaSample& from);
+    Result endOfStream();
+    void flush();
+
+    const GraphLog log_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<Output> output_;
+
+    // Guards the codec state: decoding runs on the streaming thread,
+    // connecting and stopping on the graph's thread.
+    mutable std::mutex codecLock_;
+    AVCodecContext* context_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    SwsContext* scaler_ = nullptr;
+    bool ended_ = false;  // end of stream drained the decoder; flush before reuse
+    PicturePool pictures_;
+    int width_ = 0;
+    int height_ = 0;
+    Stats stats_;
+};
+
+}  // namespace stream::graph

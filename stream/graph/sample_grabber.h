@@ -1,0 +1,65 @@
+#pragma once
+// The sample grabber ("Grabber"): passes decoded pictures on unchanged (the
+// same sample, by reference) and keeps the last one, from which a snapshot
+// is taken. The snapshot is a 24-bit device-independent bitmap: rows
+// bottom-up, blue-green-red, each row padded to a multiple of 4 bytes.
+//
+// Keeping the picture costs a reference, not a copy; the 24-bit rows are
+// made only when a snapshot is asked for.
+
+#include "stream/graph/filter.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace stream::graph {
+
+struct Dib24 {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bits;
+
+    static std::size_t stride(int width) { return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3}; }
+};
+
+class SampleGrabber : public Filter {
+public:
+    static constexpr const char* kFilterName = "Grabber";
+
+    // Called with every picture that passes, on the streaming thread, before
+    // it is handed on; it must not hold the graph up.
+    using Callback = std::function<void(const MediaSample& picture)>;
+
+    SampleGrabber();
+    ~SampleGrabber() override;
+
+    void setCallback(Callback callback);
+
+    int pinCount() const override { return 2; }
+    Pin* pin(int index) override;
+
+    // The last picture as a 24-bit bitmap; false before the first picture.
+    bool currentBuffer(Dib24& out) const;
+    // The last picture itself (shared, not copied); null before the first.
+    QImage lastPicture() const;
+    std::uint64_t pictures() const;
+    // Forgets the last picture (a new stream starts).
+    void clear();
+
+private:
+    class Input;
+    class Output;
+
+    Result receive(const SampleRef& sample);
+
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<Output> output_;
+    mutable std::mutex mutex_;
+    Callback callback_;
+    QImage last_;
+    std::uint64_t pictures_ = 0;
+};
+
+}  // namespace stream::graph

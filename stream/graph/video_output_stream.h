@@ -1,0 +1,99 @@
+#pragma once
+// The push source's video output ("VIDEO OUT"): a queue of video object
+// planes that its owner pushes in, and a streaming thread that hands them on
+// one per sample at the pacing interval of the graph mode.
+//
+// Fill, on the streaming thread:
+// - paused: nothing is taken from the queue (the picture stands) and an empty
+//   sample goes out every 10 ms;
+// - running: wait for the pacing deadline, then take the oldest plane
+//   (waiting up to 10 ms for one; an empty sample goes out when none comes).
+//   Deadlines lie on a grid one interval apart, so waking a little late does
+//   not slow the rate down; a plane that comes after an idle spell (queue
+//   empty past its deadline) goes out at once and starts a new grid.
+// Each plane is timed from the running sample time for 20 ms; it is not a
+// sync point.
+//
+// Delivery errors are counted and logged; so is a delivery whose three
+// phases took more than 350 ms.
+
+#include "stream/graph/graph_log.h"
+#include "stream/graph/source_stream.h"
+#include "stream/graph/vop_queue.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+
+namespace stream::graph {
+
+class VideoOutputStream : public SourceStream {
+public:
+    static constexpr std::size_t kBufferSize = 409600;
+    static constexpr std::chrono::milliseconds kSampleDuration{20};
+    static constexpr std::chrono::milliseconds kIdleWait{10};
+    static constexpr std::chrono::milliseconds kPushTimeWarning{350};
+
+    struct Stats {
+        int queued = 0;  // planes waiting now
+        VopQueue::Counts counts;
+        std::int64_t sampleStart = 0;  // times of the last plane handed on
+        std::int64_t sampleEnd = 0;
+        int deliverErrors = 0;
+        std::uint64_t delivered = 0;  // planes handed on
+        // Sums of the three phases of the planes handed on (microseconds).
+        std::uint64_t getBufferMicros = 0;
+        std::uint64_t fillMicros = 0;
+        std::uint64_t deliverMicros = 0;
+    };
+
+    VideoOutputStream(Filter& filter, GraphLog log);
+    ~VideoOutputStream() override;
+
+    // The graph mode (1 to 6): the offered type and the pacing interval.
+    void setGraphMode(int mode);
+    int graphMode() const;
+    std::chrono::milliseconds pacing() const;
+    // Overrides the mode's pacing interval until the next setGraphMode (0:
+    // no pacing); for measuring how the queue behaves at another interval.
+    void setPacing(std::chrono::milliseconds interval);
+    // A type to offer instead of the mode's (the stream server's format);
+    // nothing returns to the mode's.
+    void setOfferedType(std::optional<MediaType> type);
+
+    // Queues a copy of one plane: 1 queued, 0 dropped. `before` gets the
+    // number of planes queued before this one.
+    int push(std::span<const std::uint8_t> bytes, int* before = nullptr);
+    void clearQueue();
+    Stats stats() const;
+
+    std::optional<MediaType> mediaType(int position) const override;
+    bool checkMediaType(const MediaType& type) const override;
+
+protected:
+    Result fillBuffer(MediaSample& sample) override;
+    void onDeliverError(Result error) override;
+    void onPhaseTimes(const MediaSample& sample, const PhaseTimes& times) override;
+    Result decideBufferSize(AllocatorProperties& wanted) override;
+    void requestPosted() override;
+
+private:
+    bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point until);
+
+    const GraphLog log_;
+    mutable std::mutex mutex_;  // the queue, the mode and the counters
+    std::condition_variable wake_;
+    VopQueue queue_{kBufferSize};
+    int mode_ = 1;
+    std::chrono::milliseconds pacing_{20};
+    std::optional<MediaType> offered_;
+    // Pacing: the earliest time the next plane may go out.
+    std::optional<Clock::time_point> deadline_;
+    std::int64_t runningTime_ = 0;
+    Stats stats_;
+};
+
+}  // namespace stream::graph

@@ -1,0 +1,52 @@
+#pragma once
+// The video window: a child of the control's video host window that covers
+// the host's client area (plus one pixel each way) and paints the newest
+// picture at the place the zoom gives (video_placement.h), black around it.
+// It follows the host's size. GUI thread only.
+
+#include "stream/graph/picture_slot.h"
+#include "stream/graph/video_placement.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace stream::graph {
+
+class VideoWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    VideoWindow(std::shared_ptr<PictureSlot> slot, QWidget* host);
+    ~VideoWindow() override;
+
+    // Sets the zoom and places the window over the host; `nominalWidth` and
+    // `nominalHeight` are the picture size used until a picture arrives.
+    void place(int zoomRate, const CustomRectangles& custom, int nominalWidth, int nominalHeight);
+    // The placement for the current host size and picture.
+    Placement placement() const;
+    QWidget* host() const { return host_; }
+
+public slots:
+    // A new picture waits in the slot (queued from the streaming thread).
+    void pictureArrived();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fitToHost();
+
+    std::shared_ptr<PictureSlot> slot_;
+    QWidget* host_;
+    int zoomRate_ = 100;
+    CustomRectangles custom_;
+    int nominalWidth_ = 0;
+    int nominalHeight_ = 0;
+    // The picture painted last, kept so that a repaint without a new picture
+    // (an expose) paints it again.
+    PictureSlot::Picture current_;
+};
+
+}  // namespace stream::graph

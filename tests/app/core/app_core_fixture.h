@@ -1,0 +1,95 @@
+#pragma once
+// Shared set-up for the application core's tests: a private program folder
+// and registry stores, a fresh session record and form registry, the
+// current directory put back afterwards, and a presenter script that keeps
+// every prompt and answers it from `answers` (else with its default), so no
+// prompt ever waits.
+
+#include "app/core/forms.h"
+#include "app/core/session_state.h"
+#include "platform/paths/paths.h"
+#include "platform/presenter/presenter.h"
+#include "test_support.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+using platform::presenter::Answer;
+using platform::presenter::Button;
+using platform::presenter::Prompt;
+
+// The UI-text file delivered with the program.
+inline fs::path deliveredUiTextFile()
+{
+    return fs::path(KD_SOURCE_DIR) / "localize" / "Lumo.ini";
+}
+
+class AppCoreTest : public ::testing::Test {
+protected:
+    kdtest::TempDir dir;
+    fs::path home = dir / "home";
+    std::vector<Prompt> prompts;
+    std::deque<Answer> answers;
+
+    void SetUp() override
+    {
+        savedCwd_ = fs::current_path();
+        fs::create_directories(home);
+        ::setenv("KDM5U_HOME", home.c_str(), 1);
+        ::setenv("KDM5U_REGISTRY_USER", (dir / "user-registry.ini").c_str(), 1);
+        ::setenv("KDM5U_REGISTRY_MACHINE", (dir / "machine-registry.ini").c_str(), 1);
+        platform::paths::resetForTests();
+        app::core::forms::unloadAll();
+        app::core::session() = app::core::SessionState{};
+        script_.emplace([this](const Prompt& prompt) {
+            prompts.push_back(prompt);
+            if (answers.empty())
+                return platform::presenter::defaultAnswer(prompt);
+            const Answer answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+    }
+
+    void TearDown() override
+    {
+        app::core::forms::unloadAll();
+        kdtest::pumpEvents(std::chrono::milliseconds(0));
+        script_.reset();
+        fs::current_path(savedCwd_);
+        ::unsetenv("KDM5U_REGISTRY_MACHINE");
+        ::unsetenv("KDM5U_REGISTRY_USER");
+        ::unsetenv("KDM5U_HOME");
+        platform::paths::resetForTests();
+        app::core::session() = app::core::SessionState{};
+    }
+
+    // Writes a UI-text file and makes it the session's.
+    fs::path useUiText(const std::string& content)
+    {
+        const fs::path file = dir / "localize" / "Lumo.ini";
+        fs::create_directories(file.parent_path());
+        kdtest::writeFile(file, content);
+        app::core::session().LocalizeFile = file;
+        return file;
+    }
+
+private:
+    fs::path savedCwd_;
+    std::optional<platform::presenter::ScopedScript> script_;
+};
+
+// The value of section/key of a profile file, nullopt when missing.
+std::optional<std::string> iniValue(const fs::path& file, const char* section, const char* key);
+
+}  // namespace apptest

@@ -1,0 +1,283 @@
+// The real program as a child process with a private program folder and
+// registry: it starts with an empty program folder, shows the splash and
+// then the main control window, on the offscreen platform and in a real X
+// server; a second copy is refused with message 324 while the first runs on.
+// Every child is bounded in time and ended by the test.
+
+#include "platform/profile/profile_file.h"
+#include "test_support.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path deliveredUiTextFile()
+{
+    return fs::path(KD_SOURCE_DIR) / "localize" / "Lumo.ini";
+}
+
+std::string deliveredText(const char* section, const char* key)
+{
+    const auto bytes = platform::profile::readFileBytes(deliveredUiTextFile());
+    return bytes ? platform::ProfileText::lookup(*bytes, section, key).value_or("") : "";
+}
+
+// One child process whose standard output is read line by line.
+class Child {
+public:
+    Child(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+    {
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start(program, args);
+        started_ = process_.waitForStarted(10000);
+    }
+    ~Child()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    bool started() const { return started_; }
+    bool running() const { return process_.state() == QProcess::Running; }
+
+    // Waits until a line equal to `line` has been printed.
+    bool waitForLine(const std::string& line, std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            collect();
+            for (const std::string& l : lines_)
+                if (l == line)
+                    return true;
+            if (std::chrono::steady_clock::now() >= end || process_.state() == QProcess::NotRunning)
+                return false;
+            process_.waitForReadyRead(100);
+        }
+    }
+
+    // Waits for the end; kills the child when the time is up. The exit code,
+    // or nullopt when it did not end normally in time.
+    std::optional<int> finish(std::chrono::milliseconds timeout)
+    {
+        const bool ended = process_.waitForFinished(static_cast<int>(timeout.count()));
+        if (!ended) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+        collect();
+        if (!ended || process_.exitStatus() != QProcess::NormalExit)
+            return std::nullopt;
+        return process_.exitCode();
+    }
+
+    void terminate()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    const std::vector<std::string>& lines()
+    {
+        collect();
+        return lines_;
+    }
+    std::string errors() { return process_.readAllStandardError().toStdString(); }
+
+private:
+    void collect()
+    {
+        pending_ += process_.readAllStandardOutput().toStdString();
+        for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
+            lines_.push_back(pending_.substr(0, nl));
+            pending_.erase(0, nl + 1);
+        }
+    }
+
+    QProcess process_;
+    bool started_ = false;
+    std::string pending_;
+    std::vector<std::string> lines_;
+};
+
+// The lines that tell forms shown and hidden, in order.
+std::vector<std::string> formLines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> forms;
+    for (const std::string& line : lines)
+        if (line.rfind("shown ", 0) == 0 || line.rfind("hidden ", 0) == 0)
+            forms.push_back(line);
+    return forms;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+class Program : public ::testing::Test {
+protected:
+    kdtest::TempDir dir;
+    fs::path home = dir / "home";
+
+    QProcessEnvironment environment(const char* platform = "offscreen") const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", platform);
+        env.insert("KDM5U_HOME", QString::fromStdString(home.string()));
+        env.insert("KDM5U_REGISTRY_USER", QString::fromStdString((dir / "user-registry.ini").string()));
+        env.insert("KDM5U_REGISTRY_MACHINE", QString::fromStdString((dir / "machine-registry.ini").string()));
+        return env;
+    }
+
+    // What a run with an empty program folder leaves there.
+    void expectFreshProgramFolder()
+    {
+        const fs::path ini = home / "Lumo.ini";
+        const std::string content = kdtest::readFile(ini);
+        EXPECT_NE(content.find("[TimeStamp]"), std::string::npos);
+        EXPECT_NE(content.find("[MotionDetection]"), std::string::npos);
+        for (const char* absent : {"[timeout]", "[Step]", "[Local]", "[Alarm]"})
+            EXPECT_EQ(content.find(absent), std::string::npos) << absent;
+        EXPECT_FALSE(fs::exists(home / "inf.$$$"));
+        struct stat st {};
+        ASSERT_EQ(::stat((home / "kd-m5u.lock").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+};
+
+const std::vector<std::string> kSplashThenMain = {"shown frmWork_OpeningSplash", "hidden frmWork_OpeningSplash",
+                                                  "shown frm_Main_ControlBig"};
+
+TEST_F(Program, StartsOffscreenWithAnEmptyProgramFolderShowingTheSplashThenTheMainWindow)
+{
+    Child program(KDM5U_EXE, {"--trace", "--quit-after", "4000"}, environment());
+    ASSERT_TRUE(program.started());
+    const std::optional<int> exit = program.finish(90s);
+    ASSERT_EQ(exit, 0) << program.errors();
+
+    std::vector<std::string> forms = formLines(program.lines());
+    ASSERT_GE(forms.size(), kSplashThenMain.size());
+    forms.resize(kSplashThenMain.size());
+    EXPECT_EQ(forms, kSplashThenMain);
+    EXPECT_FALSE(contains(program.lines(), "prompt "));
+    expectFreshProgramFolder();
+}
+
+TEST_F(Program, ASecondInstanceIsRefusedWithMessage324AndTheFirstRunsOn)
+{
+    Child first(KDM5U_EXE, {"--trace", "--quit-after", "120000"}, environment());
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitForLine("shown frm_Main_ControlBig", 60s)) << first.errors();
+
+    Child second(KDM5U_EXE, {"--trace"}, environment());
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.finish(60s), 1) << second.errors();
+    const std::string refusal = "prompt message \"" + deliveredText("TITLE_BROWSER", "1") + "\" \"" +
+                                deliveredText("MSG_CRITICAL", "324") + "\" -> OK";
+    EXPECT_EQ(second.lines(), std::vector<std::string>{refusal});
+
+    // The first copy still runs and still shows its main control window.
+    kdtest::pumpEvents(500ms);
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(formLines(first.lines()).back(), "shown frm_Main_ControlBig");
+    first.terminate();
+}
+
+// A real X server for the program, ended with the test.
+class Xvfb {
+public:
+    Xvfb()
+    {
+        const QString binary = QStandardPaths::findExecutable("Xvfb");
+        if (binary.isEmpty())
+            return;
+        process_.start(binary, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!process_.waitForStarted(10000))
+            return;
+        std::string out;
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (out.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end
+               && process_.state() == QProcess::Running) {
+            process_.waitForReadyRead(200);
+            out += process_.readAllStandardOutput().toStdString();
+        }
+        if (out.find('\n') != std::string::npos)
+            display_ = ":" + QString::fromStdString(out.substr(0, out.find('\n'))).trimmed();
+    }
+    ~Xvfb()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000))
+                process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    bool available() const { return !QStandardPaths::findExecutable("Xvfb").isEmpty(); }
+    const QString& display() const { return display_; }
+
+private:
+    QProcess process_;
+    QString display_;
+};
+
+TEST_F(Program, StartsInARealXServerAndShowsTheMainWindowOnTheScreen)
+{
+    Xvfb x;
+    if (!x.available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
+
+    QProcessEnvironment env = environment("xcb");
+    env.insert("DISPLAY", x.display());
+    env.remove("WAYLAND_DISPLAY");
+    // The X keyboard library hands strndup a name without a terminating NUL
+    // (strndup reads at most its length, so this is sound); the sanitizer's
+    // strict string checks would stop the program there.
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+    const fs::path shot = dir / "screen.png";
+    Child program(KDM5U_EXE, {"--trace", "--quit-after", "5000", "--screenshot", QString::fromStdString(shot.string())},
+                  env);
+    ASSERT_TRUE(program.started());
+    ASSERT_EQ(program.finish(90s), 0) << program.errors();
+
+    std::vector<std::string> forms = formLines(program.lines());
+    ASSERT_GE(forms.size(), kSplashThenMain.size());
+    forms.resize(kSplashThenMain.size());
+    EXPECT_EQ(forms, kSplashThenMain);
+    expectFreshProgramFolder();
+
+    // The screen shows the main control window in its middle, on the black
+    // root window of the server.
+    const QImage screen(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_EQ(screen.size(), QSize(1024, 768));
+    EXPECT_EQ(screen.pixelColor(2, 2), QColor(Qt::black));
+    EXPECT_NE(screen.pixelColor(512, 384), QColor(Qt::black));
+}
+
+}  // namespace
