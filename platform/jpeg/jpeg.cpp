@@ -18,27 +18,22 @@ namespace platform::jpeg {
 
 namespace {
 
-// One decompressor and one compressor per thread, made on first use and
-// destroyed when the thread ends.
-//
-// A handle that has reported an error is replaced: after some errors in the
-// headers the decompressor keeps failing every later file with the same
-// message.
-class Handle {
+// A TurboJPEG handle (null when it could not be made), destroyed with the
+// object.
+class TjHandle {
 public:
-    explicit Handle(bool compressor) : compressor_(compressor), handle_(make()) {}
-    ~Handle() { destroy(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
+    explicit TjHandle(tjhandle handle) : handle_(handle) {}
+    ~TjHandle() { destroy(); }
+    TjHandle(const TjHandle&) = delete;
+    TjHandle& operator=(const TjHandle&) = delete;
     tjhandle get() const { return handle_; }
-    void reset()
+    void replace(tjhandle handle)
     {
         destroy();
-        handle_ = make();
+        handle_ = handle;
     }
 
 private:
-    tjhandle make() const { return compressor_ ? tjInitCompress() : tjInitDecompress(); }
     void destroy()
     {
         if (handle_)
@@ -46,22 +41,26 @@ private:
         handle_ = nullptr;
     }
 
-    bool compressor_;
     tjhandle handle_;
 };
 
-Handle& decompressorHandle()
-{
-    thread_local Handle handle(false);
-    return handle;
-}
+// Every file is read with a decompressor of its own. A decompressor keeps
+// the Huffman and quantization tables of the files it has read (for streams
+// that send their tables once and leave them out of later pictures), and a
+// file that uses a table it does not define would decode with a table of an
+// earlier file: one damaged frame would spoil the frames after it, and a
+// file's result would depend on what came before it. Making and destroying
+// a handle takes under a microsecond; decoding a 640x480 frame takes about
+// two milliseconds.
+TjHandle newDecompressor() { return TjHandle(tjInitDecompress()); }
 
-tjhandle decompressor() { return decompressorHandle().get(); }
-void resetDecompressor() { decompressorHandle().reset(); }
-
-Handle& compressorHandle()
+// One compressor per thread, made on first use and destroyed when the thread
+// ends: every encode sets all of its tables, so nothing carries over from
+// one picture to the next. A compressor that has reported an error is
+// replaced.
+TjHandle& compressor()
 {
-    thread_local Handle handle(true);
+    thread_local TjHandle handle(tjInitCompress());
     return handle;
 }
 
@@ -84,10 +83,8 @@ bool readHeader(tjhandle handle, std::span<const std::uint8_t> file, Header& hea
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
     if (tjDecompressHeader3(handle, file.data(), static_cast<unsigned long>(file.size()), &width, &height,
                             &subsampling, &colourspace)
-        != 0) {
-        resetDecompressor();
+        != 0)
         return false;
-    }
     // Four-component pictures do not convert to BGR.
     if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
         return false;
@@ -123,8 +120,9 @@ bool endsWithEoi(std::span<const std::uint8_t> file)
 
 bool GetPictureInfo(std::span<const std::uint8_t> file, PictureInfo& info)
 {
+    const TjHandle decompressor = newDecompressor();
     Header header;
-    if (!readHeader(decompressor(), file, header))
+    if (!readHeader(decompressor.get(), file, header))
         return false;
     info.left = 0;
     info.top = 0;
@@ -232,22 +230,21 @@ void clearRowFill(std::uint8_t* bits, std::size_t stride, std::size_t pixelBytes
             std::memset(bits + static_cast<std::size_t>(y) * stride + pixelBytes, 0, stride - pixelBytes);
 }
 
-// Decodes a file whose headers were read into `target`: rows `pitch` bytes
-// apart, 3 bytes per pixel in the given TurboJPEG pixel format and order.
-bool decodeRows(std::span<const std::uint8_t> file, const Header& header, std::uint8_t* target,
-                std::size_t pitch, int pixelFormat, int flags)
+// Decodes a file whose headers `decompressor` has read into `target`: rows
+// `pitch` bytes apart, 3 bytes per pixel in the given TurboJPEG pixel format
+// and order.
+bool decodeRows(tjhandle decompressor, std::span<const std::uint8_t> file, const Header& header,
+                std::uint8_t* target, std::size_t pitch, int pixelFormat, int flags)
 {
     const CompletedFile input(file);
     // Any warning (corrupt data, premature end) makes the result -1: only a
     // clean decode counts. Scans are limited so that crafted progressive
     // files cannot take unbounded time.
-    const int rc = tjDecompress2(decompressor(), input.data().data(), static_cast<unsigned long>(input.data().size()),
+    const int rc = tjDecompress2(decompressor, input.data().data(), static_cast<unsigned long>(input.data().size()),
                                  target, header.width, static_cast<int>(pitch), header.height, pixelFormat,
                                  flags | TJFLAG_LIMITSCANS);
-    if (rc != 0) {
-        resetDecompressor();
+    if (rc != 0)
         return false;
-    }
     clearRowFill(target, pitch, static_cast<std::size_t>(header.width) * 3, header.height);
     return true;
 }
@@ -257,13 +254,16 @@ bool decodeRows(std::span<const std::uint8_t> file, const Header& header, std::u
 bool decodeToDib(std::span<const std::uint8_t> file, std::uint8_t* target, std::size_t capacity, int& width,
                  int& height)
 {
+    if (!target)
+        return false;
+    const TjHandle decompressor = newDecompressor();
     Header header;
-    if (!target || !readHeader(decompressor(), file, header))
+    if (!readHeader(decompressor.get(), file, header))
         return false;
     const std::size_t stride = dibStride(header.width);
     if (stride * static_cast<std::size_t>(header.height) > capacity)
         return false;
-    if (!decodeRows(file, header, target, stride, TJPF_BGR, TJFLAG_BOTTOMUP))
+    if (!decodeRows(decompressor.get(), file, header, target, stride, TJPF_BGR, TJFLAG_BOTTOMUP))
         return false;
     width = header.width;
     height = header.height;
@@ -273,7 +273,7 @@ bool decodeToDib(std::span<const std::uint8_t> file, std::uint8_t* target, std::
 bool decodeToImage(std::span<const std::uint8_t> file, QImage& image, std::size_t capacity, bool turned)
 {
     Header header;
-    if (!readHeader(decompressor(), file, header))
+    if (!readHeader(newDecompressor().get(), file, header))
         return false;
     if (static_cast<std::size_t>(header.width) * 4 * static_cast<std::size_t>(header.height) > capacity)
         return false;
@@ -319,7 +319,7 @@ std::optional<Dib> GetPicture(std::span<const std::uint8_t> file)
 
 std::vector<std::uint8_t> encode(const QImage& image, int quality, std::string_view comment)
 {
-    tjhandle handle = compressorHandle().get();
+    tjhandle handle = compressor().get();
     if (!handle || image.isNull())
         return {};
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
@@ -332,7 +332,7 @@ std::vector<std::uint8_t> encode(const QImage& image, int quality, std::string_v
         file.assign(out, out + outSize);
     tjFree(out);
     if (rc != 0)
-        compressorHandle().reset();
+        compressor().replace(tjInitCompress());
     if (file.empty() || comment.empty())
         return file;
 

@@ -6,8 +6,10 @@
 // the picture), 3 bytes per pixel in the order blue, green, red, each row
 // padded with zero or more bytes to a multiple of 4 bytes (dibStride).
 //
-// Every function may be called from several threads at once; each thread
-// uses its own decoder and encoder.
+// Every function may be called from several threads at once. Each call reads
+// its file with a decoder of its own, so a file gives the same result
+// whatever was decoded before it (on any thread); each thread has its own
+// encoder.
 
 #include <QImage>
 

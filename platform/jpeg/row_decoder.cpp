@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -47,8 +48,11 @@ void progressMonitor(j_common_ptr cinfo)
         std::longjmp(errorsOf(cinfo).jump, 1);
 }
 
-// One decompressor per thread, made on first use. After a failed decode it
-// is aborted, which makes it fit for the next file.
+// A decompressor for one file. None is kept for the next file: a
+// decompressor keeps the Huffman and quantization tables of the files it has
+// read, and a file that uses a table it does not define would decode with a
+// table of an earlier file (so that one damaged frame could spoil the frames
+// after it).
 struct Decompressor {
     Decompressor()
     {
@@ -85,33 +89,29 @@ bool decodeRgb32Rows(std::span<const std::uint8_t> file, int width, int height, 
 {
     if (file.empty() || file.size() > std::numeric_limits<unsigned long>::max() || width < 1 || height < 1)
         return false;
-    thread_local Decompressor decompressor;
-    if (!decompressor.made)
+    // On the heap, so that what the decoder changes in it keeps its value
+    // after the jump back from an error.
+    const auto decompressor = std::make_unique<Decompressor>();
+    if (!decompressor->made)
         return false;
-    jpeg_decompress_struct* cinfo = &decompressor.cinfo;
-    decompressor.errors.warned = false;
-    // Between here and the end only trivially destructible objects live in
-    // this frame, so the jump back from an error skips no destructor; the
-    // callbacks run to their end before the decoder is called again.
-    if (setjmp(decompressor.errors.jump)) {
-        jpeg_abort_decompress(cinfo);
+    jpeg_decompress_struct* cinfo = &decompressor->cinfo;
+    // Between here and the end only trivially destructible objects are made
+    // in this frame, so the jump back from an error skips no destructor; the
+    // callbacks run to their end before the decoder is called again. The
+    // decompressor is destroyed on every way out.
+    if (setjmp(decompressor->errors.jump))
         return false;
-    }
     jpeg_mem_src(cinfo, file.data(), static_cast<unsigned long>(file.size()));
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK || cinfo->image_width != static_cast<JDIMENSION>(width)
-        || cinfo->image_height != static_cast<JDIMENSION>(height)) {
-        jpeg_abort_decompress(cinfo);
+        || cinfo->image_height != static_cast<JDIMENSION>(height))
         return false;
-    }
     // 0xffRRGGBB as a 32-bit value: blue first in memory on this machine
     // (the filler byte is written as 0xFF).
     cinfo->out_color_space = kRgb32;
     jpeg_start_decompress(cinfo);
     if (cinfo->output_components != 4 || cinfo->output_width != static_cast<JDIMENSION>(width)
-        || cinfo->output_height != static_cast<JDIMENSION>(height)) {
-        jpeg_abort_decompress(cinfo);
+        || cinfo->output_height != static_cast<JDIMENSION>(height))
         return false;
-    }
     JSAMPROW rows[kBatch];
     while (cinfo->output_scanline < cinfo->output_height) {
         const int first = static_cast<int>(cinfo->output_scanline);
@@ -119,14 +119,12 @@ bool decodeRgb32Rows(std::span<const std::uint8_t> file, int width, int height, 
         for (int i = 0; i < count; ++i)
             rows[i] = rowFor(first + i);
         const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, static_cast<JDIMENSION>(count));
-        if (got == 0) {  // cannot happen with data in memory, but would loop
-            jpeg_abort_decompress(cinfo);
+        if (got == 0)  // cannot happen with data in memory, but would loop
             return false;
-        }
         done(first, static_cast<int>(got));
     }
     jpeg_finish_decompress(cinfo);
-    return !decompressor.errors.warned;
+    return !decompressor->errors.warned;
 }
 
 }  // namespace platform::jpeg::detail

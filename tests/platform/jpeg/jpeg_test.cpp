@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -387,6 +390,199 @@ TEST_F(JpegFiles, DecodesOnSeveralThreadsAtOnce)
         }
     }
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+// What each way of reading a file gives: the header, the DIB decode and the
+// image decode upright and turned. Pictures count only where the decode
+// reported success (a failed decode may leave its target partly written).
+struct Readings {
+    bool headerOk = false;
+    pj::PictureInfo info;
+    std::optional<pj::Dib> dib;
+    std::optional<QImage> upright;
+    std::optional<QImage> turned;
+};
+
+Readings readEveryWay(const Bytes& file)
+{
+    Readings r;
+    r.headerOk = pj::GetPictureInfo(file, r.info);
+    r.dib = pj::GetPicture(file);
+    for (const bool turned : {false, true}) {
+        QImage image;
+        if (pj::decodeToImage(file, image, 1 << 20, turned))
+            (turned ? r.turned : r.upright) = image;
+    }
+    return r;
+}
+
+// Reads `before` (when there is one) every way and then `file`, on a thread
+// of their own, whose decoders have seen no other file.
+Readings readAfter(const Bytes* before, const Bytes& file)
+{
+    Readings r;
+    std::thread([&] {
+        if (before)
+            readEveryWay(*before);
+        r = readEveryWay(file);
+    }).join();
+    return r;
+}
+
+void expectSameReadings(const Readings& got, const Readings& want)
+{
+    EXPECT_EQ(got.headerOk, want.headerOk);
+    EXPECT_EQ(got.info.width, want.info.width);
+    EXPECT_EQ(got.info.height, want.info.height);
+    ASSERT_EQ(got.dib.has_value(), want.dib.has_value());
+    if (got.dib)
+        EXPECT_TRUE(got.dib->bits == want.dib->bits) << "DIB pixels differ";
+    EXPECT_EQ(got.upright.has_value(), want.upright.has_value());
+    EXPECT_TRUE(got.upright == want.upright) << "upright image differs";
+    EXPECT_EQ(got.turned.has_value(), want.turned.has_value());
+    EXPECT_TRUE(got.turned == want.turned) << "turned image differs";
+}
+
+// The file without those of its segments before the first scan that `drop`
+// picks by marker and first byte of the segment (a table's class and number).
+Bytes withoutSegments(const Bytes& file, const std::function<bool(std::uint8_t, std::uint8_t)>& drop)
+{
+    Bytes out(file.begin(), file.begin() + 2);
+    std::size_t at = 2;
+    while (at + 5 <= file.size() && file[at] == 0xFF && file[at + 1] != 0xDA) {
+        const std::size_t end = at + 2 + (file[at + 2] << 8 | file[at + 3]);
+        if (end > file.size())
+            break;
+        if (!drop(file[at + 1], file[at + 4]))
+            out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                       file.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
+    }
+    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
+    return out;
+}
+
+void appendSegment(Bytes& out, std::uint8_t marker, const Bytes& body)
+{
+    const std::size_t length = body.size() + 2;
+    out.insert(out.end(), {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// A file of our encoder that defines, after its scan (where they no longer
+// change its own picture), quantization tables 0-3 and DC and AC Huffman
+// tables 0-3 unlike any an encoder writes. A decoder that kept the tables of
+// the files it read would hand these to a later file that uses a table it
+// does not define, table 2 and 3 among them.
+Bytes withTablesAfterScan(const QImage& picture)
+{
+    Bytes file = pj::encode(picture, 75);
+    if (file.size() < 4)
+        return {};
+    Bytes tables;
+    for (std::uint8_t id = 0; id < 4; ++id) {
+        Bytes quant{id};
+        for (int k = 0; k < 64; ++k)
+            quant.push_back(static_cast<std::uint8_t>(1 + 2 * ((k * 7 + id * 13) % 120)));
+        appendSegment(tables, 0xDB, quant);
+        // DC: 12 codes of 4 bits, the symbols in a turned order.
+        Bytes dc{id, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        for (int symbol = 11; symbol >= 0; --symbol)
+            dc.push_back(static_cast<std::uint8_t>((symbol + id) % 12));
+        appendSegment(tables, 0xC4, dc);
+        // AC: 162 codes of 8 bits.
+        Bytes ac{static_cast<std::uint8_t>(0x10 | id), 0, 0, 0, 0, 0, 0, 0, 162, 0, 0, 0, 0, 0, 0, 0, 0};
+        for (int symbol = 0; symbol < 162; ++symbol)
+            ac.push_back(static_cast<std::uint8_t>((symbol + 37 * id) % 162));
+        appendSegment(tables, 0xC4, ac);
+    }
+    file.insert(file.end() - 2, tables.begin(), tables.end());  // before the end-of-image marker
+    return file;
+}
+
+Bytes testData(const std::string& name)
+{
+    return toBytes(kdtest::readFile(std::filesystem::path(KD_SOURCE_DIR) / "tests/platform/jpeg/data" / name));
+}
+
+// A file decodes the same whatever was decoded before it. The decoders keep
+// the Huffman and quantization tables of the files they have read; a file
+// that uses a table it does not define must not pick one of those up. For
+// every ordered pair of files, the second one read after the first (every
+// way) must read as it does alone. The files: a damaged frame and a
+// progressive file whose first scan uses a Huffman table the file defines
+// only later (the pair fuzzing found: after the damaged frame the second
+// file decoded differently upright and turned); a file that defines every
+// table slot after its scan and a progressive file whose first scan uses a
+// DC table it defines nowhere (the pair fuzzing found next: read after the
+// first, the second decoded turned but not upright); and real encoders'
+// files, among them ones with their own Huffman tables, frames that leave
+// out tables (cameras' frames may leave out the typical Huffman tables) and
+// files without their end-of-image marker.
+TEST_F(JpegFiles, DecodesEachFileAsIfAlone)
+{
+    struct File {
+        std::string name;
+        Bytes bytes;
+        std::optional<bool> decodesAlone = std::nullopt;  // where it matters to the pairs
+    };
+    std::vector<File> files = {
+        {"damaged frame", testData("decoder_state_1_damaged.jpg")},
+        {"progressive, uses a table before it is defined", testData("decoder_state_2_next.jpg")},
+        {"defines every table after its scan", withTablesAfterScan(bandImage(16, 16)), true},
+        {"progressive, uses a DC table defined nowhere", testData("decoder_state_3_undefined_dc_table.jpg"), false},
+    };
+    for (const File& f : files)
+        ASSERT_FALSE(f.bytes.empty()) << f.name;
+    if (toolInstalled("cjpeg")) {
+        const QImage pattern = bandImage(40, 24);
+        const Bytes typical = withCjpeg(pattern);
+        const Bytes noHuffmanTables = withoutSegments(typical, [](std::uint8_t marker, std::uint8_t) {
+            return marker == 0xC4;
+        });
+        const Bytes noChromaQuantTable = withoutSegments(typical, [](std::uint8_t marker, std::uint8_t table) {
+            return marker == 0xDB && table == 0x01;
+        });
+        ASSERT_LT(noHuffmanTables.size() + 400, typical.size());
+        ASSERT_EQ(noChromaQuantTable.size() + 69, typical.size());
+        // Alone, a frame without Huffman tables decodes with the typical
+        // ones; one without the quantization table it uses is refused.
+        const auto typicalDib = pj::GetPicture(typical);
+        const auto noHuffmanDib = pj::GetPicture(noHuffmanTables);
+        ASSERT_TRUE(typicalDib && noHuffmanDib);
+        EXPECT_EQ(noHuffmanDib->bits, typicalDib->bits);
+        EXPECT_FALSE(readAfter(nullptr, noChromaQuantTable).dib.has_value());
+        files.push_back({"typical", typical});
+        files.push_back({"own Huffman tables", withCjpeg(pattern, {"-optimize"})});
+        files.push_back({"progressive", withCjpeg(pattern, {"-progressive"})});
+        files.push_back({"greyscale", withCjpeg(pattern, {"-grayscale"})});
+        files.push_back({"no Huffman tables", noHuffmanTables});
+        files.push_back({"no chroma quantization table", noChromaQuantTable});
+        // Decoded through a copy that gets the end-of-image marker added.
+        files.push_back({"no end-of-image marker", Bytes(typical.begin(), typical.end() - 2)});
+        const Bytes progressive = withCjpeg(bandImage(24, 40), {"-progressive"});
+        files.push_back({"progressive, no end-of-image marker", Bytes(progressive.begin(), progressive.end() - 2)});
+    } else {
+        std::printf("cjpeg is not installed: only the stored files\n");
+    }
+
+    for (const File& file : files) {
+        const Readings alone = readAfter(nullptr, file.bytes);
+        // Every way of decoding gives the same answer, and the turned
+        // picture is the upright one turned.
+        EXPECT_EQ(alone.upright.has_value(), alone.dib.has_value()) << file.name;
+        EXPECT_EQ(alone.turned.has_value(), alone.dib.has_value()) << file.name;
+        if (alone.upright && alone.turned)
+            EXPECT_TRUE(*alone.turned == alone.upright->mirrored(true, true)) << file.name;
+        if (file.decodesAlone) {
+            EXPECT_TRUE(alone.headerOk) << file.name;
+            EXPECT_EQ(alone.dib.has_value(), *file.decodesAlone) << file.name;
+        }
+        for (const File& before : files) {
+            SCOPED_TRACE(file.name + " after " + before.name);
+            expectSameReadings(readAfter(&before.bytes, file.bytes), alone);
+        }
+    }
 }
 
 // Our encoder's files are read by the real decoder tools: baseline JFIF of
