@@ -144,7 +144,7 @@ namespace {
 
 // Mirrors a row of 32-bit pixels in place: pixel i and pixel pixels-1-i
 // change places. Four pixels from each end at a time where SSE2 is there.
-void mirrorRow(std::uint32_t* row, int pixels)
+void mirrorRowSse2(std::uint32_t* row, int pixels)
 {
     int left = 0, right = pixels;  // pixels [left, right) are still to be mirrored
 #if defined(__SSE2__)
@@ -158,6 +158,37 @@ void mirrorRow(std::uint32_t* row, int pixels)
     }
 #endif
     std::reverse(row + left, row + right);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same with eight pixels from each end at a time, for processors with
+// AVX2 (chosen at run time: the build targets plain x86-64).
+__attribute__((target("avx2"))) void mirrorRowAvx2(std::uint32_t* row, int pixels)
+{
+    int left = 0, right = pixels;
+    const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    for (; right - left >= 16; left += 8, right -= 8) {
+        __m256i* a = reinterpret_cast<__m256i*>(row + left);
+        __m256i* b = reinterpret_cast<__m256i*>(row + right - 8);
+        const __m256i fromLeft = _mm256_loadu_si256(a);
+        const __m256i fromRight = _mm256_loadu_si256(b);
+        _mm256_storeu_si256(a, _mm256_permutevar8x32_epi32(fromRight, reversed));
+        _mm256_storeu_si256(b, _mm256_permutevar8x32_epi32(fromLeft, reversed));
+    }
+    mirrorRowSse2(row + left, right - left);
+}
+#endif
+
+void mirrorRow(std::uint32_t* row, int pixels)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        mirrorRowAvx2(row, pixels);
+        return;
+    }
+#endif
+    mirrorRowSse2(row, pixels);
 }
 
 // The file as the decoders take it. Without its end-of-image marker a
