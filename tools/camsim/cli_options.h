@@ -2,6 +2,8 @@
 
 // Command-line options of the camsim program.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@ SimulatorOptions defaultProgramOptions();
 
 struct CliOptions {
     SimulatorOptions simulator = defaultProgramOptions();
+    // When set, the RTSP responder of the MPEG-4 stream listens on this
+    // port (0: any free port) beside the command port.
+    std::optional<std::uint16_t> rtspPort;
     bool logRequests = false;
     bool help = false;
 };
@@ -25,7 +30,7 @@ struct CliParse {
 
 // Parses the arguments after the program name:
 //   --bind ADDR  --port N  --type-code N  --camera-type N  --version N
-//   --start-flag-clear  --log  --help
+//   --rtsp-port N  --start-flag-clear  --log  --help
 // (each valued option also as --name=value). The bind address must be an
 // IPv4 address in 127.0.0.0/8.
 CliParse parseCommandLine(const std::vector<std::string>& args);

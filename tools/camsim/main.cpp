@@ -5,10 +5,12 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/camsim/cli_options.h"
+#include "tools/camsim/rtsp/rtsp_responder.h"
 #include "tools/camsim/simulator.h"
 
 int main(int argc, char** argv)
@@ -47,8 +49,28 @@ int main(int argc, char** argv)
                 static_cast<unsigned>(simulator.port()));
     std::fflush(stdout);
 
+    // The MPEG-4 stream's RTSP responder, on the simulator's address, in the
+    // format the simulated camera's settings ask for at each SETUP.
+    std::unique_ptr<camsim::RtspResponder> rtsp;
+    if (parsed.options.rtspPort) {
+        camsim::RtspResponderOptions rtspOptions;
+        rtspOptions.bindAddress = simulator.address();
+        rtspOptions.port = *parsed.options.rtspPort;
+        rtspOptions.formatSource = [&simulator] { return camsim::streamFormatOf(simulator.state()); };
+        rtsp = std::make_unique<camsim::RtspResponder>(rtspOptions);
+        if (!rtsp->start()) {
+            std::fprintf(stderr, "camsim: RTSP: %s\n", rtsp->lastError().c_str());
+            simulator.stop();
+            return 1;
+        }
+        std::printf("camsim RTSP listening on %s:%u\n", rtsp->address().c_str(),
+                    static_cast<unsigned>(rtsp->port()));
+        std::fflush(stdout);
+    }
+
     int received = 0;
     sigwait(&stopSignals, &received);
+    rtsp.reset();
     simulator.stop();
     return 0;
 }

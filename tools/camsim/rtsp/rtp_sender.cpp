@@ -1,8 +1,16 @@
 #include "tools/camsim/rtsp/rtp_sender.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace camsim {
 
 namespace {
+
+// What a short datagram keeps of its GOV: less than the configuration header.
+constexpr std::size_t kShortDatagramGovBytes = 20;
+// The other sender of the foreign-address fault.
+constexpr const char* kForeignAddress = "127.0.0.2";
 
 void putU16(Bytes& out, std::size_t at, std::uint16_t value)
 {
@@ -82,17 +90,39 @@ bool RtpSender::running() const
 
 void RtpSender::run(std::stop_token stop, Endpoint to)
 {
-    GovEncoder encoder(options_.format);
-    const StreamFormat format = encoder.format();
-    const auto govPeriod = framePeriod(format.rateMode) * format.govFrames;
+    auto encoder = std::make_unique<GovEncoder>(options_.format);
+    StreamFormat format = encoder->format();
+    auto govPeriod = framePeriod(format.rateMode) * format.govFrames;
     std::uint16_t sequence = options_.firstSequence;
     auto due = std::chrono::steady_clock::now() + govPeriod;
+    UdpSocket foreign;
     while (!stop.stop_requested()) {
-        const std::uint32_t firstFrame = encoder.nextFrame();
-        const std::optional<Bytes> gov = encoder.nextGov();
+        bool silent = false;
+        bool cutShort = false;
+        bool fromForeign = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (switchTo_) {
+                encoder = std::make_unique<GovEncoder>(*switchTo_);
+                format = encoder->format();
+                govPeriod = framePeriod(format.rateMode) * format.govFrames;
+                switchTo_.reset();
+            }
+            silent = silent_;
+            if (!silent && shortDatagrams_ > 0) {
+                --shortDatagrams_;
+                cutShort = true;
+            }
+            if (!silent && foreignDatagrams_ > 0) {
+                --foreignDatagrams_;
+                fromForeign = true;
+            }
+        }
+        const std::uint32_t firstFrame = encoder->nextFrame();
+        const std::optional<Bytes> gov = encoder->nextGov();
         if (!gov) {
             std::lock_guard lock(mutex_);
-            error_ = encoder.error();
+            error_ = encoder->error();
             return;
         }
         {
@@ -103,6 +133,8 @@ void RtpSender::run(std::stop_token stop, Endpoint to)
                 return;
         }
         due += govPeriod;
+        if (silent)
+            continue;
         if (kRtpHeaderLength + gov->size() > kMaxDatagram) {
             std::lock_guard lock(mutex_);
             ++oversize_;
@@ -114,16 +146,43 @@ void RtpSender::run(std::stop_token stop, Endpoint to)
         putU16(datagram, 2, sequence++);
         putU32(datagram, 4, firstFrame * rtpTicksPerFrame(format.rateMode));
         putU32(datagram, 8, options_.ssrc);
-        datagram.insert(datagram.end(), gov->begin(), gov->end());
-        const bool sent = socket_.sendTo(datagram, to);
+        const std::size_t carried = cutShort ? std::min<std::size_t>(gov->size(), kShortDatagramGovBytes) : gov->size();
+        datagram.insert(datagram.end(), gov->begin(), gov->begin() + static_cast<std::ptrdiff_t>(carried));
+        if (fromForeign && !foreign.valid())
+            foreign = UdpSocket::bind(Endpoint{*parseIPv4(kForeignAddress), 0}, nullptr);
+        const bool sent = fromForeign ? foreign.valid() && foreign.sendTo(datagram, to) : socket_.sendTo(datagram, to);
         std::lock_guard lock(mutex_);
-        if (sent) {
+        if (sent && !cutShort && !fromForeign) {
             ++sent_;
             if (kept_.size() < options_.keptGovs)
                 kept_.push_back(*gov);
         }
         changed_.notify_all();
     }
+}
+
+void RtpSender::setSilent(bool silent)
+{
+    std::lock_guard lock(mutex_);
+    silent_ = silent;
+}
+
+void RtpSender::switchFormat(const StreamFormat& format)
+{
+    std::lock_guard lock(mutex_);
+    switchTo_ = format;
+}
+
+void RtpSender::sendShortDatagrams(int count)
+{
+    std::lock_guard lock(mutex_);
+    shortDatagrams_ = count;
+}
+
+void RtpSender::sendFromForeignAddress(int count)
+{
+    std::lock_guard lock(mutex_);
+    foreignDatagrams_ = count;
 }
 
 std::uint64_t RtpSender::datagramsSent() const

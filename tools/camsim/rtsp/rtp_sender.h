@@ -9,11 +9,17 @@
 // bind() takes the socket (its port is the server port SETUP names),
 // start() sends to a destination on a thread of its own, stop() ends that
 // thread. A GOV too long for one datagram is not sent (and counted).
+//
+// Faults, for the receiving side's tests, take effect from the next GOV:
+// silence (GOVs are made on time but not sent), a switch to another format
+// mid-stream, datagrams cut short after 20 bytes of their GOV, and
+// datagrams sent from another loopback address (127.0.0.2).
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +65,13 @@ public:
     void stop();
     bool running() const;
 
+    // Faults (see above). Counts are numbers of datagrams.
+    void setSilent(bool silent);
+    void switchFormat(const StreamFormat& format);
+    void sendShortDatagrams(int count);
+    void sendFromForeignAddress(int count);
+
+    // Whole GOVs sent from the bound socket (faulty datagrams not counted).
     std::uint64_t datagramsSent() const;
     std::uint64_t oversizeGovs() const;
     // The first keptGovs GOVs sent since start(), in order, without their
@@ -78,6 +91,10 @@ private:
     std::uint64_t sent_ = 0;
     std::uint64_t oversize_ = 0;
     std::vector<Bytes> kept_;
+    bool silent_ = false;
+    std::optional<StreamFormat> switchTo_;
+    int shortDatagrams_ = 0;
+    int foreignDatagrams_ = 0;
     std::string error_;
     std::jthread thread_;
 };

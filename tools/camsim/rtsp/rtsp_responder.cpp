@@ -234,6 +234,38 @@ std::uint64_t RtspResponder::datagramsSent() const
     return sender ? sender->datagramsSent() : 0;
 }
 
+bool RtspResponder::setStreamSilent(bool silent)
+{
+    const auto sender = impl_->currentSender();
+    if (sender)
+        sender->setSilent(silent);
+    return sender != nullptr;
+}
+
+bool RtspResponder::switchStreamFormat(const StreamFormat& format)
+{
+    const auto sender = impl_->currentSender();
+    if (sender)
+        sender->switchFormat(format);
+    return sender != nullptr;
+}
+
+bool RtspResponder::sendShortDatagrams(int count)
+{
+    const auto sender = impl_->currentSender();
+    if (sender)
+        sender->sendShortDatagrams(count);
+    return sender != nullptr;
+}
+
+bool RtspResponder::sendFromForeignAddress(int count)
+{
+    const auto sender = impl_->currentSender();
+    if (sender)
+        sender->sendFromForeignAddress(count);
+    return sender != nullptr;
+}
+
 std::vector<Bytes> RtspResponder::sentGovs() const
 {
     const auto sender = impl_->lastSender();

@@ -92,6 +92,13 @@ public:
     std::vector<Bytes> sentGovs() const;
     bool waitForDatagrams(std::uint64_t count, std::chrono::milliseconds timeout) const;
 
+    // Faults of the current session's stream (rtp_sender.h); false when no
+    // stream runs.
+    bool setStreamSilent(bool silent);
+    bool switchStreamFormat(const StreamFormat& format);
+    bool sendShortDatagrams(int count);
+    bool sendFromForeignAddress(int count);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

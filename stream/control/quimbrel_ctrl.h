@@ -1,0 +1,281 @@
+#pragma once
+// CQuimbrelCtrl: the streaming control "Quimbrel" (ProgID
+// QUIMBREL.QuimbrelCtrl.1).
+//
+// The direct camera road: a host sets RemoteIPAddress, CameraPort,
+// RtspPort, RtpRecvPort, Timeout, Password, OwnerHandle and TimeStampStyle
+// and calls StartStreaming; the control opens the camera's command channel,
+// checks the camera (type 11), asks its capture size and MPEG-4 settings,
+// configures the decoding graph, opens the RTSP session for "rtsp.mpg" and
+// receives the stream on its camera data receiver's thread. Each GOV reaches
+// the GUI thread as a message; the control checks it, writes the time
+// stamp into the owner window's caption and pushes its planes into the
+// graph. A keep-alive command goes to the camera every 20 seconds.
+// The stream ends by StopStreaming, or with EndStreaming 1 (frame size
+// changed), 2 (frame rate changed) or 3 (no data for ten times Timeout).
+//
+// Every event goes out both as a Qt signal and as the automation event of
+// the same name.
+
+#include "lumo/camera/camera_commands.h"
+#include "lumo/camera/camera_rtsp_client.h"
+#include "platform/automation/automation_object.h"
+#include "platform/automation/property_bag.h"
+#include "platform/window/message_target.h"
+#include "stream/camera/camera_data_receiver.h"
+#include "stream/control/stream_settings.h"
+#include "stream/graph/decoding_graph.h"
+
+#include <QMetaMethod>
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace stream::control {
+
+// The keep-alive timer (a timer number of the message target).
+inline constexpr unsigned kKeepAliveTimerId = 103;
+
+enum QuimbrelDispid : std::int32_t {
+    kDispidServerIpAddress = 1,
+    kDispidServerRtspPort = 2,
+    kDispidClientRtspPort = 3,
+    kDispidClientRtpPort = 4,
+    kDispidWindowSize = 5,
+    kDispidZoom = 6,
+    kDispidSrcRectX = 7,
+    kDispidSrcRectY = 8,
+    kDispidSrcRectWidth = 9,
+    kDispidSrcRectHeight = 10,
+    kDispidDestRectX = 11,
+    kDispidDestRectY = 12,
+    kDispidDestRectWidth = 13,
+    kDispidDestRectHeight = 14,
+    kDispidAutoPlay = 15,
+    kDispidFolderPath = 16,
+    kDispidClientHttpPort = 17,
+    kDispidMaxConnectCount = 18,
+    kDispidTimeout = 29,
+    kDispidCameraPort = 30,
+    kDispidRtspPort = 31,
+    kDispidRtpRecvPort = 32,
+    kDispidRemoteIPAddress = 33,
+    kDispidPassword = 34,
+    kDispidStartStreaming = 35,
+    kDispidStopStreaming = 36,
+    kDispidOwnerHandle = 37,
+    kDispidTimeStampStyle = 38,
+    kDispidReadyState = -525,
+    kDispidAboutBox = -552,
+};
+
+enum QuimbrelEventDispid : std::int32_t {
+    kEventEndStreaming = 2,
+    kEventChangeFrameSize = 3,
+    kEventReadyStateChange = -609,
+};
+
+// Results of StartStreaming and StopStreaming besides the RTSP client's
+// negative codes.
+enum StreamStatus : std::int16_t {
+    kStreamOk = 0,
+    kStreamChannelFailed = 1,
+    kStreamRefused = 2,
+    kStreamFailed = 5,
+    kStreamCameraFailure = 6,
+    kStreamNoAddress = 7,
+    kStreamNotSupported = 8,
+};
+
+class CQuimbrelCtrl : public platform::automation::AutomationObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::uint32_t kPropertyVersion = 0x00010000;
+    static constexpr std::int32_t kDefaultTimeout = 500;
+    static constexpr std::int32_t kDefaultCameraPort = 4000;
+    static constexpr std::int32_t kDefaultRtspPort = 554;
+    static constexpr std::int32_t kDefaultRtpRecvPort = 6970;
+    static constexpr std::chrono::milliseconds kKeepAliveInterval{20000};
+
+    CQuimbrelCtrl();
+    ~CQuimbrelCtrl() override;
+
+    const platform::automation::DispatchTable& dispatchTable() const override;
+    const platform::automation::EventTable& eventTable() const override;
+
+    // ---- Properties (every setter marks the control modified) ----
+    std::string GetServerIpAddress() const;  // the default server address when empty
+    void SetServerIpAddress(const std::string& value);
+    std::string GetServerRtspPort() const;  // "8554" when empty
+    void SetServerRtspPort(const std::string& value);
+    std::string GetClientRtspPort() const { return clientRtspPort_; }
+    void SetClientRtspPort(const std::string& value);
+    std::string GetClientRtpPort() const { return clientRtpPort_; }
+    void SetClientRtpPort(const std::string& value);
+    std::int32_t GetWindowSize() const { return windowSize_; }
+    void SetWindowSize(std::int32_t value);  // 0..3
+    std::int32_t GetZoom() const { return zoom_; }
+    void SetZoom(std::int32_t value);  // 0..5; applied to the video window
+    std::int32_t GetAutoPlay() const { return autoPlay_; }
+    void SetAutoPlay(std::int32_t value);  // 0..3
+    std::string GetFolderPath() const { return folderPath_; }
+    void SetFolderPath(const std::string& value);
+    std::string GetClientHttpPort() const { return clientHttpPort_; }
+    void SetClientHttpPort(const std::string& value);
+    std::int32_t GetMaxConnectCount() const { return maxConnectCount_; }
+    void SetMaxConnectCount(std::int32_t value);  // 0..10
+    std::int32_t GetTimeout() const { return timeout_; }
+    void SetTimeout(std::int32_t value);  // also the RTSP client's and the receiver's time-out
+    std::int32_t GetCameraPort() const { return cameraPort_; }
+    void SetCameraPort(std::int32_t value);
+    std::int32_t GetRtspPort() const { return rtspPort_; }
+    void SetRtspPort(std::int32_t value);
+    std::int32_t GetRtpRecvPort() const { return rtpRecvPort_; }
+    void SetRtpRecvPort(std::int32_t value);
+    std::string GetRemoteIPAddress() const { return remoteIPAddress_; }
+    void SetRemoteIPAddress(const std::string& value);
+    void SetPassword(const std::string& value);  // write-only, never saved
+    // A handle of registerOwnerWindow (owner_windows.h); 0 for none.
+    std::int32_t GetOwnerHandle() const { return ownerHandle_; }
+    void SetOwnerHandle(std::int32_t value);
+    std::int32_t GetTimeStampStyle() const { return timeStampStyle_; }
+    void SetTimeStampStyle(std::int32_t value);
+
+    // The stock ready state: complete (4) once the constructor has made the
+    // instance's command lock.
+    std::int32_t GetReadyState() const { return readyState_; }
+    // Shows the modal about dialog through the presenter, which names it
+    // "AboutBox" to scripts.
+    void AboutBox();
+
+    bool isModified() const { return modified_; }
+    void setModified(bool modified) { modified_ = modified; }
+
+    // Persistence: version 1.0, then the properties in DISPID-table order
+    // (see the .cpp); Password is never saved.
+    void DoPropExchange(platform::automation::PropertyExchange& exchange);
+    // A fresh instance: the exchange's defaults (TimeStampStyle 0).
+    void OnResetState();
+
+    // ---- The direct camera stream ----
+    // 0 started; 5 no RTSP client or receiver, or a query failed; 7 no
+    // address; 1 the channel did not open; 8 not a type-11 camera; 2 or 6 a
+    // query refused; a negative code of the RTSP client.
+    std::int16_t StartStreaming();
+    // 5 no RTSP client, 7 no address, else stops everything: 0.
+    std::int16_t StopStreaming();
+    bool streaming() const { return streaming_; }
+
+    // What StartStreaming chose and what the stream announced.
+    std::int32_t graphModeIndex() const { return graphModeIndex_; }
+    std::array<std::uint8_t, 3> streamConfiguration() const { return {rateByte_, widthByte_, heightByte_}; }
+    const std::string& sessionText() const { return sessionText_; }
+    // The latest GOV copy (1..3, 0 before one) and the copy of a number.
+    int latestGov() const { return latestGov_; }
+    const std::vector<std::uint8_t>& govCopy(int number) const { return govCopies_.at(number - 1); }
+
+    // Called with every GOV that passed the checks, before its planes go to
+    // the graph (tests watch the stream through it).
+    using GovObserver = std::function<void(std::span<const std::uint8_t> gov)>;
+    void setGovObserver(GovObserver observer) { govObserver_ = std::move(observer); }
+
+    // The interval of the keep-alive timer (tests shorten it).
+    void setKeepAliveInterval(std::chrono::milliseconds interval) { keepAliveInterval_ = interval; }
+
+    lumo::CameraCommands* channel() const { return channel_.get(); }
+    lumo::CameraRtspClient* rtspClient() const { return rtspClient_.get(); }
+    camera::CameraDataReceiver* dataReceiver() const { return receiver_.get(); }
+    graph::DecodingGraph& decodingGraph() { return graph_; }
+    const StreamSettings& settings() const { return settings_; }
+    platform::MessageTarget& messageTarget() { return target_; }
+    const std::string& instanceTag() const { return instanceTag_; }
+
+signals:
+    void EndStreaming(std::int16_t ErrorCode);
+    // The bound-property change notice of a property's DISPID (not an
+    // automation event).
+    void propertyChanged(std::int32_t dispid);
+    void ChangeFrameSize(std::int16_t Width, std::int16_t Height);
+    void ReadyStateChange();
+
+private:
+    template <class... Params, class... Args>
+    void raiseEvent(void (CQuimbrelCtrl::*signal)(Params...), Args... args);
+    void fireEventOf(const QMetaMethod& signal, std::vector<platform::automation::Variant> args);
+
+    void makeInstanceTag();
+    void markModified() { modified_ = true; }
+    void notifyChanged(std::int32_t dispid);
+    void applyZoom();
+    void stopEverything();
+    platform::LParam OnFrameData(platform::WParam w, platform::LParam l);
+    platform::LParam OnNoData(platform::WParam w, platform::LParam l);
+    void OnTimer(unsigned timerId);
+    void writeCaption();
+    // Checks a GOV and hands its planes to the graph.
+    void handleGov(int number, std::vector<std::uint8_t> gov);
+
+    // Persistent properties.
+    std::string serverIpAddress_;
+    std::string serverRtspPort_;
+    std::string clientRtspPort_ = "default";
+    std::string clientRtpPort_ = "default";
+    std::string clientHttpPort_ = "default";
+    std::int32_t maxConnectCount_ = 0;
+    std::int32_t zoom_ = 0;
+    std::string folderPath_ = "default";
+    std::int32_t autoPlay_ = 1;
+    std::int32_t windowSize_ = 0;
+    std::int32_t timeout_ = kDefaultTimeout;
+    std::int32_t cameraPort_ = kDefaultCameraPort;
+    std::string remoteIPAddress_;
+    std::int32_t rtspPort_ = kDefaultRtspPort;
+    std::int32_t rtpRecvPort_ = kDefaultRtpRecvPort;
+    std::int32_t ownerHandle_ = 0;
+    std::int32_t timeStampStyle_ = 2;
+    bool modified_ = false;
+    std::int32_t readyState_ = 0;
+
+    std::string instanceTag_;
+    std::filesystem::path tempFilePath_;
+    StreamSettings settings_;
+
+    std::unique_ptr<lumo::CameraCommands> channel_;
+    std::unique_ptr<lumo::CameraRtspClient> rtspClient_;
+    std::unique_ptr<camera::CameraDataReceiver> receiver_;
+    graph::DecodingGraph graph_;
+
+    bool streaming_ = false;
+    std::string sessionText_;
+    std::uint8_t rateByte_ = 0;
+    std::uint8_t widthByte_ = 0;
+    std::uint8_t heightByte_ = 0;
+    std::int32_t graphModeIndex_ = 1;
+    std::array<std::vector<std::uint8_t>, 3> govCopies_;
+    int latestGov_ = 0;
+    std::chrono::milliseconds keepAliveInterval_ = kKeepAliveInterval;
+    GovObserver govObserver_;
+
+    platform::MessageTarget target_;
+};
+
+template <class... Params, class... Args>
+void CQuimbrelCtrl::raiseEvent(void (CQuimbrelCtrl::*signal)(Params...), Args... args)
+{
+    static_assert(sizeof...(Params) == sizeof...(Args), "an event takes all of its arguments");
+    emit (this->*signal)(static_cast<std::remove_cvref_t<Params>>(args)...);
+    fireEventOf(QMetaMethod::fromSignal(signal),
+                {platform::automation::Variant(static_cast<std::remove_cvref_t<Params>>(args))...});
+}
+
+}  // namespace stream::control
