@@ -110,7 +110,9 @@ int main(int argc, char** argv)
     if (quitAfter >= 0)
         QTimer::singleShot(quitAfter, &application, [&] {
             takeScreenshot();
-            QCoreApplication::quit();
+            // exit, not quit: quit would close the windows first, and the
+            // main control window would ask its close question.
+            QCoreApplication::exit(0);
         });
     const int status = application.exec();
     takeScreenshot();

@@ -2,6 +2,7 @@
 
 #include "platform/presenter/presenter.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -57,6 +58,25 @@ void traceLine(const QString& line)
     std::fflush(stdout);
 }
 
+namespace {
+
+// The items of every filled list of a form that is being shown, one line
+// per list: "list <form>.<list>: <item> | <item>".
+void traceLists(QObject* form)
+{
+    for (const QComboBox* list : form->findChildren<QComboBox*>()) {
+        if (list->count() == 0)
+            continue;
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items.append(list->itemText(i));
+        traceLine(QStringLiteral("list %1.%2: %3")
+                      .arg(form->objectName(), list->objectName(), items.join(QLatin1String(" | "))));
+    }
+}
+
+}  // namespace
+
 ProgramTrace::ProgramTrace()
 {
     QCoreApplication::instance()->installEventFilter(this);
@@ -76,6 +96,8 @@ bool ProgramTrace::eventFilter(QObject* watched, QEvent* event)
         traceLine(QStringLiteral("%1 %2").arg(event->type() == QEvent::Show ? QLatin1String("shown")
                                                                              : QLatin1String("hidden"),
                                               watched->objectName()));
+    if (event->type() == QEvent::Show && isForm(watched))
+        traceLists(watched);
     return QObject::eventFilter(watched, event);
 }
 

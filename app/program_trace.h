@@ -1,6 +1,7 @@
 #pragma once
 // The program's trace for tests and scripted runs (--trace): every form
-// shown or hidden and every prompt, one line each on standard output; each
+// shown or hidden (with the items of its filled lists when it is shown) and
+// every prompt, one line each on standard output; each
 // prompt is answered with its default answer, so nothing waits for a user.
 
 #include <QObject>

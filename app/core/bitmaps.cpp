@@ -1,5 +1,7 @@
 #include "app/core/bitmaps.h"
 
+#include "app/core/panel_pictures.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -145,7 +147,7 @@ QImage bitmapResource(int number)
     case kRecordLampOn:
         return drawLamp(true);
     default:
-        return {};
+        return panelPicture(number);
     }
 }
 

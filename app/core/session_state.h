@@ -74,6 +74,7 @@ struct SessionState {
     // ---- Camera connection files and lists ----
     std::int16_t CameraFileCount = 0;
     std::array<QString, kMaxCameraFiles + 1> CameraFiles;
+    std::array<QString, kMaxCameraFiles + 1> CameraTypes;  // two digits, "99" unknown
     bool CameraFileDeleted = false;
     bool CamComboGuard = false;
     bool CamComboKeyDown = false;

@@ -1,98 +1,271 @@
+// The main control window: load, close question and shutdown.
+
 #include "app/liveview/frm_Main_ControlBig.h"
 
 #include "app/core/bitmaps.h"
+#include "app/core/camera_file.h"
+#include "app/core/forms.h"
+#include "app/core/numbered_messages.h"
 #include "app/core/session_state.h"
+#include "app/core/settings_file.h"
+#include "app/core/shutdown.h"
 #include "app/core/twips.h"
 #include "app/core/ui_text.h"
+#include "app/core/window_position.h"
+#include "platform/paths/paths.h"
 
-#include <QApplication>
+#include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPixmap>
+#include <QMenu>
+#include <QPushButton>
 #include <QScreen>
+#include <QSlider>
+
+#include <cmath>
 
 namespace app::liveview {
 
 namespace {
 
-using core::twipsToPixels;
+constexpr int kLoadHeight = 3870;
+const QString kCaptionSection = QStringLiteral("MAIN_CONTROL_B_A");
 
-// Geometry in twips.
-const QSize kFormSize(6000, 3870);
-const QRect kStatusRect(240, 240, 5520, 360);
-const QRect kRecStartRect(240, 840, 570, 390);
-const QRect kRecStopRect(900, 840, 570, 390);
-const QRect kRecLampRect(1560, 900, 240, 240);
-
-QLabel* imageControl(QWidget* form, const char* name, const QRect& twips)
+bool switchOn(const char* section, const char* key, int buffer)
 {
-    auto* image = new QLabel(form);
-    image->setObjectName(QLatin1String(name));
-    image->setGeometry(twipsToPixels(twips));
-    image->setScaledContents(true);
-    return image;
+    const QString value = core::settings::readValue(core::session().SettingsIni, section, key,
+                                                    QStringLiteral("0"), buffer);
+    return core::settings::leadingNumber(value) == 1.0;
+}
+
+// The screen's size in twips.
+QSize screenTwips()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize pixels = screen ? screen->geometry().size() : QSize(1024, 768);
+    return {core::pixelsToTwipsX(pixels.width()), core::pixelsToTwipsY(pixels.height())};
 }
 
 }  // namespace
 
 frm_Main_ControlBig::frm_Main_ControlBig()
-    : lblCamStatus(new QLabel(this)),
-      imgButton_RecStart(imageControl(this, "imgButton_RecStart", kRecStartRect)),
-      imgButton_RecStop(imageControl(this, "imgButton_RecStop", kRecStopRect)),
-      imgRecLmp(imageControl(this, "imgRecLmp", kRecLampRect)),
-      tmrRecLamp(this, QStringLiteral("tmrRecLamp"), true, 0)
+    : tmrRecLamp(this, QStringLiteral("tmrRecLamp"), true, 0)
 {
     setObjectName(QStringLiteral("frm_Main_ControlBig"));
-    lblCamStatus->setObjectName(QStringLiteral("lblCamStatus"));
-    lblCamStatus->setTextFormat(Qt::PlainText);
-    lblCamStatus->setGeometry(twipsToPixels(kStatusRect));
-    setFixedSize(twipsToPixels(kFormSize));
+    buildControls();
+    buildMenus();
+    cmbCam->installEventFilter(this);
+    connect(cmbCam, &QComboBox::currentIndexChanged, this, [this] { cmbCam_Click(); });
     Form_Load();
+}
+
+frm_Main_ControlBig::~frm_Main_ControlBig() = default;
+
+void frm_Main_ControlBig::setCaptions()
+{
+    const core::SessionState& s = core::session();
+    setWindowTitle(core::GetLangText(s.TitleSection, QStringLiteral("1")));
+    const struct {
+        QObject* target;
+        int key;
+    } captions[] = {
+        {Mn_Main_File->menuAction(), 2}, {Mn_New, 3},       {mn_Delete, 4},       {Mn_Standby, 31},
+        {Mn_End, 5},                     {Mn_Main_Display, 6}, {Mn_Main_Set->menuAction(), 10},
+        {Mn_Quality, 12},                {Mn_CaptSpeed, 13}, {Mn_Pos, 14},         {Mn_TimeStamp, 15},
+        {Mn_FileInfo, 16},               {Mn_Main_Help->menuAction(), 17},        {Mn_Version, 18},
+        {Mn_AlarmReg, 28},               {Mn_Alarm, 29},     {Mn_ExternalControl, 34},
+    };
+    for (const auto& [target, key] : captions)
+        qobject_cast<QAction*>(target)->setText(core::GetLangText(kCaptionSection, QString::number(key)));
+    for (int i = 0; i <= 5; ++i)
+        lblLabel_Caption[static_cast<std::size_t>(i)]->setText(core::GetLangText(kCaptionSection, QString::number(19 + i)));
+    lblLabel_Caption[7]->setText(core::GetLangText(kCaptionSection, QStringLiteral("26")));
+    lblLabel_Caption[8]->setText(core::GetLangText(kCaptionSection, QStringLiteral("27")));
+}
+
+void frm_Main_ControlBig::applySettingsSwitches()
+{
+    const bool alarmOut = switchOn("Alarm", "ForceOut", core::settings::kShortBuffer);
+    cmdAlarmOut->setEnabled(alarmOut);
+    cmdAlarmOut->setVisible(alarmOut);
+    const bool service = switchOn("Mode", "ManufactureMode", core::settings::kBuffer);
+    for (QPushButton* button : {cmdGetMac, cmdIni}) {
+        button->setEnabled(service);
+        button->setVisible(service);
+    }
+}
+
+void frm_Main_ControlBig::setInitialPictures()
+{
+    for (int code : {1021, 1138, 1022, 1023, 1025, 1026, 1027, 1062, 1081, 1079})
+        LoadImage_ControlB(code, 0);
+    for (int i = 0; i < 10; ++i) {
+        LoadImage_ControlB(1001, i);
+        LoadImage_ControlB(1063, i);
+    }
+    for (int i = 0; i < 8; ++i)
+        LoadImage_ControlB(1041, i);
+}
+
+void frm_Main_ControlBig::placeAtTwips(int left, int top)
+{
+    move(core::twipsToPixelsX(left), core::twipsToPixelsY(top));
+}
+
+void frm_Main_ControlBig::placeFromSettings()
+{
+    const QString saved = core::settings::readValue(core::session().SettingsIni, "app", "CtlB", QString());
+    const QSize size(core::pixelsToTwipsX(width()), core::pixelsToTwipsY(height()));
+    const QPoint at = core::placeFromSaved(saved, size, screenTwips());
+    placeAtTwips(at.x(), at.y());
 }
 
 void frm_Main_ControlBig::Form_Load()
 {
-    const core::SessionState& s = core::session();
-    setWindowTitle(core::GetLangText(s.TitleSection, QStringLiteral("1")));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    core::SessionState& s = core::session();
+    setCaptions();
+    Mn_Standby->setChecked(s.StandbyIndex != -1);
+    s.SettingsIni = s.AppPath / std::string(platform::paths::kSettingsFileName);
+    applySettingsSwitches();
+
+    // The zoom indicator: its unit is the bar's travel per percent.
+    s.ZoomDragging = false;
+    s.ZoomBarUnit = static_cast<std::int16_t>(
+        std::lround((core::pixelsToTwipsY(imgZoomBack->height()) - core::pixelsToTwipsY(pictZoomPos->height())) / 100.0));
+    pictZoomPos->move(pictZoomBack->x() + pictZoomBack->width() / 2 - pictZoomPos->width() / 2, pictZoomPos->y());
+    imgZoomBack->raise();
+    pictZoomPos->raise();
+
+    if (s.CameraType == 20)
+        Mn_ExternalControl->setVisible(s.ExtCtrlCount != 0);
+
+    setInitialPictures();
+    // Not connected at the first load: the form is not registered while it
+    // loads, so the status pictures are set here rather than through
+    // SetMainStatus.
+    if (s.Connected) {
+        LoadImage_ControlB(s.Recording ? core::kRecordButtonDimmed : core::kRecordButtonUsable, 0);
+        LoadImage_ControlB(s.Recording ? core::kStopButtonUsable : core::kStopButtonDimmed, 0);
+        LoadImage_ControlB(s.Recording ? core::kRecordLampOn : core::kRecordLampOff, 0);
+    } else {
+        LoadImage_ControlB(core::kRecordButtonDimmed, 0);
+        LoadImage_ControlB(core::kStopButtonDimmed, 0);
+        LoadImage_ControlB(core::kRecordLampOff, 0);
     }
-    // Not connected yet: the form is not registered while it loads, so its
-    // pictures are set here rather than through SetMainStatus.
-    LoadImage_ControlB(core::kRecordButtonDimmed, 0);
-    LoadImage_ControlB(core::kStopButtonDimmed, 0);
-    LoadImage_ControlB(core::kRecordLampOff, 0);
+    LoadImage_ControlB(1191, 1);
+    setFixedHeight(core::twipsToPixelsY(kLoadHeight));
+
+    if (s.PanelSwitched) {
+        setUpPanelForType(s.CameraType);
+        AddCameraFile();
+        placeAtTwips(s.BigPanelLeft, s.BigPanelTop);
+        s.PanelSwitched = false;
+    } else {
+        placeFromSettings();
+        platform::paths::enterProgramFolder();
+        if (!s.CommandLine.isEmpty()) {
+            const QString name = core::camera_file::readValue(s.CommandLine.toStdString(), "CAMERA", "NAME");
+            const QSignalBlocker quiet(cmbCam);
+            cmbCam->addItem(name, 0);
+            cmbCam->setCurrentIndex(-1);
+        } else {
+            AddCameraFile();
+        }
+        Mn_FileInfo->setEnabled(s.CameraFileCount != 0);
+    }
+
+    cmbCam->setCurrentIndex(s.CamListIndex);
+    if (!s.CommandLine.isEmpty()) {
+        core::settings::writeValue(s.SettingsIni, "app", "lastfile", s.CameraFilePath);
+        cmbCam->setCurrentIndex(0);
+    }
+    if (!s.Connected)
+        for (QAction* action : {Mn_Quality, Mn_Pos, Mn_CaptSpeed, Mn_Alarm, Mn_AlarmReg})
+            action->setEnabled(false);
 }
 
-void frm_Main_ControlBig::LoadImage_ControlB(int code, int /*index*/)
+void frm_Main_ControlBig::setUpPanelForType(int cameraType)
 {
-    QLabel* target = nullptr;
-    switch (code) {
-    case core::kRecordButtonUsable:
-    case core::kRecordButtonDimmed:
-        target = imgButton_RecStart;
-        break;
-    case core::kStopButtonUsable:
-    case core::kStopButtonDimmed:
-        target = imgButton_RecStop;
-        break;
-    case core::kRecordLampOff:
-    case core::kRecordLampOn:
-        target = imgRecLmp;
-        break;
-    default:
-        return;
+    // Position buttons: how many stay usable; the rest show greyed.
+    int usablePositions = 10;
+    bool zoom = true;
+    bool angle = true;
+    bool alarms = true;
+    if (cameraType == 1 || cameraType == 20) {
+        usablePositions = 0;
+        zoom = false;
+        angle = false;
+        alarms = cameraType == 20;
+    } else if (cameraType == 0 || cameraType == 2) {
+        usablePositions = 6;
+        zoom = false;
+        alarms = false;
     }
-    target->setPixmap(QPixmap::fromImage(core::bitmapResource(code)));
+    VScrollZoom->setVisible(zoom);
+    imgZoomIn->setVisible(zoom);
+    imgZoomOut->setVisible(zoom);
+    for (int i = 0; i < 10; ++i) {
+        QLabel* button = imgButton_Pos[static_cast<std::size_t>(i)];
+        const bool usable = i < usablePositions;
+        setPicture(button, (usable ? 1001 : 1091) + i);
+        button->setEnabled(usable);
+    }
+    imgButton_AnglePre->setEnabled(angle);
+    imgButton_AngleNext->setEnabled(angle);
+    Mn_Alarm->setEnabled(alarms);
+    Mn_AlarmReg->setEnabled(alarms);
+    Mn_Pos->setEnabled(true);
+}
+
+void frm_Main_ControlBig::Mn_End_Click()
+{
+    close();
+}
+
+bool frm_Main_ControlBig::Form_QueryUnload()
+{
+    core::SessionState& s = core::session();
+    if (s.SmallPanel)
+        return true;
+    if (core::ShowMessage(107) == core::kAnswerCancel)
+        return false;
+    s.MainClosing = true;
+    return true;
+}
+
+void frm_Main_ControlBig::Form_Unload()
+{
+    core::SessionState& s = core::session();
+    const QSize size(core::pixelsToTwipsX(width()), core::pixelsToTwipsY(height()));
+    const QPoint at(core::pixelsToTwipsX(x()), core::pixelsToTwipsY(y()));
+    s.Result = core::settings::writeValue(s.SettingsIni, "app", "CtlB", core::positionToSave(at, size, screenTwips()))
+        ? 1
+        : 0;
+    if (!s.MainClosing)
+        return;
+
+    core::forms::unload(QStringLiteral("frmCamW_P8"));
+    core::forms::unload(QStringLiteral("frmCamW_Mpeg4"));
+    s.CamListIndex = -1;
+    QComboBox* activeList = cmbCam;
+    if (s.SmallPanel)
+        if (QWidget* small = core::forms::loaded(QStringLiteral("frm_Main_ControlSmall")))
+            activeList = small->findChild<QComboBox*>(QStringLiteral("cmbCam"));
+    if (activeList)
+        activeList->setCurrentIndex(-1);
+    core::endProgram();
 }
 
 void frm_Main_ControlBig::closeEvent(QCloseEvent* event)
 {
+    if (!Form_QueryUnload()) {
+        event->ignore();
+        return;
+    }
     event->accept();
-    // Queued: a quit closes the windows itself, this one among them.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    Form_Unload();
 }
 
 }  // namespace app::liveview

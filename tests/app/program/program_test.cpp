@@ -280,4 +280,41 @@ TEST_F(Program, StartsInARealXServerAndShowsTheMainWindowOnTheScreen)
     EXPECT_NE(screen.pixelColor(512, 384), QColor(Qt::black));
 }
 
+TEST_F(Program, InARealXServerTheCameraListShowsBothCameraFilesOfTheProgramFolder)
+{
+    Xvfb x;
+    if (!x.available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
+
+    fs::create_directories(home);
+    const std::string comment = deliveredText("comment", "1");
+    // Numbered out of directory order on purpose: the list follows the numbers.
+    kdtest::writeFile(home / "lumo12.dat", comment + "\r\n[camera]\r\nNAME=Yard\r\nIPAd=127.0.0.12\r\nTYPE=11\r\n");
+    kdtest::writeFile(home / "lumo3.dat", comment + "\r\n[CAMERA]\r\nNAME=Gate\r\nIPAD=127.0.0.3\r\nTYPE=\r\n");
+    kdtest::writeFile(home / "notes.dat", "something else\r\n[camera]\r\nNAME=Notes\r\n");
+
+    QProcessEnvironment env = environment("xcb");
+    env.insert("DISPLAY", x.display());
+    env.remove("WAYLAND_DISPLAY");
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+    // Kept in the build tree as the run's artefact.
+    const fs::path artefacts = fs::path(KD_BINARY_DIR) / "test-artefacts";
+    fs::create_directories(artefacts);
+    const fs::path shot = artefacts / "main_window_two_cameras.png";
+    fs::remove(shot);
+    Child program(KDM5U_EXE, {"--trace", "--quit-after", "5000", "--screenshot", QString::fromStdString(shot.string())},
+                  env);
+    ASSERT_TRUE(program.started());
+    ASSERT_EQ(program.finish(90s), 0) << program.errors();
+
+    EXPECT_TRUE(contains(program.lines(), "list frm_Main_ControlBig.cmbCam: Gate | Yard"));
+    EXPECT_EQ(kdtest::readFile(home / "inf.$$$"), "[filename]\r\n1=Gate,lumo3.dat,99,\r\n2=Yard,lumo12.dat,11,\r\n");
+    EXPECT_FALSE(contains(program.lines(), "prompt "));
+    const QImage screen(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_NE(screen.pixelColor(512, 384), QColor(Qt::black));
+}
+
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// Saved window positions of the settings file: "x,y" in twips. A position
+// that would put the window beyond the right or bottom edge of the screen,
+// or wholly left of or above it, is centred along that axis.
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+namespace app::core {
+
+// Where to place a window of `size` (twips) on a screen of `screen` (twips)
+// from the saved text `saved`: centred when the text is empty; otherwise
+// each coordinate as saved unless it puts the window off that axis of the
+// screen (coordinate + extent beyond the screen or below 0), in which case
+// that axis is centred. A coordinate that is not a number reads as 0.
+QPoint placeFromSaved(const QString& saved, QSize size, QSize screen);
+
+// The text to save for a window at `topLeft` (twips): each coordinate, or
+// the centred one when it is below 0 (the difference halved, dropping the
+// remainder).
+QString positionToSave(QPoint topLeft, QSize size, QSize screen);
+
+}  // namespace app::core

@@ -1,0 +1,294 @@
+// The main control window's controls: one table of names, kinds and twips
+// rectangles, turned into widgets at load; the menu bar with its items.
+
+#include "app/core/twips.h"
+#include "app/liveview/frm_Main_ControlBig.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+
+#include <span>
+
+namespace app::liveview {
+
+namespace {
+
+enum class Kind {
+    Caption,  // a fixed label
+    Field,    // a label showing a value, framed
+    Image,    // a picture control: a button or lamp of the panel
+    Combo,
+    Button,
+    Track,    // the zoom bar's frame
+    Thumb,    // the zoom position mark
+    Slider,
+};
+
+struct ControlRow {
+    const char* name;
+    int index;  // element of a control array; -1 for a single control
+    Kind kind;
+    QRect twips;
+};
+
+// Window size in twips; the height is the one the load fixes.
+constexpr int kFormWidth = 10500;
+constexpr int kFormHeight = 3870;
+constexpr int kMenuBarHeight = 330;
+
+const ControlRow kControls[] = {
+    {"lblLabel_Caption", 0, Kind::Caption, {150, 450, 3000, 240}},
+    {"cmbCam", -1, Kind::Combo, {150, 705, 3000, 360}},
+    {"lblLabel_Caption", 1, Kind::Caption, {150, 1170, 1950, 240}},
+    {"lblCurrentPictMode", -1, Kind::Caption, {2100, 1170, 1050, 240}},
+    {"lblCamStatus", -1, Kind::Field, {150, 1425, 3000, 300}},
+    {"imgButton_RecStart", -1, Kind::Image, {150, 1800, 570, 390}},
+    {"imgButton_RecStop", -1, Kind::Image, {780, 1800, 570, 390}},
+    {"imgRecLmp", -1, Kind::Image, {1455, 1875, 240, 240}},
+    {"imgButton_Snap", -1, Kind::Image, {1770, 1800, 570, 390}},
+    {"imgButton_PlayBack", -1, Kind::Image, {2400, 1800, 570, 390}},
+    {"lblLabel_Caption", 2, Kind::Caption, {150, 2280, 3000, 240}},
+    {"imgButton_ShowCtrlS", -1, Kind::Image, {150, 2535, 570, 390}},
+    {"imgButton_Resize", -1, Kind::Image, {780, 2535, 570, 390}},
+    {"lblLabel_Caption", 3, Kind::Caption, {150, 3000, 3000, 240}},
+    {"lblCamCurrentPos", -1, Kind::Field, {150, 3255, 3000, 300}},
+    {"lblLabel_Caption", 4, Kind::Caption, {3330, 450, 1950, 240}},
+    {"imgMotorBase", -1, Kind::Image, {3435, 705, 1740, 1740}},
+    {"imgButton_Cur", 0, Kind::Image, {3630, 1800, 450, 450}},
+    {"imgButton_Cur", 1, Kind::Image, {3450, 1350, 450, 450}},
+    {"imgButton_Cur", 2, Kind::Image, {3630, 900, 450, 450}},
+    {"imgButton_Cur", 3, Kind::Image, {4080, 720, 450, 450}},
+    {"imgButton_Cur", 4, Kind::Image, {4530, 900, 450, 450}},
+    {"imgButton_Cur", 5, Kind::Image, {4710, 1350, 450, 450}},
+    {"imgButton_Cur", 6, Kind::Image, {4530, 1800, 450, 450}},
+    {"imgButton_Cur", 7, Kind::Image, {4080, 1980, 450, 450}},
+    {"lblLabel_Caption", 5, Kind::Caption, {3330, 2520, 1950, 240}},
+    {"imgButton_AnglePre", -1, Kind::Image, {3330, 2790, 570, 390}},
+    {"lblAngle", -1, Kind::Field, {3960, 2790, 690, 390}},
+    {"imgButton_AngleNext", -1, Kind::Image, {4710, 2790, 570, 390}},
+    {"cmdAlarmOut", -1, Kind::Button, {3330, 3270, 1950, 360}},
+    {"lblLabel_Caption", 7, Kind::Caption, {5490, 450, 4140, 240}},
+    {"imgButton_Pos", 0, Kind::Image, {5490, 750, 780, 525}},
+    {"imgButton_Pos", 1, Kind::Image, {6330, 750, 780, 525}},
+    {"imgButton_Pos", 2, Kind::Image, {7170, 750, 780, 525}},
+    {"imgButton_Pos", 3, Kind::Image, {8010, 750, 780, 525}},
+    {"imgButton_Pos", 4, Kind::Image, {8850, 750, 780, 525}},
+    {"imgButton_Pos", 5, Kind::Image, {5490, 1620, 780, 525}},
+    {"imgButton_Pos", 6, Kind::Image, {6330, 1620, 780, 525}},
+    {"imgButton_Pos", 7, Kind::Image, {7170, 1620, 780, 525}},
+    {"imgButton_Pos", 8, Kind::Image, {8010, 1620, 780, 525}},
+    {"imgButton_Pos", 9, Kind::Image, {8850, 1620, 780, 525}},
+    {"led", 0, Kind::Image, {5805, 1335, 150, 150}},
+    {"led", 1, Kind::Image, {6645, 1335, 150, 150}},
+    {"led", 2, Kind::Image, {7485, 1335, 150, 150}},
+    {"led", 3, Kind::Image, {8325, 1335, 150, 150}},
+    {"led", 4, Kind::Image, {9165, 1335, 150, 150}},
+    {"led", 5, Kind::Image, {5805, 2205, 150, 150}},
+    {"led", 6, Kind::Image, {6645, 2205, 150, 150}},
+    {"led", 7, Kind::Image, {7485, 2205, 150, 150}},
+    {"led", 8, Kind::Image, {8325, 2205, 150, 150}},
+    {"led", 9, Kind::Image, {9165, 2205, 150, 150}},
+    {"cmdGetMac", -1, Kind::Button, {5490, 3270, 2010, 360}},
+    {"cmdIni", -1, Kind::Button, {7620, 3270, 2010, 360}},
+    {"lblLabel_Caption", 8, Kind::Caption, {9780, 450, 600, 240}},
+    {"imgZoomIn", -1, Kind::Image, {9780, 750, 570, 390}},
+    {"pictZoomBack", -1, Kind::Track, {9930, 1230, 210, 1500}},
+    {"imgZoomBack", -1, Kind::Image, {9930, 1230, 210, 1500}},
+    {"pictZoomPos", -1, Kind::Thumb, {9900, 1920, 270, 120}},
+    {"VScrollZoom", -1, Kind::Slider, {10200, 1230, 210, 1500}},
+    {"imgZoomOut", -1, Kind::Image, {9780, 2790, 570, 390}},
+};
+
+QString controlName(const ControlRow& row)
+{
+    const QString name = QLatin1String(row.name);
+    return row.index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(row.index);
+}
+
+QWidget* makeControl(QWidget* form, const ControlRow& row)
+{
+    QWidget* control = nullptr;
+    switch (row.kind) {
+    case Kind::Caption: {
+        auto* label = new QLabel(form);
+        label->setTextFormat(Qt::PlainText);
+        label->setProperty("panelRole", QStringLiteral("caption"));
+        control = label;
+        break;
+    }
+    case Kind::Field: {
+        auto* label = new QLabel(form);
+        label->setTextFormat(Qt::PlainText);
+        label->setProperty("panelRole", QStringLiteral("field"));
+        label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        control = label;
+        break;
+    }
+    case Kind::Image: {
+        auto* image = new QLabel(form);
+        image->setScaledContents(true);
+        control = image;
+        break;
+    }
+    case Kind::Track:
+    case Kind::Thumb: {
+        auto* box = new QLabel(form);
+        box->setProperty("panelRole", row.kind == Kind::Track ? QStringLiteral("track") : QStringLiteral("thumb"));
+        control = box;
+        break;
+    }
+    case Kind::Combo: {
+        auto* combo = new QComboBox(form);
+        combo->setEditable(false);
+        control = combo;
+        break;
+    }
+    case Kind::Button:
+        control = new QPushButton(form);
+        break;
+    case Kind::Slider: {
+        auto* slider = new QSlider(Qt::Vertical, form);
+        slider->setRange(0, 100);
+        control = slider;
+        break;
+    }
+    }
+    control->setObjectName(controlName(row));
+    control->setGeometry(core::twipsToPixels(row.twips));
+    return control;
+}
+
+template <typename T>
+T* child(QWidget* form, const char* name, int index = -1)
+{
+    return form->findChild<T*>(controlName({name, index, Kind::Caption, {}}), Qt::FindDirectChildrenOnly);
+}
+
+template <typename T, std::size_t N>
+void bindArray(QWidget* form, const char* name, std::array<T*, N>& members)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        members[i] = child<T>(form, name, static_cast<int>(i));
+}
+
+QAction* item(QMenu* menu, const char* name, bool checkable = false)
+{
+    QAction* action = menu->addAction(QString());
+    action->setObjectName(QLatin1String(name));
+    action->setCheckable(checkable);
+    return action;
+}
+
+QMenu* topMenu(QMenuBar* bar, const char* name)
+{
+    auto* menu = new QMenu(bar);
+    menu->setObjectName(QLatin1String(name));
+    menu->menuAction()->setObjectName(QLatin1String(name));
+    bar->addMenu(menu);
+    return menu;
+}
+
+const char* const kPanelStyle = R"(
+#frm_Main_ControlBig { background: #3a4048; }
+QLabel[panelRole="caption"] { color: #c8d0da; font-weight: bold; }
+QLabel[panelRole="field"] { color: #9bf29b; background: #1d2126; border: 1px solid #15181b;
+                            border-radius: 2px; padding-left: 4px; }
+QLabel[panelRole="track"] { background: #1d2126; border: 1px solid #15181b; border-radius: 3px; }
+QLabel[panelRole="thumb"] { background: #e6e9ee; border: 1px solid #15181b; border-radius: 2px; }
+QMenuBar { background: #2c3138; color: #e6e9ee; }
+QMenuBar::item:selected { background: #4a525c; }
+)";
+
+}  // namespace
+
+void frm_Main_ControlBig::buildControls()
+{
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QLatin1String(kPanelStyle));
+    setFixedSize(core::twipsToPixels(QSize(kFormWidth, kFormHeight)));
+    for (const ControlRow& row : std::span(kControls))
+        makeControl(this, row);
+
+    cmbCam = child<QComboBox>(this, "cmbCam");
+    lblCamStatus = child<QLabel>(this, "lblCamStatus");
+    lblCurrentPictMode = child<QLabel>(this, "lblCurrentPictMode");
+    lblCamCurrentPos = child<QLabel>(this, "lblCamCurrentPos");
+    lblAngle = child<QLabel>(this, "lblAngle");
+    lblAngle->setAlignment(Qt::AlignCenter);
+    lblCurrentPictMode->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+    for (int i : {0, 1, 2, 3, 4, 5, 7, 8})
+        lblLabel_Caption[static_cast<std::size_t>(i)] = child<QLabel>(this, "lblLabel_Caption", i);
+    imgButton_RecStart = child<QLabel>(this, "imgButton_RecStart");
+    imgButton_RecStop = child<QLabel>(this, "imgButton_RecStop");
+    imgRecLmp = child<QLabel>(this, "imgRecLmp");
+    imgButton_Snap = child<QLabel>(this, "imgButton_Snap");
+    imgButton_PlayBack = child<QLabel>(this, "imgButton_PlayBack");
+    imgButton_ShowCtrlS = child<QLabel>(this, "imgButton_ShowCtrlS");
+    imgButton_Resize = child<QLabel>(this, "imgButton_Resize");
+    imgButton_AnglePre = child<QLabel>(this, "imgButton_AnglePre");
+    imgButton_AngleNext = child<QLabel>(this, "imgButton_AngleNext");
+    imgMotorBase = child<QLabel>(this, "imgMotorBase");
+    bindArray(this, "imgButton_Cur", imgButton_Cur);
+    bindArray(this, "imgButton_Pos", imgButton_Pos);
+    bindArray(this, "led", led);
+    imgZoomIn = child<QLabel>(this, "imgZoomIn");
+    imgZoomOut = child<QLabel>(this, "imgZoomOut");
+    imgZoomBack = child<QLabel>(this, "imgZoomBack");
+    pictZoomBack = child<QLabel>(this, "pictZoomBack");
+    pictZoomPos = child<QLabel>(this, "pictZoomPos");
+    VScrollZoom = child<QSlider>(this, "VScrollZoom");
+    cmdAlarmOut = child<QPushButton>(this, "cmdAlarmOut");
+    cmdGetMac = child<QPushButton>(this, "cmdGetMac");
+    cmdIni = child<QPushButton>(this, "cmdIni");
+    // Invisible and disabled by design; the settings switches show them.
+    for (QPushButton* service : {cmdAlarmOut, cmdGetMac, cmdIni}) {
+        service->setVisible(false);
+        service->setEnabled(false);
+    }
+    // The slider shows only for the camera types that have one.
+    VScrollZoom->setVisible(false);
+}
+
+void frm_Main_ControlBig::buildMenus()
+{
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    menuBar->setGeometry(0, 0, width(), core::twipsToPixelsY(kMenuBarHeight));
+
+    Mn_Main_File = topMenu(menuBar, "Mn_Main_File");
+    Mn_New = item(Mn_Main_File, "Mn_New");
+    mn_Delete = item(Mn_Main_File, "mn_Delete");
+    Mn_Main_File->addSeparator();
+    Mn_Standby = item(Mn_Main_File, "Mn_Standby", true);
+    Mn_Main_File->addSeparator();
+    Mn_End = item(Mn_Main_File, "Mn_End");
+
+    // The Display item opens its dialog itself: no drop-down.
+    Mn_Main_Display = menuBar->addAction(QString());
+    Mn_Main_Display->setObjectName(QStringLiteral("Mn_Main_Display"));
+
+    Mn_Main_Set = topMenu(menuBar, "Mn_Main_Set");
+    Mn_Quality = item(Mn_Main_Set, "Mn_Quality");
+    Mn_CaptSpeed = item(Mn_Main_Set, "Mn_CaptSpeed");
+    Mn_Pos = item(Mn_Main_Set, "Mn_Pos");
+    Mn_AlarmReg = item(Mn_Main_Set, "Mn_AlarmReg", true);
+    Mn_Alarm = item(Mn_Main_Set, "Mn_Alarm");
+    Mn_Main_Set->addSeparator();
+    Mn_TimeStamp = item(Mn_Main_Set, "Mn_TimeStamp");
+    Mn_Main_Set->addSeparator();
+    Mn_FileInfo = item(Mn_Main_Set, "Mn_FileInfo");
+    Mn_ExternalControl = item(Mn_Main_Set, "Mn_ExternalControl");
+    Mn_ExternalControl->setVisible(false);
+
+    Mn_Main_Help = topMenu(menuBar, "Mn_Main_Help");
+    Mn_Version = item(Mn_Main_Help, "Mn_Version");
+
+    connect(Mn_End, &QAction::triggered, this, [this] { Mn_End_Click(); });
+}
+
+}  // namespace app::liveview
