@@ -1,6 +1,7 @@
 #include "lumo/camera/camera_commands.h"
 
 #include "lumo/camera/address_text.h"
+#include "lumo/camera/camera_commands_run.h"
 #include "lumo/camera/resend_window.h"
 
 #include <cstdint>
@@ -61,8 +62,6 @@ enum : std::uint16_t {
     kSetZfi = 561,
 };
 
-constexpr std::size_t kHeader = 12;      // sequence, command, password field
-constexpr std::size_t kShortHeader = 4;  // sequence, command
 
 struct FrameSizeChoice {
     std::uint16_t width, height;
@@ -113,22 +112,6 @@ CameraCommands::~CameraCommands()
 void CameraCommands::onOpening()
 {
     pictureStatus_.resetReported();
-}
-
-template <class Decode>
-int CameraCommands::run(std::vector<std::uint8_t>& request, Decode&& decode)
-{
-    std::vector<std::uint8_t> reply;
-    if (exchange(request, reply) != kOk)
-        return kNoReply;
-    return decode(wire::Reply(reply));
-}
-
-template <class Decode>
-int CameraCommands::runSimple(std::uint16_t command, bool withPassword, std::size_t size, Decode&& decode)
-{
-    std::vector<std::uint8_t> request = makeRequest(command, withPassword, size);
-    return run(request, std::forward<Decode>(decode));
 }
 
 // --- Device and identity ---------------------------------------------------
@@ -514,7 +497,30 @@ int CameraCommands::cl_set_mpeg4_param(std::uint16_t framerateMode, std::uint16_
 
 int CameraCommands::scmd_get_multicast_mode(MulticastMode& mode)
 {
-    return runSimple(kGetMulticastMode, true, kHeader, [&](wire::Reply r) { return decodeGetMulticastMode(r, mode); });
+    MulticastMode read = mode;
+    const int result =
+        runSimple(kGetMulticastMode, true, kHeader, [&](wire::Reply r) { return decodeGetMulticastMode(r, read); });
+    if (result >= 0) {
+        mode = read;
+        // The multicast stream opens its group with these texts.
+        const std::lock_guard lock(multicastMutex_);
+        multicastAddressText_ = std::to_string(read.address[0]) + '.' + std::to_string(read.address[1]) + '.' +
+                                std::to_string(read.address[2]) + '.' + std::to_string(read.address[3]);
+        multicastPortText_ = std::to_string(read.port);
+    }
+    return result;
+}
+
+std::string CameraCommands::multicastAddressText() const
+{
+    const std::lock_guard lock(multicastMutex_);
+    return multicastAddressText_;
+}
+
+std::string CameraCommands::multicastPortText() const
+{
+    const std::lock_guard lock(multicastMutex_);
+    return multicastPortText_;
 }
 
 int CameraCommands::cl_get_multicast_mode(MulticastMode* mode)

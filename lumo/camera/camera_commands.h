@@ -3,6 +3,9 @@
 // lens, picture, passwords and network, plus the streaming control's MPEG-4
 // query and RTSP keep-alive.
 //
+// The camera-side recording, clock, motion-detection, alarm, serial-port and
+// server commands are implemented in camera_commands_<family>.cpp.
+//
 // Each `scmd_*` function (and `get_zfi`, `set_zfi`, `cl_get_exmotor_tbl`,
 // `cl_set_exmotor_tbl`) runs one command exchange with its own request and
 // reads the reply through the matching decoder of reply_decoders.h. Every one
@@ -19,8 +22,14 @@
 #include "lumo/camera/command_channel.h"
 #include "lumo/camera/picture_status.h"
 #include "lumo/camera/reply_decoders.h"
+#include "lumo/camera/reply_decoders_alarm.h"
+#include "lumo/camera/reply_decoders_motion.h"
+#include "lumo/camera/reply_decoders_ports.h"
+#include "lumo/camera/reply_decoders_recording.h"
+#include "lumo/camera/reply_decoders_servers.h"
 
 #include <array>
+#include <mutex>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -188,6 +197,142 @@ public:
     int scmd_get_DHCP(DhcpFields& fields);  // the word (unsigned) and the fields
     int cl_get_DHCP(DhcpFields* fields);
 
+    // --- Camera-side recording and clock (camera_commands_recording.cpp) ---
+    // Unless noted: the word (signed). Outputs are written only when the
+    // reply carried them.
+    int scmd_start_local_rec();
+    int scmd_stop_local_rec();
+    int scmd_del_local_recfile_all();
+    // The name fills a 32-byte field; a longer name is refused with -100
+    // and nothing is sent (so no other file is deleted by a cut name).
+    int scmd_del_local_recfile(std::string_view fileName);
+    // word: the camera's word; status: u16 at 6 and the recording's name.
+    int scmd_get_local_rec_status(std::uint16_t& word, LocalRecStatus& status, RecordTime& time);
+    int scmd_get_local_rec_info(LocalRecInfo& info);
+    // -10 without sending when changeFps[1] or [3] is not a recording rate.
+    int scmd_set_local_rec_info(const LocalRecInfo& info);
+    int scmd_get_current_datetime(CameraClock& clock);
+    int scmd_set_current_datetime(const CameraClock& clock);
+    int scmd_get_cf_info(CfInformation& info);
+    // Block-download openings: each waits its own reply time-out (restoring
+    // the channel's afterwards), sends once, without start-flag recovery, and
+    // copies the reply into `reply` as far as it holds.
+    // File list: the u16 at 6 (unsigned), fileCount the u32 at 8.
+    int scmd_get_local_rec_file_list(std::uint16_t first, std::uint16_t second, std::span<std::uint8_t> reply,
+                                     std::uint32_t& fileCount);
+    // Recorded file: 0 when a reply came (names over 32 characters: -100).
+    int scmd_get_local_recfile(std::string_view fileName, std::uint16_t burstCount, std::uint16_t burstInterval,
+                               std::span<std::uint8_t> reply);
+    // Reference image: the i16 at 6.
+    int scmd_get_refer_image(std::span<std::uint8_t> reply);
+    static constexpr int kFileDownloadWaitMs = 120000;
+    static constexpr int kReferenceImageWaitMs = 1000;
+
+    int cl_start_local_rec();
+    int cl_stop_local_rec();
+    int cl_del_local_recfile(std::string_view fileName);
+    int cl_del_local_recfile_all();
+    int cl_get_local_rec_status(std::uint16_t* word, LocalRecStatus* status, RecordTime* time);
+    int cl_get_local_rec_info(LocalRecInfo* info);
+    int cl_set_local_rec_info(const LocalRecInfo& info);
+    int cl_get_current_datetime(CameraClock* clock);
+    int cl_set_current_datetime(const CameraClock& clock);
+    int cl_get_cf_info(CfInformation* info);
+
+    // --- Motion detection (camera_commands_motion.cpp) ---------------------
+    int scmd_set_motion_detect_info(const MotionDetectInfo& info);
+    int scmd_get_motion_detect_info(MotionDetectInfo& info);
+    int scmd_set_area_info(const AreaBitmap& area);
+    int scmd_get_area_info(AreaBitmap& area);
+    int scmd_set_area_detail_info(const AreaDetail& detail);  // each value's low byte
+    int scmd_get_area_detail_info(AreaDetail& detail);        // the word unsigned
+    int scmd_update_motion_detect_base();
+    int scmd_set_motion_detect_action(const MotionAction& action);
+    int scmd_get_motion_detect_action(MotionAction& action);
+    int cl_set_motion_detect_info(const MotionDetectInfo& info);
+    int cl_get_motion_detect_info(MotionDetectInfo* info);
+    int cl_set_area_info(const AreaBitmap& area);
+    int cl_get_area_info(AreaBitmap* area);
+    int cl_set_area_detail_info(const AreaDetail& detail);
+    int cl_get_area_detail_info(AreaDetail* detail);
+    int cl_update_motion_detect_base();
+    int cl_set_motion_detect_action(const MotionAction& action);
+    int cl_get_motion_detect_action(MotionAction* action);
+    // One cell of the area grid: reads the bitmap, changes the cell in the
+    // kept cells, sends the bitmap back. The failure of the read (negative
+    // or a word other than 0), or the result of the set; -10 for a cell
+    // outside 0..299 or a value other than 0 and 1, nothing sent.
+    int SetAreaCell(int cell, int value);
+    const AreaCells& areaCells() const { return areaCells_; }
+
+    // --- Alarms (camera_commands_alarm.cpp) --------------------------------
+    // Each checks the channel itself (-200) and returns the word unsigned.
+    int scmd_alarm_register(std::uint16_t port);
+    int scmd_alarm_deregister(std::uint16_t port);
+    int scmd_alarm_set_count(std::uint16_t count);  // above 10: 2, nothing sent
+    int scmd_alarm_get_count(std::uint16_t* count);  // -201 without output
+    int scmd_alarm_set_init(const AlarmInit& init);
+    int scmd_alarm_get_init(AlarmInit& init);
+    // When the word is 0: the entries that the reply holds, at most
+    // entries.size(); copied tells how many.
+    int scmd_alarm_get_list(std::span<AlarmEntry> entries, std::size_t& copied);
+    // The receiver's address as its four bytes (in the order given), port.
+    int cl_alarm_deregist_indirect(const AddressBytes& address, std::uint16_t port);
+    int scmd_alarm_out(int on);  // 0x991 when on is not 0, else 0x992
+
+    // --- Serial control ports (camera_commands_ports.cpp) ------------------
+    // Sends the record's first 12 bytes as they stand; the i16 at 8.
+    int scmd_set_port_config(std::uint16_t port, std::uint16_t deviceType, const PortRecord& record);
+    int scmd_get_port_config(std::uint16_t port, std::uint16_t& deviceType, PortRecord& record);
+    int scmd_set_port_mode(std::uint16_t command, std::uint16_t port1, std::uint16_t port2);
+    int scmd_get_port_mode(std::uint16_t port, std::uint16_t& mode);
+    // Serial bytes to a port (at most kMaxPassThroughBytes, else -100 and
+    // nothing sent); waits timeoutMs instead of the channel's reply
+    // time-out. The byte at 5; reportedSize the u16 at 7; the answer bytes
+    // copied as far as `answer` holds (copied).
+    static constexpr std::size_t kMaxPassThroughBytes = kSendBufferSize - 20;
+    int scmd_pass_through_cmd(std::uint8_t port, std::uint8_t commandCount, std::span<const std::uint8_t> bytes,
+                              int timeoutMs, std::span<std::uint8_t> answer, std::uint16_t& reportedSize,
+                              std::size_t& copied);
+    int cl_set_port_config(std::uint16_t port, std::uint16_t deviceType, const PortRecord& record);
+    int cl_get_port_config(std::uint16_t port, std::uint16_t* deviceType, PortRecord* record);
+    int cl_set_port_mode(std::uint16_t command, std::uint16_t port1, std::uint16_t port2);
+    int cl_get_port_mode(std::uint16_t port, std::uint16_t* mode);
+    int cl_pass_through_cmd(std::uint8_t port, std::uint8_t commandCount, std::span<const std::uint8_t> bytes,
+                            int timeoutMs, std::span<std::uint8_t> answer, std::uint16_t* reportedSize,
+                            std::size_t* copied);
+
+    // --- FTP and HTTP servers, multicast, reset (camera_commands_servers.cpp)
+    int scmd_ftp_init(const FtpInit& init);
+    // The u16 at 22 (unsigned; see decodeFtpGetInit); word: the word at 4.
+    int scmd_ftp_get_init(std::int16_t& word, FtpInit& init);
+    int scmd_set_ftp_server_enable(std::uint16_t enable);
+    int scmd_get_ftp_server_enable(std::uint16_t& enable);
+    int scmd_set_http_port(std::uint16_t port);  // 0, -2 (word 1), -70 (word 2)
+    int scmd_get_http_port(std::uint16_t& port);  // 0 and the word
+    // The name fills a 32-byte field; a longer one: -100, nothing sent.
+    int scmd_set_http_default_page(std::string_view page);
+    int scmd_get_http_default_page(std::string& page);  // the i16 at 36
+    int scmd_set_http_general_setting(std::uint16_t item, std::uint16_t value);
+    int scmd_get_http_general_setting(std::uint16_t item, std::uint16_t& value);
+    int scmd_set_multicast_mode(const MulticastMode& mode);  // at12, at14, port, at18 go to 20, 22, 24, 26
+    int scmd_reset_camera();
+    int cl_ftp_init(const FtpInit& init);
+    int cl_ftp_get_init(std::int16_t* word, FtpInit* init);
+    int cl_set_ftp_server_enable(std::uint16_t enable);
+    int cl_get_ftp_server_enable(std::uint16_t* enable);
+    int cl_set_http_port(std::uint16_t port);     // -100 for port 0
+    int cl_get_http_port(std::uint16_t* port);
+    int cl_set_http_default_page(std::string_view page);  // -10 unless 1..20 characters
+    int cl_get_http_default_page(std::string* page);
+    int cl_set_http_general_setting(std::uint16_t item, std::uint16_t value);
+    int cl_get_http_general_setting(std::uint16_t item, std::uint16_t* value);
+    int cl_set_multicast_mode(const MulticastMode& mode);
+    int cl_reset_camera();
+    // The multicast group of the last get_multicast_mode, as texts.
+    std::string multicastAddressText() const;
+    std::string multicastPortText() const;
+
 protected:
     void onOpening() override;
 
@@ -204,7 +349,19 @@ private:
     int sendAddress(std::uint16_t command, const AddressBytes& bytes);
     int setAddressFromText(std::uint16_t command, std::string_view text);
 
+    // One send and one wait of waitMs (the channel's reply time-out is
+    // restored afterwards), under the lock, without resend or start-flag
+    // recovery. 0 with the reply, or -1.
+    int exchangeOnce(std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply, int waitMs);
+    // The whole exchange with the reply time-out waitMs, restored afterwards.
+    int exchangeWaiting(std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply, int waitMs);
+    int sendFileName(std::uint16_t command, std::string_view fileName);
+
     PictureStatusMemory pictureStatus_;
+    AreaCells areaCells_{};
+    mutable std::mutex multicastMutex_;
+    std::string multicastAddressText_;
+    std::string multicastPortText_;
 };
 
 // The session id of an RTSP session text: leading blanks, an optional sign

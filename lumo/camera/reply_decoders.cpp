@@ -43,6 +43,11 @@ int wordWithoutData(int word)
 
 }  // namespace
 
+std::string fieldText(std::span<const std::uint8_t> field)
+{
+    return singleByteToUtf8(field);
+}
+
 int decodeAcceptedWhenZero(wire::Reply reply)
 {
     const auto word = reply.resultWord();

@@ -118,6 +118,29 @@ int decodeGetMulticastMode(wire::Reply reply, MulticastMode& mode);
 // The word, the frame-rate mode (u16 at 8) and the bit rate (u16 at 10).
 int decodeGetMpeg4Param(wire::Reply reply, std::uint16_t& framerateMode, std::uint16_t& bitrate);
 
+// --- Replies that carry data after the word ----------------------------------
+
+// The word (signed, or unsigned with `unsignedWord`) after `read` has taken
+// the data fields, when the reply holds `needed` bytes. A shorter reply: a
+// word other than 0 stands on its own (a refusal needs no data), a word of 0
+// promised data that is missing, so -1. Outputs are written only by `read`.
+template <class Read>
+int decodeWordWithData(wire::Reply reply, std::size_t needed, Read&& read, bool unsignedWord = false)
+{
+    const auto word = reply.u16(4);
+    if (!word)
+        return -1;
+    const int value = unsignedWord ? static_cast<int>(*word) : static_cast<int>(static_cast<std::int16_t>(*word));
+    if (!reply.has(0, needed))
+        return value == 0 ? -1 : value;
+    read(reply);
+    return value;
+}
+
+// The text of a fixed-width single-byte field: up to its first zero byte and
+// never past the field, as UTF-8.
+std::string fieldText(std::span<const std::uint8_t> field);
+
 // --- Network ----------------------------------------------------------------
 
 // Subnet mask and default gateway: the word and "%d.%d.%d.%d" of 6..9; a

@@ -32,8 +32,11 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <span>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -124,6 +127,72 @@ enum LumoMethodDispid : std::int32_t {
     kDispidShowJpegFile = 70,
     kDispidStartStreaming = 113,
     kDispidStopStreaming = 114,
+    // Network and identity.
+    kDispidGetMacAddress = 16,
+    kDispidSetNewIPAddress = 73,
+    kDispidGetSubnetMask = 74,
+    kDispidSetSubnetMask = 75,
+    kDispidGetDefaultGateway = 76,
+    kDispidSetDefaultGateway = 77,
+    kDispidGetCameraID = 78,
+    kDispidSetCameraID = 79,
+    kDispidGetIPAddress = 121,
+    kDispidSetDHCP = 122,
+    kDispidGetDHCP = 123,
+    kDispidResetCamera = 107,
+    // Passwords.
+    kDispidGetPasswordEnable = 85,
+    kDispidSetPasswordEnable = 86,
+    kDispidCheckPassword = 87,
+    // Alarms.
+    kDispidAlarmOut = 89,
+    kDispidAlarmSetCount = 90,
+    kDispidAlarmGetCount = 91,
+    kDispidAlarmSetInit = 92,
+    kDispidAlarmGetInit = 93,
+    kDispidAlarmGetList = 94,
+    kDispidAlarmDeregisterIndirect = 95,
+    // Camera-side recording and clock.
+    kDispidStartLocalRec = 37,
+    kDispidStopLocalRec = 38,
+    kDispidDeleteLocalRecFile = 39,
+    kDispidDeleteLocalRecFileAll = 40,
+    kDispidGetLocalRecStatus = 41,
+    kDispidGetLocalRecInformation = 42,
+    kDispidSetLocalRecInformation = 43,
+    kDispidSetCurrentDatetime = 44,
+    kDispidGetCurrentDateTime = 45,
+    kDispidGetCFInformaiton = 46,
+    // Motion detection.
+    kDispidSetMotionDetectInformation = 54,
+    kDispidGetMotionDetectInformation = 55,
+    kDispidSetAreaDetailInformation = 56,
+    kDispidGetAreaDetailInformation = 57,
+    kDispidUpdateMotionDetectBase = 58,
+    kDispidSetSingleAreaInformation = 59,
+    kDispidSetAreaInformation = 60,
+    kDispidGetAreaInformation = 61,
+    kDispidSetMotionDetectAction = 80,
+    kDispidGetMotionDetectAction = 81,
+    // Serial control ports.
+    kDispidSetControlPortConfig = 96,
+    kDispidGetControlPortConfig = 97,
+    kDispidSetControlPortMode = 98,
+    kDispidGetControlPortMode = 99,
+    kDispidPassThroughCommand = 100,
+    // Servers and multicast.
+    kDispidSetFTPInit = 103,
+    kDispidGetFTPInit = 104,
+    kDispidSetFTPServerEnable = 115,
+    kDispidGetFTPSeverEnable = 116,
+    kDispidSetHTTPDefaultPage = 117,
+    kDispidGetHTTPDefaultPage = 118,
+    kDispidSetHTTPGeneralSetting = 119,
+    kDispidGetHTTPGeneralSetting = 120,
+    kDispidSetHTTPPort = 127,
+    kDispidGetHTTPPort = 128,
+    kDispidGetMulticastMode = 108,
+    kDispidSetMulticastMode = 109,
 };
 
 // DISPIDs of the events.
@@ -328,6 +397,109 @@ public:
     // camera, 6 an RTSP request failed or was refused. StopStreaming: 0, or
     // 5, 7, 1, 8 as above.
     std::int16_t StartStreaming();
+
+    // --- The camera's own configuration (lumo_methods_<family>.cpp) ---------
+    // Each follows the channel rule below; status 0 success, 2 refused, 5
+    // failed, 6 the camera's own failure, 100 a parameter the camera or the
+    // command layer refused, 101..103 an argument out of range. Texts out are
+    // written only on success. Records are passed in their wire layout.
+
+    // Network and identity.
+    std::int16_t GetMacAddress(std::string& MacAddress);
+    std::int16_t SetNewIPAddress(const std::string& NewIPAddress);
+    std::int16_t GetSubnetMask(std::string& SubnetMask);
+    std::int16_t SetSubnetMask(const std::string& SubnetMask);
+    std::int16_t GetDefaultGateway(std::string& DefaultGateway);
+    std::int16_t SetDefaultGateway(const std::string& DefaultGateway);
+    std::int16_t GetCameraID(std::string& CameraID);
+    std::int16_t SetCameraID(const std::string& CameraID);
+    std::int16_t GetIPAddress(std::string& IPAddress);
+    std::int16_t SetDHCP(std::int16_t Enabled);
+    std::int16_t GetDHCP(std::int16_t& Enabled, std::int16_t& Status, AddressBytes& IPAddress,
+                         std::int32_t& LeaseObtained, std::int32_t& LeaseExpires);
+    std::int16_t ResetCamera();
+
+    // Passwords: Level 0 user, 1 administrator, 2 super-user (else 100).
+    // SetPasswordEnable with Enable 1 authenticates with the password the
+    // channel holds (the Password property), so a camera that already has
+    // one accepts the change.
+    std::int16_t GetPasswordEnable(std::int16_t Level, std::int16_t& Enable);
+    std::int16_t SetPasswordEnable(std::int16_t Level, std::int16_t Enable, const std::string& Password);
+    std::int16_t CheckPassword(std::int16_t Level, const std::string& Password);
+
+    // Alarms. AlarmGetList fills as many entries as Size bytes and the list
+    // buffer both hold; Count tells how many it wrote.
+    std::int16_t AlarmOut(std::int16_t Flag);
+    std::int16_t AlarmSetCount(std::int16_t Count);
+    std::int16_t AlarmGetCount(std::int16_t& Count);
+    std::int16_t AlarmSetInit(const AlarmInit& AlarmSetting);
+    std::int16_t AlarmGetInit(AlarmInit& AlarmSetting);
+    std::int16_t AlarmGetList(std::int16_t& Count, std::span<AlarmEntry> AlarmList, std::int16_t Size);
+    std::int16_t AlarmDeregisterIndirect(const AddressBytes& IPAddress, std::int16_t Port);
+
+    // Camera-side recording and the camera's clock. A file name longer
+    // than the 32-byte field is refused with 101.
+    std::int16_t StartLocalRec();
+    std::int16_t StopLocalRec();
+    std::int16_t DeleteLocalRecFile(const std::string& Filename);
+    std::int16_t DeleteLocalRecFileAll();
+    // Filename is always replaced (the name the camera reports, or empty).
+    std::int16_t GetLocalRecStatus(std::int16_t& Status1, std::int16_t& Status2, std::string& Filename,
+                                   RecordTime& DateTime);
+    std::int16_t GetLocalRecInformation(LocalRecInfo& Information);
+    std::int16_t SetLocalRecInformation(const LocalRecInfo& Information);
+    std::int16_t SetCurrentDatetime(std::int16_t NTP, const ClockSetting& NTPSetting,
+                                    const std::array<std::uint32_t, 4>& DateTime);
+    std::int16_t GetCurrentDateTime(std::int16_t& NTP, ClockSetting& NTPSetting,
+                                    std::array<std::uint32_t, 4>& DateTime);
+    std::int16_t GetCFInformaiton(std::int16_t& Count, std::array<std::uint8_t, 292>& CF1,
+                                  std::array<std::uint8_t, 292>& CF2);
+
+    // Motion detection. SetSingleAreaInformation: Count 0..299 (else 101),
+    // Enable 0 or 1 (else 102).
+    std::int16_t SetMotionDetectInformation(std::int16_t MotionDetect, std::int16_t UpdateSec, std::int16_t DetectSec,
+                                            std::int16_t Mask);
+    std::int16_t GetMotionDetectInformation(std::int16_t& MotionDetect, std::int16_t& UpdateSec,
+                                            std::int16_t& DetectSec, std::int16_t& Mask);
+    std::int16_t SetAreaDetailInformation(std::int16_t y, std::int16_t Percent, std::int16_t DiffAverage);
+    std::int16_t GetAreaDetailInformation(std::int16_t& y, std::int16_t& Percent, std::int16_t& DiffAverage);
+    std::int16_t UpdateMotionDetectBase();
+    std::int16_t SetSingleAreaInformation(std::int16_t Count, std::int16_t Enable);
+    std::int16_t SetAreaInformation(const AreaBitmap& Area);
+    std::int16_t GetAreaInformation(AreaBitmap& Area);
+    std::int16_t SetMotionDetectAction(std::int16_t AlarmOut, std::int16_t Position, std::int16_t StartFTP);
+    std::int16_t GetMotionDetectAction(std::int16_t& AlarmOut, std::int16_t& Position, std::int16_t& StartFTP);
+
+    // Serial control ports. PassThroughCommand sends the first
+    // SendCommandSize bytes of SendCommand (100 when that is negative or
+    // more than the buffer holds) and fills AckCommand as far as it holds;
+    // AckCommandSize tells how many bytes it wrote.
+    std::int16_t SetControlPortConfig(std::int16_t PortNo, std::int16_t DeviceType, const PortRecord& PortSetting);
+    std::int16_t GetControlPortConfig(std::int16_t PortNo, std::int16_t& DeviceType, PortRecord& PortSetting);
+    std::int16_t SetControlPortMode(std::int16_t Command, std::int16_t PortNo1, std::int16_t PortNo2);
+    std::int16_t GetControlPortMode(std::int16_t PortNo, std::int16_t& PortStatus);
+    std::int16_t PassThroughCommand(std::int16_t PortNo, std::int16_t NoOfCommand,
+                                    std::span<const std::uint8_t> SendCommand, std::int16_t SendCommandSize,
+                                    std::span<std::uint8_t> AckCommand, std::int16_t& AckCommandSize,
+                                    std::int32_t Timeout);
+
+    // Servers and multicast. HTTP SubCommand 0..3 (else 101).
+    std::int16_t SetFTPInit(std::int16_t Enable, std::int16_t ServerPort, const AddressBytes& IPAddress,
+                            const FtpRecord& FTPSetting);
+    std::int16_t GetFTPInit(std::int16_t& Enable, std::int16_t& ServerPort, AddressBytes& IPAddress,
+                            FtpRecord& FTPSetting);
+    std::int16_t SetFTPServerEnable(std::int16_t Status);
+    std::int16_t GetFTPSeverEnable(std::int16_t& Status);
+    std::int16_t SetHTTPDefaultPage(const std::string& Filename);
+    std::int16_t GetHTTPDefaultPage(std::string& Filename);
+    std::int16_t SetHTTPGeneralSetting(std::int16_t SubCommand, std::int16_t Value);
+    std::int16_t GetHTTPGeneralSetting(std::int16_t SubCommand, std::int16_t& Value);
+    std::int16_t SetHTTPPort(std::int16_t PortNo);
+    std::int16_t GetHTTPPort(std::int16_t& PortNo);
+    std::int16_t GetMulticastMode(std::int16_t& Mode, AddressBytes& MulticastIPAddress, std::int16_t& BurstCount,
+                                  std::int16_t& BurstInterval, std::int16_t& MulitcastPort, std::int16_t& TTL);
+    std::int16_t SetMulticastMode(std::int16_t Mode, const AddressBytes& MulticastIPAddress, std::int16_t BurstCount,
+                                  std::int16_t BurstInterval, std::int16_t MulticastPort, std::int16_t TTL);
     std::int16_t StopStreaming();
     const std::string& rtspSessionText() const { return rtspSessionText_; }
     CameraRtpReceiver* rtpReceiver() const { return rtpReceiver_.get(); }
@@ -411,6 +583,7 @@ private:
 
     // Adds the camera methods above to the dispatch table.
     static void addCameraMethods(platform::automation::DispatchTable& table);
+    static void addConfigurationMethods(platform::automation::DispatchTable& table);
     // The lens methods' frame: channel, type check (3 and 13, else 8), then
     // body(camera, type).
     template <class F>
@@ -477,6 +650,22 @@ private:
 
     platform::MessageTarget target_;
 };
+
+// A command's result as a method status: the listed results first, then
+// `otherNonNegative` for any other result of 0 or more, `negative` below.
+struct ResultStatus {
+    int result;
+    std::int16_t status;
+};
+inline std::int16_t mapCommandResult(int result, std::initializer_list<ResultStatus> map,
+                                     std::int16_t otherNonNegative = kStatusFailed,
+                                     std::int16_t negative = kStatusFailed)
+{
+    for (const ResultStatus& entry : map)
+        if (entry.result == result)
+            return entry.status;
+    return result >= 0 ? otherNonNegative : negative;
+}
 
 template <class F>
 std::int16_t CLumoCtrl::withCameraChannel(F&& body)

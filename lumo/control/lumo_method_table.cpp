@@ -239,6 +239,9 @@ void CLumoCtrl::addCameraMethods(DispatchTable& t)
            [](CLumoCtrl& c, Args a) { return c.SaveImage(a[0].asString()); });
     method(kDispidShowJpegFile, "ShowJpegFile", {text("Filename"), i2("NoTimeStamp")},
            [](CLumoCtrl& c, Args a) { return c.ShowJpegFile(a[0].asString(), a[1].asI2()); });
+
+    // The camera's own configuration (lumo_methods_configuration_table.cpp).
+    addConfigurationMethods(t);
 }
 
 }  // namespace lumo

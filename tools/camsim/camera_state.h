@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string_view>
+#include <vector>
 
 namespace camsim {
 
@@ -149,6 +150,70 @@ struct CameraState {
     std::uint32_t leaseObtained = 0;
     std::uint32_t leaseExpires = 0;
     std::uint16_t httpPort = 80;
+    std::array<std::uint8_t, 32> httpDefaultPage{'i', 'n', 'd', 'e', 'x', '.', 'h', 't', 'm', 'l'};
+    std::array<std::uint16_t, 4> httpGeneral{};  // items 0..3
+    std::uint16_t resets = 0;                    // reset_camera requests
+    // Multicast fields kept as sent (set 20, 22, 26; get 12, 14, 18).
+    std::uint16_t multicastAt12 = 0;
+    std::uint16_t multicastAt14 = 0;
+    std::uint8_t multicastTtl = 0;
+
+    // FTP client settings: enable, server port, address, the 164-byte record.
+    std::uint16_t ftpEnable = 0;
+    std::uint16_t ftpServerPort = 21;
+    IPv4 ftpAddress{0, 0, 0, 0};
+    std::array<std::uint8_t, 164> ftpSetting{};
+    std::uint16_t ftpServerEnable = 0;
+
+    // Camera-side recording on the memory card.
+    bool localRecording = false;
+    std::uint16_t localRecStatus = 0;  // u16 at 6 of the status reply
+    std::array<std::uint16_t, 7> localRecTime{};
+    // Recording information as the wire carries it (request bytes 12..215,
+    // reply bytes 8..211): rate codes, not frames per second.
+    std::array<std::uint8_t, 204> localRecInfo{};
+    std::array<std::uint8_t, 24> clock{};  // the clock record
+    std::uint16_t cfCount = 1;
+    std::array<std::uint8_t, 292> cf1{};
+    std::array<std::uint8_t, 292> cf2{};
+    // The recordings on the card, in the order the camera lists them.
+    struct CardFile {
+        std::array<std::uint8_t, 32> name{};
+        std::uint32_t size = 0;
+    };
+    std::vector<CardFile> cardFiles;
+
+    // Motion detection (the area bitmap is areaMask plus two zero bytes).
+    std::array<std::uint16_t, 4> motionInfo{};  // detect, update s, detect s, mask
+    std::array<std::uint8_t, 3> areaDetail{};
+    std::array<std::uint16_t, 3> motionAction{};
+    std::uint16_t baseUpdates = 0;
+
+    // Alarms: registered ports, count, the initialisation block, the output,
+    // and the receivers the camera lists (12 bytes each: address, port, zero).
+    std::vector<std::uint16_t> alarmPorts;
+    std::uint16_t alarmCount = 0;
+    std::array<std::uint8_t, 36> alarmInit{};
+    bool alarmOutput = false;
+    struct AlarmReceiver {
+        IPv4 address{};
+        std::uint16_t port = 0;
+    };
+    std::vector<AlarmReceiver> alarmReceivers;
+    // A list count that differs from the entries sent (-1: the true count).
+    int alarmListCountOverride = -1;
+
+    // Serial control ports 0..3: device type, speed / 100, five settings, mode.
+    struct SerialPort {
+        std::uint16_t deviceType = 0;
+        std::uint16_t speed = 96;
+        std::array<std::uint16_t, 5> settings{};
+        std::uint16_t mode = 0;
+    };
+    std::array<SerialPort, 4> serialPorts{};
+    // What a pass-through answers: these bytes (the sent bytes when empty).
+    std::vector<std::uint8_t> passThroughAnswer;
+    std::vector<std::uint8_t> lastPassThrough;
 };
 
 }  // namespace camsim

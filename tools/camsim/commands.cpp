@@ -40,6 +40,11 @@ CommandTable standardCommandTable(std::shared_ptr<FrameServer> frames)
     addImageModeCommands(table);
     addPasswordCommands(table);
     addNetworkCommands(table);
+    addLocalRecordingCommands(table);
+    addMotionCommands(table);
+    addAlarmCommands(table);
+    addPortCommands(table);
+    addServerCommands(table);
     addFrameCommands(table, std::move(frames));
     return table;
 }

@@ -73,6 +73,57 @@ inline constexpr std::uint16_t kGetIpAddress = 166;
 inline constexpr std::uint16_t kSetDhcp = 167;
 inline constexpr std::uint16_t kGetDhcp = 168;
 inline constexpr std::uint16_t kGetHttpPort = 1025;
+inline constexpr std::uint16_t kSetHttpPort = 1024;
+inline constexpr std::uint16_t kSetHttpDefaultPage = 1026;
+inline constexpr std::uint16_t kGetHttpDefaultPage = 1027;
+inline constexpr std::uint16_t kSetHttpGeneralSetting = 1028;
+inline constexpr std::uint16_t kGetHttpGeneralSetting = 1029;
+inline constexpr std::uint16_t kFtpInit = 592;
+inline constexpr std::uint16_t kFtpGetInit = 593;
+inline constexpr std::uint16_t kSetFtpServerEnable = 594;
+inline constexpr std::uint16_t kGetFtpServerEnable = 595;
+inline constexpr std::uint16_t kSetMulticastMode = 624;
+inline constexpr std::uint16_t kResetCamera = 178;
+// Camera-side recording and clock.
+inline constexpr std::uint16_t kGetReferImage = 130;
+inline constexpr std::uint16_t kStartLocalRec = 192;
+inline constexpr std::uint16_t kStopLocalRec = 193;
+inline constexpr std::uint16_t kGetLocalRecStatus = 194;
+inline constexpr std::uint16_t kGetLocalRecFileList = 195;
+inline constexpr std::uint16_t kGetLocalRecFile = 196;
+inline constexpr std::uint16_t kDelLocalRecFile = 197;
+inline constexpr std::uint16_t kDelLocalRecFileAll = 198;
+inline constexpr std::uint16_t kSetLocalRecInfo = 199;
+inline constexpr std::uint16_t kGetLocalRecInfo = 200;
+inline constexpr std::uint16_t kSetCurrentDatetime = 224;
+inline constexpr std::uint16_t kGetCurrentDatetime = 225;
+inline constexpr std::uint16_t kGetCfInfo = 226;
+// Motion detection.
+inline constexpr std::uint16_t kSetMotionDetectInfo = 208;
+inline constexpr std::uint16_t kGetMotionDetectInfo = 209;
+inline constexpr std::uint16_t kSetAreaInfo = 210;
+inline constexpr std::uint16_t kGetAreaInfo = 211;
+inline constexpr std::uint16_t kSetAreaDetailInfo = 212;
+inline constexpr std::uint16_t kGetAreaDetailInfo = 213;
+inline constexpr std::uint16_t kUpdateMotionDetectBase = 214;
+inline constexpr std::uint16_t kSetMotionDetectAction = 0x910;
+inline constexpr std::uint16_t kGetMotionDetectAction = 0x911;
+// Alarms.
+inline constexpr std::uint16_t kAlarmRegister = 0x900;
+inline constexpr std::uint16_t kAlarmCount = 0x901;
+inline constexpr std::uint16_t kAlarmSetInit = 0x902;
+inline constexpr std::uint16_t kAlarmGetInit = 0x903;
+inline constexpr std::uint16_t kAlarmGetList = 0x904;
+inline constexpr std::uint16_t kAlarmDeregister = 0x905;
+inline constexpr std::uint16_t kAlarmDeregisterIndirect = 0x906;
+inline constexpr std::uint16_t kAlarmOutOn = 0x991;
+inline constexpr std::uint16_t kAlarmOutOff = 0x992;
+// Serial control ports.
+inline constexpr std::uint16_t kSetPortMode = 235;
+inline constexpr std::uint16_t kGetPortMode = 236;
+inline constexpr std::uint16_t kGetPortConfig = 237;
+inline constexpr std::uint16_t kPassThroughCmd = 238;
+inline constexpr std::uint16_t kSetPortConfig = 239;
 }  // namespace code
 
 // Entry builders shared by the groups: a short request (the 4-byte header
@@ -88,6 +139,11 @@ void addPictureCommands(CommandTable& table);
 void addImageModeCommands(CommandTable& table);
 void addPasswordCommands(CommandTable& table);
 void addNetworkCommands(CommandTable& table);
+void addLocalRecordingCommands(CommandTable& table);
+void addMotionCommands(CommandTable& table);
+void addAlarmCommands(CommandTable& table);
+void addPortCommands(CommandTable& table);
+void addServerCommands(CommandTable& table);
 
 class FrameServer;
 // Frame download (128, 129, 240, 254), answered by `frames`.

@@ -49,10 +49,10 @@ void addImageModeCommands(CommandTable& table)
                                 w.u16(6, s.multicastMode);
                                 for (std::size_t i = 0; i < 4; ++i)
                                     w.u8(8 + i, s.multicastGroup[i]);
-                                w.u16(12, 0);
-                                w.u16(14, 0);
+                                w.u16(12, s.multicastAt12);
+                                w.u16(14, s.multicastAt14);
                                 w.i16(16, static_cast<std::int16_t>(s.multicastPort));
-                                w.u8(18, 0);
+                                w.u8(18, s.multicastTtl);
                             }));
 }
 

@@ -55,29 +55,31 @@ const Named kMethods[] = {
     {31, "SaveImage"}, {62, "StartRec"}, {63, "StopRec"}, {64, "DeleteRec"}, {65, "InitPlayRec"},
     {66, "MakeFirstPlayInfo"}, {67, "MakeNextPlayInfo"}, {68, "MakeJpegTmpfile"}, {69, "QuitPlayRec"},
     {70, "ShowJpegFile"}, {113, "StartStreaming"}, {114, "StopStreaming"},
-};
-
-// The methods that configure the camera itself, its alarms and servers, and
-// the RTSP stream: each is checked as soon as the control has it.
-const Named kLaterMethods[] = {
-    {11, "AlarmRegister"}, {12, "AlarmDeregister"}, {16, "GetMacAddress"}, {37, "StartLocalRec"},
-    {38, "StopLocalRec"}, {39, "DeleteLocalRecFile"}, {40, "DeleteLocalRecFileAll"}, {41, "GetLocalRecStatus"},
-    {42, "GetLocalRecInformation"}, {43, "SetLocalRecInformation"}, {44, "SetCurrentDatetime"},
-    {45, "GetCurrentDateTime"}, {46, "GetCFInformaiton"}, {47, "GetLocalFilelist"}, {48, "GetLocalRecFile"},
+    // The camera's own configuration: network, passwords, alarms, camera-side
+    // recording, motion detection, serial ports, servers and multicast.
+    {16, "GetMacAddress"}, {37, "StartLocalRec"}, {38, "StopLocalRec"}, {39, "DeleteLocalRecFile"},
+    {40, "DeleteLocalRecFileAll"}, {41, "GetLocalRecStatus"}, {42, "GetLocalRecInformation"},
+    {43, "SetLocalRecInformation"}, {44, "SetCurrentDatetime"}, {45, "GetCurrentDateTime"}, {46, "GetCFInformaiton"},
     {54, "SetMotionDetectInformation"}, {55, "GetMotionDetectInformation"}, {56, "SetAreaDetailInformation"},
     {57, "GetAreaDetailInformation"}, {58, "UpdateMotionDetectBase"}, {59, "SetSingleAreaInformation"},
     {60, "SetAreaInformation"}, {61, "GetAreaInformation"}, {73, "SetNewIPAddress"}, {74, "GetSubnetMask"},
     {75, "SetSubnetMask"}, {76, "GetDefaultGateway"}, {77, "SetDefaultGateway"}, {78, "GetCameraID"},
     {79, "SetCameraID"}, {80, "SetMotionDetectAction"}, {81, "GetMotionDetectAction"}, {85, "GetPasswordEnable"},
-    {86, "SetPasswordEnable"}, {87, "CheckPassword"}, {88, "SearchTALMYRE"}, {89, "AlarmOut"}, {90, "AlarmSetCount"},
-    {91, "AlarmGetCount"}, {92, "AlarmSetInit"}, {93, "AlarmGetInit"}, {94, "AlarmGetList"},
-    {95, "AlarmDeregisterIndirect"}, {96, "SetControlPortConfig"}, {97, "GetControlPortConfig"},
-    {98, "SetControlPortMode"}, {99, "GetControlPortMode"}, {100, "PassThroughCommand"}, {103, "SetFTPInit"},
-    {104, "GetFTPInit"}, {106, "SaveReferenceImage"}, {107, "ResetCamera"}, {108, "GetMulticastMode"},
-    {109, "SetMulticastMode"}, {110, "SearchMulticastIP"},
-    {115, "SetFTPServerEnable"}, {116, "GetFTPSeverEnable"}, {117, "SetHTTPDefaultPage"}, {118, "GetHTTPDefaultPage"},
+    {86, "SetPasswordEnable"}, {87, "CheckPassword"}, {89, "AlarmOut"}, {90, "AlarmSetCount"}, {91, "AlarmGetCount"},
+    {92, "AlarmSetInit"}, {93, "AlarmGetInit"}, {94, "AlarmGetList"}, {95, "AlarmDeregisterIndirect"},
+    {96, "SetControlPortConfig"}, {97, "GetControlPortConfig"}, {98, "SetControlPortMode"},
+    {99, "GetControlPortMode"}, {100, "PassThroughCommand"}, {103, "SetFTPInit"}, {104, "GetFTPInit"},
+    {107, "ResetCamera"}, {108, "GetMulticastMode"}, {109, "SetMulticastMode"}, {115, "SetFTPServerEnable"},
+    {116, "GetFTPSeverEnable"}, {117, "SetHTTPDefaultPage"}, {118, "GetHTTPDefaultPage"},
     {119, "SetHTTPGeneralSetting"}, {120, "GetHTTPGeneralSetting"}, {121, "GetIPAddress"}, {122, "SetDHCP"},
     {123, "GetDHCP"}, {127, "SetHTTPPort"}, {128, "GetHTTPPort"},
+};
+
+// The methods that configure the camera itself, its alarms and servers, and
+// the RTSP stream: each is checked as soon as the control has it.
+const Named kLaterMethods[] = {
+    {11, "AlarmRegister"}, {12, "AlarmDeregister"}, {47, "GetLocalFilelist"}, {48, "GetLocalRecFile"},
+    {88, "SearchTALMYRE"}, {106, "SaveReferenceImage"}, {110, "SearchMulticastIP"},
 };
 
 struct EventRow {

@@ -41,6 +41,17 @@ std::string ramp(int count)
 
 const std::string kPw = " 00 00 00 00 00 00 00 00 ";
 
+// " 00" `count` times.
+std::string zeros(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += " 00";
+    return text;
+}
+
+const std::string kOk = "34 12 00 00 00 00";
+
 std::vector<Row> commandRows()
 {
     std::vector<Row> rows;
@@ -258,6 +269,93 @@ std::vector<Row> commandRows()
          [](CameraState& s) { s.identity.cameraType = 20; }});
     add({"resend_page_gone", "34 12 f0 00" + kPw + "07 00 01 00", "34 12 00 00 00 00 00 00 00 00"});
     add({"block_data", "34 12 fe 00" + kPw + "07 00", "34 12 00 00 00 00"});
+    // Camera-side recording, clock and block-download openings.
+    add({"start_local_rec", "34 12 c0 00" + kPw + zeros(8), kOk, {},
+         [](const CameraState& s) { EXPECT_TRUE(s.localRecording); }});
+    add({"stop_local_rec_not_recording", "34 12 c1 00" + kPw + zeros(8), "34 12 00 00 01 00"});
+    add({"get_local_rec_status", "34 12 c2 00" + kPw + zeros(8), "34 12 00 00" + zeros(50)});
+    add({"get_local_rec_file_list", "34 12 c3 00" + kPw + "ee ee 00 00 00 00 00 00",
+         "34 12 00 00 00 00 00 00 02 00 00 00", [](CameraState& s) { s.cardFiles.resize(2); }});
+    add({"get_local_recfile", "34 12 c4 00" + kPw + "61" + zeros(31) + " 01 00 00 00 00 00 00 00 ff ff 01 00 01 00" +
+                                  zeros(6),
+         "34 12 00 00 00 00 00 00 00 01 00 00", [](CameraState& s) {
+             CameraState::CardFile f;
+             f.name[0] = 'a';
+             f.size = 256;
+             s.cardFiles.push_back(f);
+         }});
+    add({"del_local_recfile_missing", "34 12 c5 00" + kPw + "61" + zeros(31) + zeros(8), "34 12 00 00 02 00"});
+    add({"del_local_recfile_all", "34 12 c6 00" + kPw + zeros(8), kOk, [](CameraState& s) { s.cardFiles.resize(3); },
+         [](const CameraState& s) { EXPECT_TRUE(s.cardFiles.empty()); }});
+    add({"set_local_rec_info", "34 12 c7 00" + kPw + "05" + zeros(211), kOk, {},
+         [](const CameraState& s) { EXPECT_EQ(s.localRecInfo[0], 5); }});
+    add({"get_local_rec_info", "34 12 c8 00" + kPw + zeros(8), "34 12 00 00" + zeros(208)});
+    add({"set_current_datetime", "34 12 e0 00" + kPw + "07" + zeros(31), kOk, {},
+         [](const CameraState& s) { EXPECT_EQ(s.clock[0], 7); }});
+    add({"get_current_datetime", "34 12 e1 00" + kPw + zeros(8), "34 12 00 00" + zeros(28)});
+    add({"get_cf_info", "34 12 e2 00" + kPw + zeros(8), "34 12 00 00 00 00 01 00" + zeros(584)});
+    add({"get_refer_image", "34 12 82 00" + kPw + "dd dd", "34 12 00 00 00 00 01 00"});
+
+    // Motion detection.
+    add({"set_motion_detect_info", "34 12 d0 00" + kPw + "01 00 02 00 03 00 04 00" + zeros(8), kOk, {},
+         [](const CameraState& s) { EXPECT_EQ(s.motionInfo, (std::array<std::uint16_t, 4>{1, 2, 3, 4})); }});
+    add({"get_motion_detect_info", "34 12 d1 00" + kPw + zeros(8), "34 12 00 00" + zeros(12)});
+    add({"set_area_info", "34 12 d2 00" + kPw + zeros(8) + " ff" + zeros(39), kOk, {},
+         [](const CameraState& s) { EXPECT_EQ(s.areaMask[0], 0xff); }});
+    add({"get_area_info", "34 12 d3 00" + kPw + zeros(8), "34 12 00 00" + zeros(48)});
+    add({"set_area_detail_info", "34 12 d4 00" + kPw + zeros(4) + " 01 02 03" + zeros(5), kOk, {},
+         [](const CameraState& s) { EXPECT_EQ(s.areaDetail, (std::array<std::uint8_t, 3>{1, 2, 3})); }});
+    add({"get_area_detail_info", "34 12 d5 00" + kPw + zeros(8), "34 12 00 00" + zeros(11)});
+    add({"update_motion_detect_base", "34 12 d6 00" + kPw + zeros(8), kOk});
+    add({"set_motion_detect_action", "34 12 10 09" + kPw + "01 00 02 00 03 00" + zeros(6), kOk});
+    add({"get_motion_detect_action", "34 12 11 09" + kPw, "34 12 00 00" + zeros(8)});
+
+    // Alarms.
+    add({"alarm_register", "34 12 00 09" + kPw + "70 17", kOk, {},
+         [](const CameraState& s) { EXPECT_EQ(s.alarmPorts, std::vector<std::uint16_t>{6000}); }});
+    add({"alarm_set_count_11", "34 12 01 09" + kPw + "01 00 0b 00", "34 12 00 00 02 00"});
+    add({"alarm_set_init", "34 12 02 09" + kPw + zeros(36), kOk});
+    add({"alarm_get_init", "34 12 03 09" + kPw, "34 12 00 00" + zeros(38)});
+    add({"alarm_get_list", "34 12 04 09" + kPw, "34 12 00 00 00 00 01 00 7f 00 00 01 58 1b" + zeros(6),
+         [](CameraState& s) { s.alarmReceivers = {{{127, 0, 0, 1}, 7000}}; }});
+    add({"alarm_deregister_unknown", "34 12 05 09" + kPw + "70 17", "34 12 00 00 02 00"});
+    add({"alarm_deregister_indirect", "34 12 06 09" + kPw + "7f 00 00 01 58 1b", kOk,
+         [](CameraState& s) { s.alarmReceivers = {{{127, 0, 0, 1}, 7000}}; },
+         [](const CameraState& s) { EXPECT_TRUE(s.alarmReceivers.empty()); }});
+    add({"alarm_out_on", "34 12 91 09" + kPw, kOk, {}, [](const CameraState& s) { EXPECT_TRUE(s.alarmOutput); }});
+    add({"alarm_out_off", "34 12 92 09" + kPw, kOk, [](CameraState& s) { s.alarmOutput = true; },
+         [](const CameraState& s) { EXPECT_FALSE(s.alarmOutput); }});
+
+    // Serial ports.
+    add({"set_port_config", "34 12 ef 00" + kPw + "01 00 03 00 60 00 00 00 08 00 01 00 00 00 02 00" + zeros(4),
+         "34 12 00 00 00 00 00 00 00 00", {},
+         [](const CameraState& s) { EXPECT_EQ(s.serialPorts[1].deviceType, 3); }});
+    add({"get_port_config", "34 12 ed 00" + kPw + "02 00" + zeros(6),
+         "34 12 00 00 00 00 00 00 00 00 00 00 60 00" + zeros(10)});
+    add({"set_port_mode", "34 12 eb 00" + kPw + "02 00 01 00 03 00" + zeros(6), kOk, {},
+         [](const CameraState& s) { EXPECT_EQ(s.serialPorts[1].mode, 2); }});
+    add({"get_port_mode", "34 12 ec 00" + kPw + "01 00" + zeros(6), "34 12 00 00" + zeros(6)});
+    add({"pass_through_cmd", "34 12 ee 00" + kPw + "01 01 01 00 00 00 00 00", "34 12 00 00" + zeros(8)});
+
+    // Servers, multicast mode setting, reset.
+    add({"ftp_init", "34 12 50 02" + kPw + "01 00 15 00" + zeros(172), kOk, {},
+         [](const CameraState& s) { EXPECT_EQ(s.ftpEnable, 1); }});
+    add({"ftp_get_init", "34 12 51 02" + kPw + zeros(4), "34 12 00 00 00 00 15 00" + zeros(168)});
+    add({"set_ftp_server_enable", "34 12 52 02" + kPw + "01 00 00 00", kOk});
+    add({"get_ftp_server_enable", "34 12 53 02" + kPw + zeros(4), "34 12 00 00 00 00 00 00"});
+    add({"set_http_port", "34 12 00 04" + kPw + "90 1f", kOk, {},
+         [](const CameraState& s) { EXPECT_EQ(s.httpPort, 8080); }});
+    add({"set_http_default_page", "34 12 02 04" + kPw + zeros(36), kOk});
+    add({"get_http_default_page", "34 12 03 04" + kPw + zeros(4),
+         "34 12 00 00 69 6e 64 65 78 2e 68 74 6d 6c" + zeros(22) + " 00 00"});
+    add({"set_http_general_setting", "34 12 04 04" + kPw + "02 00 09 00", kOk});
+    add({"get_http_general_setting_bad_item", "34 12 05 04" + kPw + "05 00 00 00", "34 12 00 00 02 00"});
+    add({"set_multicast_mode", "34 12 70 02" + kPw + "00 00 01 00 ef 00 00 01 02 00 03 00 8c 13 10 00", kOk, {},
+         [](const CameraState& s) {
+             EXPECT_EQ(s.multicastPort, 5004);
+             EXPECT_EQ(s.multicastTtl, 16);
+         }});
+    add({"reset_camera", "34 12 b2 00" + kPw, kOk, {}, [](const CameraState& s) { EXPECT_EQ(s.resets, 1); }});
     return rows;
 }
 
@@ -303,7 +401,7 @@ TEST(CamsimCommandTable, EveryCommandHasARowAndRejectsShortRequests)
     }
     const auto codes = table.codes();
     EXPECT_EQ(covered, std::set<std::uint16_t>(codes.begin(), codes.end()));
-    EXPECT_EQ(codes.size(), 54u);
+    EXPECT_EQ(codes.size(), 101u);
 }
 
 }  // namespace
