@@ -1,10 +1,13 @@
 // The camsim program: argument parsing, and the real program started with
 // an argument vector, talked to over loopback and stopped by a signal.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +189,8 @@ TEST(CamsimCli, RejectsBadArgumentsWithAMessage)
         {{"--version", "40000"}, "--version"},
         {{"--log=yes"}, "takes no value"},
         {{"--frobnicate"}, "unknown option"},
+        {{"--rtsp-port", "x"}, "--rtsp-port"},
+        {{"--rtsp-port", "70000"}, "--rtsp-port"},
     };
     for (const Case& c : cases) {
         const camsim::CliParse parsed = camsim::parseCommandLine(c.args);
@@ -211,7 +216,7 @@ TEST(CamsimCli, ParsesEveryOption)
 
     const camsim::CliParse parsed = camsim::parseCommandLine(
         {"--bind", "127.1.2.3", "--port=0", "--type-code", "-1", "--camera-type", "0",
-         "--version=99", "--log", "--start-flag-clear"});
+         "--version=99", "--log", "--start-flag-clear", "--rtsp-port=8554"});
     ASSERT_TRUE(parsed.error.empty()) << parsed.error;
     const auto& o = parsed.options;
     EXPECT_EQ(o.simulator.bindAddress, "127.1.2.3");
@@ -221,6 +226,59 @@ TEST(CamsimCli, ParsesEveryOption)
     EXPECT_EQ(o.simulator.identity.programVersion, 99);
     EXPECT_TRUE(o.logRequests);
     EXPECT_FALSE(o.simulator.startFlagSet);
+    EXPECT_EQ(o.rtspPort, std::optional<std::uint16_t>(8554));
+    EXPECT_FALSE(defaults.options.rtspPort.has_value());
+}
+
+// Sends one RTSP request to 127.0.0.1:port and returns what came back within
+// the time-out (at most 4 KiB).
+std::string rtspExchange(std::uint16_t port, const std::string& request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return {};
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0
+        && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        const auto deadline = std::chrono::steady_clock::now() + kProcessTimeout;
+        while (reply.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char chunk[4096];
+            const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+            if (got <= 0)
+                break;
+            reply.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    return reply;
+}
+
+TEST(CamsimCli, ServesTheStreamOverRtspWhenAskedTo)
+{
+    Child child({CAMSIM_EXE, "--port", "0", "--rtsp-port", "0", "--type-code", "12", "--camera-type", "11"});
+    ASSERT_TRUE(child.started());
+    const std::string banner = child.readLine(kProcessTimeout);
+    ASSERT_NE(portFromBanner(banner), 0) << banner;
+    const std::string rtspBanner = child.readLine(kProcessTimeout);
+    const std::string prefix = "camsim RTSP listening on 127.0.0.1:";
+    ASSERT_EQ(rtspBanner.rfind(prefix, 0), 0u) << rtspBanner;
+    const auto rtspPort = static_cast<std::uint16_t>(std::stoul(rtspBanner.substr(prefix.size())));
+    ASSERT_NE(rtspPort, 0);
+
+    const std::string reply = rtspExchange(
+        rtspPort, "DESCRIBE rtsp://127.0.0.1:" + std::to_string(rtspPort) + "/rtsp.mpg RTSP/1.0\r\nCSeq: 1\r\n\r\n");
+    EXPECT_EQ(reply.rfind("RTSP/1.0 200", 0), 0u) << reply;
+    EXPECT_NE(reply.find("CSeq: 1"), std::string::npos) << reply;
+
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.wait(kProcessTimeout), 0);
 }
 
 }  // namespace
