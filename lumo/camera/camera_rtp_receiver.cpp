@@ -19,21 +19,12 @@ CameraRtpReceiver::~CameraRtpReceiver()
 
 bool CameraRtpReceiver::AddClient(platform::TargetId client)
 {
-    std::lock_guard lock(clientsMutex_);
-    if (client == 0 || std::find(clients_.begin(), clients_.end(), client) != clients_.end())
-        return false;
-    clients_.push_back(client);
-    return true;
+    return clients_.add(client);
 }
 
 bool CameraRtpReceiver::RemoveClient(platform::TargetId client)
 {
-    std::lock_guard lock(clientsMutex_);
-    const auto it = std::find(clients_.begin(), clients_.end(), client);
-    if (it == clients_.end())
-        return false;
-    clients_.erase(it);
-    return true;
+    return clients_.remove(client);
 }
 
 std::filesystem::path CameraRtpReceiver::dumpPath()

@@ -13,6 +13,7 @@
 #include "lumo/camera/rtp_dump_file.h"
 #include "lumo/camera/rtp_receive_socket.h"
 #include "platform/window/message_target.h"
+#include "platform/window/target_list.h"
 
 #include <atomic>
 #include <chrono>
@@ -83,8 +84,7 @@ private:
     void run(std::stop_token stop);
 
     const std::string instanceTag_;
-    mutable std::mutex clientsMutex_;
-    std::vector<platform::TargetId> clients_;
+    platform::TargetList clients_;
 
     RtpReceiveSocket socket_;
     RtpDumpFile dump_;  // the worker's while it runs

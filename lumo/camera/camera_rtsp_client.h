@@ -20,6 +20,7 @@
 #include "platform/net/io_result.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/window/message_target.h"
+#include "platform/window/target_list.h"
 
 #include <chrono>
 #include <cstdint>
@@ -133,8 +134,7 @@ private:
     const RtspDialect dialect_;
     const std::string instanceTag_;
 
-    mutable std::mutex clientsMutex_;
-    std::vector<platform::TargetId> clients_;
+    platform::TargetList clients_;
 
     bool connected_ = false;
     int replyTimeoutMs_ = kInitialReplyTimeoutMs;

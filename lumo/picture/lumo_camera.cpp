@@ -92,29 +92,17 @@ CLumoCamera::~CLumoCamera()
 
 bool CLumoCamera::AddClient(platform::TargetId client)
 {
-    if (client == 0)
-        return false;
-    std::lock_guard lock(clientsMutex_);
-    if (std::find(clients_.begin(), clients_.end(), client) != clients_.end())
-        return false;
-    clients_.push_back(client);
-    return true;
+    return clients_.add(client);
 }
 
 bool CLumoCamera::RemoveClient(platform::TargetId client)
 {
-    std::lock_guard lock(clientsMutex_);
-    const auto it = std::find(clients_.begin(), clients_.end(), client);
-    if (it == clients_.end())
-        return false;
-    clients_.erase(it);
-    return true;
+    return clients_.remove(client);
 }
 
 std::vector<platform::TargetId> CLumoCamera::clients() const
 {
-    std::lock_guard lock(clientsMutex_);
-    return clients_;
+    return clients_.snapshot();
 }
 
 bool CLumoCamera::LockPictureSemaphore(int mode)

@@ -41,6 +41,7 @@
 #include "lumo/picture/overlays.h"
 #include "platform/sync/named_semaphore.h"
 #include "platform/window/message_target.h"
+#include "platform/window/target_list.h"
 
 #include <QImage>
 #include <QPoint>
@@ -214,8 +215,7 @@ private:
     // changes places with the decoded frame, so the frame is not copied.
     void decodeDelivered(std::span<const std::uint8_t> file, bool turned);
 
-    mutable std::mutex clientsMutex_;
-    std::vector<platform::TargetId> clients_;
+    platform::TargetList clients_;
 
     std::string pictureLockName_;
     platform::NamedSemaphore pictureLock_;

@@ -58,16 +58,12 @@ int CameraDataReceiver::StopReceiving()
 
 void CameraDataReceiver::AddClient(platform::TargetId client)
 {
-    std::lock_guard lock(clientsMutex_);
-    if (std::find(clients_.begin(), clients_.end(), client) == clients_.end())
-        clients_.push_back(client);
+    clients_.add(client);
 }
 
 void CameraDataReceiver::RemoveClient(platform::TargetId client)
 {
-    std::lock_guard lock(clientsMutex_);
-    if (auto it = std::find(clients_.begin(), clients_.end(), client); it != clients_.end())
-        clients_.erase(it);
+    clients_.remove(client);
 }
 
 std::vector<std::uint8_t> CameraDataReceiver::takeGov(long number, long length)
@@ -95,9 +91,8 @@ void CameraDataReceiver::reclaimHandedOver()
 
 bool CameraDataReceiver::postToClients(unsigned msg, platform::WParam w, platform::LParam l, bool firstOnly)
 {
-    std::lock_guard lock(clientsMutex_);
     bool posted = false;
-    for (platform::TargetId client : clients_) {
+    for (platform::TargetId client : clients_.snapshot()) {
         if (!platform::MessageTarget::exists(client))
             continue;
         posted = platform::MessageTarget::post(client, msg, w, l) || posted;

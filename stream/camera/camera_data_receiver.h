@@ -26,6 +26,7 @@
 
 #include "lumo/camera/rtp_receive_socket.h"
 #include "platform/window/message_target.h"
+#include "platform/window/target_list.h"
 #include "stream/camera/gov_datagram.h"
 
 #include <array>
@@ -69,7 +70,7 @@ public:
     bool isRunning() const { return running_.load(); }
 
     // The control windows the thread posts to (GOVs to all, the end of data
-    // to the first). AddClient ignores a target already listed.
+    // to the first). AddClient ignores 0 and a target already listed.
     void AddClient(platform::TargetId client);
     void RemoveClient(platform::TargetId client);
 
@@ -116,8 +117,7 @@ private:
     };
     std::array<Buffer, kBufferCount> buffers_;
 
-    std::mutex clientsMutex_;
-    std::vector<platform::TargetId> clients_;
+    platform::TargetList clients_;
 
     std::atomic<std::uint64_t> govsPosted_{0};
     std::atomic<std::uint64_t> droppedDatagrams_{0};

@@ -254,7 +254,10 @@ TEST(DecodingGraph, StatisticsCountPlanesPicturesAndRefusals)
     pictures.attach(graph);
     pushGov(graph, stream.govs[0]);
     ASSERT_TRUE(pictures.waitFor(15));
-    ASSERT_TRUE(graph.statistics(stats));
+    // The counters of the last picture are updated after it was handed on.
+    ASSERT_TRUE(kdtest::waitFor([&] {
+        return graph.statistics(stats) && stats.planesDelivered == 15u && stats.picturesDecoded == 15u;
+    })) << stats.planesDelivered << " delivered, " << stats.picturesDecoded << " decoded";
     EXPECT_EQ(stats.planesPushed, 15u);
     EXPECT_EQ(stats.planesDelivered, 15u);
     EXPECT_EQ(stats.picturesDecoded, 15u);
