@@ -410,16 +410,13 @@ namespace {
 template <typename Get>
 platform::automation::Invoker getter(Get get)
 {
-    return bindTo<CLumoCtrl>([get](CLumoCtrl& c, Args) { return Variant(get(c)); });
+    return platform::automation::propertyGetter<CLumoCtrl>(std::move(get));
 }
 
 template <typename Put>
 platform::automation::Invoker putter(Put put)
 {
-    return bindTo<CLumoCtrl>([put](CLumoCtrl& c, Args a) {
-        put(c, a[0]);
-        return Variant();
-    });
+    return platform::automation::propertyPutter<CLumoCtrl>(std::move(put));
 }
 
 }  // namespace

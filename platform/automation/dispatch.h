@@ -61,6 +61,23 @@ Invoker bindTo(F f)
     };
 }
 
+// A property get of a control: `get(control)` gives the value.
+template <typename Control, typename Get>
+Invoker propertyGetter(Get get)
+{
+    return bindTo<Control>([get = std::move(get)](Control& c, std::span<Variant>) { return Variant(get(c)); });
+}
+
+// A property put of a control: `put(control, newValue)`.
+template <typename Control, typename Put>
+Invoker propertyPutter(Put put)
+{
+    return bindTo<Control>([put = std::move(put)](Control& c, std::span<Variant> args) {
+        put(c, args[0]);
+        return Variant();
+    });
+}
+
 class DispatchTable {
 public:
     // Adds a member. False (and nothing added) if the (DISPID, kind) or the

@@ -370,16 +370,13 @@ namespace {
 template <typename Get>
 platform::automation::Invoker getter(Get get)
 {
-    return bindTo<CQuimbrelCtrl>([get](CQuimbrelCtrl& c, Args) { return Variant(get(c)); });
+    return platform::automation::propertyGetter<CQuimbrelCtrl>(std::move(get));
 }
 
 template <typename Put>
 platform::automation::Invoker putter(Put put)
 {
-    return bindTo<CQuimbrelCtrl>([put](CQuimbrelCtrl& c, Args a) {
-        put(c, a[0]);
-        return Variant();
-    });
+    return platform::automation::propertyPutter<CQuimbrelCtrl>(std::move(put));
 }
 
 }  // namespace
