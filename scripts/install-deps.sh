@@ -13,7 +13,11 @@ build_pkgs=(cmake ninja-build g++ pkg-config ccache python3
 test_pkgs=(clang libclang-rt-dev ffmpeg libjpeg-turbo-progs imagemagick
   # A real RTSP server for the RTSP client's tests (tests/lumo/camera_rtsp).
   gir1.2-gst-rtsp-server-1.0 python3-gi gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  gstreamer1.0-tools)
+  gstreamer1.0-tools
+  # ASF files and streams read by GStreamer's asfdemux in the stream session's tests.
+  gstreamer1.0-plugins-ugly
+  # Network namespaces and veth pairs for the broadcast and multicast tests.
+  iproute2)
 
 pkgs=("${build_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")
