@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the optimised configuration, starts the
-# camera simulator on loopback and shows its live picture. Without a display
-# it runs under Xvfb, saves a screenshot and says where.
+# camera simulator on loopback and the program kd-m5u with a camera
+# connection file for it, which shows the simulator's live picture. Without
+# a display it runs under Xvfb, saves a screenshot and says where.
 #   ./run.sh               build and show
 #   ./run.sh --build-only  build only (benchmarks: bench/ratios.py afterwards)
 set -euo pipefail
@@ -24,17 +25,39 @@ chmod 700 "$demo"
 export KDM5U_HOME=$demo/home
 export KDM5U_REGISTRY_USER=$demo/registry.ini
 
-# Pick a free loopback port for the simulator.
-port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-
+# The simulator answers on the cameras' own port 4000, on a loopback
+# address of its own (any address of 127.0.0.0/8 is the local machine), so
+# the camera connection file only needs the camera's address.
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap cleanup EXIT
 
-"$bin/camsim" --bind 127.0.0.1 --port "$port" >"$demo/camsim.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do grep -q listening "$demo/camsim.log" && break; sleep 0.1; done
-echo "camera simulator on 127.0.0.1:$port (log: $demo/camsim.log)"
+address=
+for _ in 1 2 3 4 5; do
+  candidate=$(python3 -c 'import random; print("127.%d.%d.%d" % (random.randint(1, 254), random.randint(0, 255), random.randint(1, 254)))')
+  : >"$demo/camsim.log"
+  "$bin/camsim" --bind "$candidate" --port 4000 --camera-type 3 >"$demo/camsim.log" 2>&1 &
+  sim=$!
+  for _ in $(seq 50); do grep -q listening "$demo/camsim.log" && break; kill -0 "$sim" 2>/dev/null || break; sleep 0.1; done
+  if grep -q listening "$demo/camsim.log"; then
+    pids+=("$sim")
+    address=$candidate
+    break
+  fi
+  kill "$sim" 2>/dev/null || true
+done
+[ -n "$address" ] || { echo "the camera simulator could not start (log: $demo/camsim.log)" >&2; exit 1; }
+echo "camera simulator on $address:4000 (log: $demo/camsim.log)"
+
+# The program's folder with one camera connection file for the simulator;
+# the program opens it from its command line.
+mkdir -p "$KDM5U_HOME"
+chmod 700 "$KDM5U_HOME"
+camera_file=$KDM5U_HOME/lumo1.dat
+comment=$(sed -n '/^\[comment\]/{n;s/^1=//p;q}' "$root/localize/Lumo.ini" | tr -d '\r')
+printf '%s\r\n[CAMERA]\r\nNAME=Simulator\r\nIPAD=%s\r\nFOLDER=%s\r\nREC=0\r\n[CONNECTION]\r\nDIALUP=0\r\n[step]\r\npantil=15\r\n' \
+  "$comment" "$address" "$KDM5U_HOME" >"$camera_file"
+chmod 600 "$camera_file"
 
 headless=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -47,26 +70,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 shot=$demo/screenshot.png
 
-if [ "${KD_DEMO:-control}" = program ] && [ -x "$bin/kd-m5u" ]; then
-  # KD_DEMO=program: the program itself (its main window is still being built).
-  show=("$bin/kd-m5u")
-else
-  # The camera control in the automation host, connected to the simulator.
-  script=$demo/show.axs
-  cat >"$script" <<SCRIPT
-set RemoteIPAddress "127.0.0.1"
-set CameraPort $port
-set Timeout 500
-call StartDownloading
-waitevent NewImage 5000
-wait 3000
-SCRIPT
-  show=("$bin/axhost" --show --load "$bin/liblumo.so" LUMO.LumoCtrl.1 "$script")
-fi
-
 if [ "$headless" = 1 ]; then
-  "${show[@]}" --screenshot "$shot" --quit-after 6000 || true
+  "$bin/kd-m5u" --screenshot "$shot" --quit-after 8000 "$camera_file" || true
   echo "no display: ran under Xvfb; screenshot saved to $shot"
 else
-  "${show[@]}"
+  "$bin/kd-m5u" "$camera_file"
 fi

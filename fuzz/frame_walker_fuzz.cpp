@@ -3,6 +3,8 @@
 // each other without gaps, and the walk always ends. A JPEG frame begins with
 // FF D8 and is as long as its comment says, or 6 bytes shorter when it ends
 // with FF D9 (the length + 6 that cameras write into their own comments).
+// An MPEG-4 block runs to the next video object start code (00 00 01 00 to
+// 00 00 01 1F), the code that begins each of the cameras' GOVs.
 // The comment reader's shortcut for the usual opening of a comment reads
 // every input as the item-by-item reading does.
 //
@@ -123,6 +125,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(comment.size == f->size ||
                   (comment.size == f->size + 6 && f->size >= 4 && frame[f->size - 2] == 0xFF &&
                    frame[f->size - 1] == 0xD9));
+        } else {
+            // A block starts where the file holds the two start code
+            // prefixes (the second may lie in the next block) and holds no
+            // video object start code (00 00 01 00..1F) after its first
+            // byte, unless it is cut at the scan limit.
+            const std::uint8_t* const block = file.data() + f->offset;
+            check(f->offset + 7 <= file.size() && block[0] == 0 && block[1] == 0 && block[2] == 1 &&
+                  block[4] == 0 && block[5] == 0 && block[6] == 1);
+            if (f->size < kMpegScanLimit) {
+                for (std::size_t k = 1; k + 3 < f->size; ++k)
+                    check(!(block[k] == 0 && block[k + 1] == 0 && block[k + 2] == 1 && block[k + 3] <= 0x1F));
+            }
+            const bool endsAtCode = f->offset + f->size + 4 <= file.size() &&
+                                    file[f->offset + f->size] == 0 && file[f->offset + f->size + 1] == 0 &&
+                                    file[f->offset + f->size + 2] == 1 && file[f->offset + f->size + 3] <= 0x1F;
+            check(endsAtCode || f->offset + f->size + 4 > file.size() || f->size == kMpegScanLimit);
         }
         next = f->offset + f->size;
     }

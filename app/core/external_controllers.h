@@ -20,3 +20,12 @@ inline constexpr const char* kExternalControlKey = "Software\\Brenvik Haldor\\TA
 std::int32_t RegEnumSubKeys(platform::RegistryHive root, const char* keyPath, QStringList& names);
 
 }  // namespace app::core
+
+namespace app::core {
+
+// The program path registered for the external controller `name` (value
+// "exe" of its subkey), cut before its first NUL; empty when the name is
+// empty or nothing is registered for it.
+QString GetExternalControlExe(const QString& name);
+
+}  // namespace app::core

@@ -1,6 +1,7 @@
 #include "app/core/forms.h"
 
 #include <QHash>
+#include <QMetaObject>
 #include <QPointer>
 
 namespace app::core::forms {
@@ -58,12 +59,21 @@ QWidget* get(const QString& name)
     return form;
 }
 
+void registerLoading(const QString& name, QWidget* form)
+{
+    if (form)
+        registry().loaded.insert(name, form);
+}
+
 void unload(const QString& name)
 {
     QWidget* form = loaded(name);
     if (!form)
         return;
     registry().loaded.remove(name);
+    // A form with unload procedures runs them first (code unloads it).
+    if (form->metaObject()->indexOfMethod("unloadByCode()") >= 0)
+        QMetaObject::invokeMethod(form, "unloadByCode", Qt::DirectConnection);
     form->hide();
     form->deleteLater();
 }

@@ -38,8 +38,14 @@ Form* loaded(const QString& name)
     return qobject_cast<Form*>(loaded(name));
 }
 
-// Unloads the form: hides it and deletes it once control returns to the
-// event loop. A later get() loads a fresh one. Nothing happens when the form
+// Called by a form's constructor before its load procedure runs: the form
+// counts as loaded from then on, so procedures that its load calls (a
+// connect started by the load) reach it by name.
+void registerLoading(const QString& name, QWidget* form);
+
+// Unloads the form: runs its unload procedures when it has them (an
+// invokable unloadByCode()), hides it and deletes it once control returns
+// to the event loop. A later get() loads a fresh one. Nothing happens when the form
 // is not loaded.
 void unload(const QString& name);
 

@@ -2,7 +2,12 @@
 
 #include "app/core/bitmaps.h"
 #include "app/core/forms.h"
+#include "app/core/frmHelp_LumoAbout.h"
+#include "app/core/frmHide_MsgBox.h"
 #include "app/core/frmWait.h"
+#include "app/core/frmWork_ConnectMsg.h"
+#include "app/core/frmWork_FileMoveMsg.h"
+#include "app/core/frmWork_Password.h"
 #include "app/core/frm_Mac_Address.h"
 
 #include <QGuiApplication>
@@ -112,6 +117,11 @@ void registerCoreForms()
     forms::setLoader(QStringLiteral("frmWork_OpeningSplash"), [] { return new frmWork_OpeningSplash(); });
     forms::setLoader(QStringLiteral("frmWait"), [] { return new frmWait(); });
     forms::setLoader(QStringLiteral("frm_Mac_Address"), [] { return new frm_Mac_Address(); });
+    forms::setLoader(QStringLiteral("frmWork_ConnectMsg"), [] { return new frmWork_ConnectMsg(); });
+    forms::setLoader(QStringLiteral("frmHide_MsgBox"), [] { return new frmHide_MsgBox(); });
+    forms::setLoader(QStringLiteral("frmHelp_LumoAbout"), [] { return new frmHelp_LumoAbout(); });
+    forms::setLoader(QStringLiteral("frmWork_FileMoveMsg"), [] { return new frmWork_FileMoveMsg(); });
+    registerPasswordForms();
 }
 
 }  // namespace app::core

@@ -111,4 +111,16 @@ HostedControl* Lumo1()
     return window ? window->findChild<HostedControl*>(QStringLiteral("Lumo1")) : nullptr;
 }
 
+HostedControl* Quimbrel1()
+{
+    QWidget* window = forms::get(QStringLiteral("frmCamW_Mpeg4"));
+    return window ? window->findChild<HostedControl*>(QStringLiteral("Quimbrel1")) : nullptr;
+}
+
+HostedControl* loadedControl(const QString& formName, const QString& instance)
+{
+    QWidget* window = forms::loaded(formName);
+    return window ? window->findChild<HostedControl*>(instance) : nullptr;
+}
+
 }  // namespace app::core

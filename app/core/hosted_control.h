@@ -27,6 +27,9 @@ namespace app::core {
 // The camera control: its class and the library that provides it.
 inline constexpr const char* kCameraControlProgId = "LUMO.LumoCtrl.1";
 inline constexpr const char* kCameraControlLibrary = "liblumo.so";
+// The streaming control.
+inline constexpr const char* kStreamingControlProgId = "QUIMBREL.QuimbrelCtrl.1";
+inline constexpr const char* kStreamingControlLibrary = "libLumoStream.so";
 
 // The status a call gives when it could not be made at all (no control, no
 // such member, arguments the member does not take): the controls' "another
@@ -68,5 +71,11 @@ private:
 // loads that window, hidden. nullptr when the window cannot be loaded or
 // does not host the control.
 HostedControl* Lumo1();
+// The streaming control instance Quimbrel1 of the MPEG-4 camera window
+// frmCamW_Mpeg4; referring to it loads that window, hidden.
+HostedControl* Quimbrel1();
+// The hosted control `instance` of the form `formName` when that form is
+// loaded; never loads it.
+HostedControl* loadedControl(const QString& formName, const QString& instance);
 
 }  // namespace app::core

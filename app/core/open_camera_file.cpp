@@ -1,28 +1,622 @@
 #include "app/core/open_camera_file.h"
 
 #include "app/core/camera_file.h"
-#include "app/core/form_controls.h"
+#include "app/core/camera_passwords.h"
+#include "app/core/camera_session_file.h"
+#include "app/core/connect_wait.h"
+#include "app/core/connection_display.h"
+#include "app/core/control_panel_state.h"
+#include "app/core/form_timer.h"
 #include "app/core/forms.h"
+#include "app/core/frmWork_ConnectMsg.h"
+#include "app/core/hosted_control.h"
+#include "app/core/main_status.h"
+#include "app/core/numbered_messages.h"
+#include "app/core/password_check.h"
+#include "app/core/session_close.h"
 #include "app/core/session_state.h"
+#include "app/core/settings_file.h"
+#include "app/core/time_stamp_settings.h"
+#include "app/core/twips.h"
+#include "app/core/ui_text.h"
+#include "app/core/wire_text.h"
+#include "platform/presenter/presenter.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QSlider>
+#include <QWidget>
 
 namespace app::core {
 
-void OpenCameraFile(const QString& file, int /*quiet*/)
+namespace {
+
+using namespace std::chrono_literals;
+using platform::automation::Variant;
+
+const QString kBig = QStringLiteral("frm_Main_ControlBig");
+const QString kSmall = QStringLiteral("frm_Main_ControlSmall");
+const QString kJpegWindow = QStringLiteral("frmCamW_P8");
+const QString kMpegWindow = QStringLiteral("frmCamW_Mpeg4");
+const QString kNotice = QStringLiteral("frmWork_ConnectMsg");
+
+constexpr std::int16_t kOk = 0;
+constexpr std::int16_t kNoAnswer = 1;
+constexpr std::int16_t kRefused = 2;
+constexpr std::int16_t kServerBusy = -503;
+// A camera that does not answer is asked at most this many times, 500 ms
+// apart (the identification and the password check alike).
+constexpr int kMaxAsks = 8;
+constexpr auto kAskInterval = 500ms;
+constexpr auto kMinFirstPictureWait = 10s;
+constexpr int kFirstPictureTimeouts = 20;
+
+enum class Leave { Cancel, Failure, RefusedStream };
+
+template <typename T>
+T* control(const QString& form, const char* name)
 {
-    SessionState& s = session();
-    QString chosen = file;
-    if (chosen.isEmpty() && !s.CommandLine.isEmpty())
-        chosen = s.CommandLine;
-    else if (chosen.isEmpty() && s.CamListIndex >= 0 && s.CamListIndex < kMaxCameraFiles)
-        chosen = QString::fromStdString(
-            (s.AppPath / s.CameraFiles[static_cast<std::size_t>(s.CamListIndex)].toStdString()).string());
-    s.CameraFilePath = chosen;
-    // Until the connect is built, the status line shows which camera was
-    // chosen.
-    if (auto* status = formControl<QLabel>(forms::loaded(QStringLiteral("frm_Main_ControlBig")), "lblCamStatus"))
-        status->setText(camera_file::readValue(chosen.toStdString(), "CAMERA", "NAME"));
+    QWidget* window = forms::loaded(form);
+    return window ? window->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+QWidget* activeMainWindow()
+{
+    return forms::loaded(session().SmallPanel ? kSmall : kBig);
+}
+
+QComboBox* activeCameraList()
+{
+    QWidget* window = activeMainWindow();
+    return window ? window->findChild<QComboBox*>(QStringLiteral("cmbCam")) : nullptr;
+}
+
+// A value the control handed back, as a 16-bit number (0 when it is not
+// one).
+std::int16_t i2(const Variant& value)
+{
+    Variant converted;
+    if (value.convertTo(platform::automation::VarType::I2, converted) != platform::automation::ConvertError::None)
+        return 0;
+    return converted.asI2();
+}
+
+std::int32_t decimal(const QString& text)
+{
+    return settings::roundToInt32(settings::leadingNumber(text)).value_or(0);
+}
+
+class Connect {
+public:
+    Connect(const QString& reopenName, int quiet) : reopen_(reopenName), quiet_(quiet), s_(session()) {}
+
+    void run()
+    {
+        if (!playersClosed())
+            return;
+        s_.CamComboGuard = true;
+        // A Cancel of an earlier connect does not reach this one (a quiet
+        // connect shows no notice that would clear it).
+        s_.ConnectCancel = false;
+        if (const std::optional<Leave> leave = connect())
+            leaveThrough(*leave);
+    }
+
+private:
+    bool interactive() const { return quiet_ == 0; }
+
+    // Non-quiet: handle waiting events, then look at Cancel. True: cancelled.
+    bool checkpoint()
+    {
+        if (!interactive())
+            return false;
+        processEvents();
+        return s_.ConnectCancel;
+    }
+
+    // Checkpoint and progress +10, the connect's usual step end.
+    bool stepDone()
+    {
+        if (checkpoint())
+            return true;
+        advanceConnectProgress();
+        return false;
+    }
+
+    HostedControl* lumo() { return Lumo1(); }
+
+    std::int16_t call(const char* name, std::vector<Variant>& args)
+    {
+        HostedControl* control = lumo();
+        s_.Result = control ? control->call(name, args) : kCallFailed;
+        return s_.Result;
+    }
+
+    bool playersClosed()
+    {
+        if (!s_.JpegPlayerOpen && !s_.MpegPlayerOpen)
+            return true;
+        if (ShowMessage(101) == kAnswerCancel) {
+            QWidget* big = forms::loaded(kBig);
+            QWidget* small = forms::loaded(kSmall);
+            QWidget* list = nullptr;
+            if (big && big->isVisible() && !s_.SmallPanel)
+                list = big;
+            else if (small && small->isVisible() && s_.SmallPanel)
+                list = small;
+            if (auto* cameras = list ? list->findChild<QComboBox*>(QStringLiteral("cmbCam")) : nullptr)
+                cameras->setCurrentIndex(-1);
+            return false;
+        }
+        forms::unload(s_.JpegPlayerOpen ? QStringLiteral("frmWork_Playback_Jpeg") : QStringLiteral("frmWork_Playback_Mpeg"));
+        return true;
+    }
+
+    std::optional<Leave> connect()
+    {
+        if (interactive())
+            if (QWidget* notice = forms::get(kNotice)) {
+                notice->show();
+                notice->repaint();
+            }
+        if (s_.Connected)
+            forms::unload(s_.MpegMode == 0 ? kJpegWindow : kMpegWindow);
+        if (interactive()) {
+            if (checkpoint())
+                return Leave::Cancel;
+            if (auto* bar = control<QProgressBar>(kNotice, "prgConnect"))
+                bar->setValue(10);
+        }
+        readFiles();
+        SaveTimeStampSettings();
+        if (!forms::get(kJpegWindow))
+            return Leave::Failure;
+        if (HostedControl* control = lumo())
+            control->put("RemoteIPAddress", s_.CameraIP.toStdString());
+        chooseCameraNumber();
+        if (HostedControl* control = lumo())
+            control->put("Timeout", s_.ConnectionType.toInt() == 1 ? std::int32_t(s_.TimeoutWAN)
+                                                                     : decimal(s_.TimeoutLAN));
+        if (const auto leave = identify())
+            return leave;
+        if (const auto leave = checkPassword())
+            return leave;
+        camera_file::writeValue(s_.CameraFilePath.toStdString(), camera_file::kCameraSection, "TYPE",
+                                QStringLiteral("%1").arg(s_.CameraType, 2, 10, QLatin1Char('0')));
+        if (s_.CameraType == 20)
+            if (auto* item = control<QAction>(kBig, "Mn_ExternalControl"))
+                item->setVisible(s_.ExtCtrlCount != 0);
+        if (const auto leave = chooseImageMode())
+            return leave;
+        if (const auto leave = readCameraState())
+            return leave;
+        if (const auto leave = registerAlarms())
+            return leave;
+        return startPicture();
+    }
+
+    void readFiles()
+    {
+        s_.SettingsIni = s_.AppPath / "Lumo.ini";
+        const double minute = settings::leadingNumber(
+            settings::readValue(s_.SettingsIni, "RecStop", "minute", QStringLiteral("1"), settings::kShortBuffer));
+        s_.RecStopMinute = settings::roundToInt16(minute).value_or(1);
+        settings::writeValue(s_.SettingsIni, "RecStop", "minute", QString::number(s_.RecStopMinute));
+
+        if (!s_.CommandLine.isEmpty()) {
+            s_.CameraFilePath = s_.CommandLine;
+        } else {
+            const QComboBox* list = activeCameraList();
+            const int index = list ? list->currentIndex() : -1;
+            s_.CameraFilePath = index >= 0 && index < kMaxCameraFiles
+                ? QString::fromStdString((s_.AppPath / s_.CameraFiles[static_cast<std::size_t>(index)].toStdString()).string())
+                : QString();
+        }
+        settings::writeValue(s_.SettingsIni, "app", "lastfile", s_.CameraFilePath);
+        s_.ConnectedCameraFile = s_.CameraFilePath;
+        s_.CameraIP = readCameraFileIntoSession(s_.CameraFilePath.toStdString(), s_);
+    }
+
+    void chooseCameraNumber()
+    {
+        const QComboBox* list = activeCameraList();
+        const int index = list ? list->currentIndex() : -1;
+        s_.CurrentCamera = static_cast<std::int16_t>(index + 1);
+        s_.CameraName = list ? list->currentText() : QString();
+    }
+
+    std::optional<Leave> identify()
+    {
+        // The type and version come back by reference whatever the result
+        // (a call that had to open the channel first gives 5 with them).
+        auto ask = [&] {
+            std::vector<Variant> args{Variant(s_.CameraType), Variant(s_.FirmwareVersion)};
+            call("GetVersion", args);
+            s_.CameraType = i2(args[0]);
+            s_.FirmwareVersion = i2(args[1]);
+            processEvents();
+        };
+        ask();
+        if (s_.Result == kRefused)
+            return std::nullopt;  // the password check follows with the level-1 password as it is
+        if (s_.Result != kOk) {
+            processEvents();
+            if (checkpoint())
+                return Leave::Cancel;
+            for (int asked = 1; asked < kMaxAsks; ++asked) {
+                processEvents();
+                waitUntil([this] { return interactive() && s_.ConnectCancel; }, kAskInterval);
+                ask();
+                if (checkpoint() || s_.ConnectCancel)
+                    return Leave::Cancel;
+                if (s_.Result != kNoAnswer)
+                    break;
+            }
+            if (s_.Result == kNoAnswer)
+                return Leave::Failure;
+        }
+        s_.PasswordLevel1 = blankPassword();
+        return std::nullopt;
+    }
+
+    std::optional<Leave> checkPassword()
+    {
+        int unanswered = 0;
+        for (;;) {
+            const QString stored = storedPassword();
+            if (s_.CurrentCamera >= 1 && s_.CurrentCamera <= kMaxCameraFiles)
+                s_.CameraPasswords[static_cast<std::size_t>(s_.CurrentCamera)] = stored;
+            s_.Result = checkPasswordOnCamera(1, stored);
+            if (s_.Result == kNoAnswer) {
+                // Bounded like the identification: then the failure path.
+                if (++unanswered >= kMaxAsks)
+                    return Leave::Failure;
+                waitUntil([this] { return interactive() && s_.ConnectCancel; }, kAskInterval);
+                if (checkpoint())
+                    return Leave::Cancel;
+                continue;
+            }
+            unanswered = 0;
+            if (s_.Result != kRefused)
+                return std::nullopt;
+            std::int32_t code = kPasswordRefused;
+            if (!PromptControlPortPassword(code)) {
+                if (!s_.PasswordEntered) {
+                    forms::unload(kNotice);
+                    s_.ConnectCancel = true;
+                    return Leave::Cancel;
+                }
+                continue;
+            }
+            s_.Result = checkPasswordOnCamera(1, s_.PasswordLevel1);
+            if (s_.Result == kOk) {
+                storePassword(s_.PasswordLevel1);
+                s_.PasswordRetry = false;
+                if (HostedControl* control = lumo())
+                    control->put("Password", controlPasswordText(s_.PasswordLevel1));
+                if (checkpoint())
+                    return Leave::Cancel;
+                return std::nullopt;
+            }
+        }
+    }
+
+    std::optional<Leave> chooseImageMode()
+    {
+        if (s_.CameraType == 11 || s_.CameraType == 13) {
+            s_.TestMode = settings::roundToInt16(settings::leadingNumber(
+                                                     settings::readValue(s_.SettingsIni, "Mode", "TestMode", QStringLiteral("0"))))
+                              .value_or(0);
+            if (s_.TestMode == 1) {
+                const auto answer = platform::presenter::messageBox(nullptr, QStringLiteral("MPEG?"),
+                                                                    QStringLiteral("TestMode"),
+                                                                    platform::presenter::Buttons::YesNo);
+                s_.MpegMode = answer == platform::presenter::Button::Yes ? 1 : 0;
+            } else {
+                std::vector<Variant> args{Variant(s_.MpegMode)};
+                if (call("GetImageMode", args) == kOk)
+                    s_.MpegMode = i2(args[0]);
+            }
+        } else {
+            s_.MpegMode = 0;
+        }
+        if (s_.MpegMode == 1 && s_.CameraType == 13) {
+            ShowMessage(315);
+            s_.ConnectCancel = true;
+            forms::unload(kNotice);
+            return Leave::Cancel;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Leave> readCameraState()
+    {
+        s_.NewImageReceived = false;
+        if (checkpoint())
+            return Leave::Cancel;
+        advanceConnectProgress();
+        advanceConnectProgress();
+        if (stepDone())
+            return Leave::Cancel;
+
+        std::vector<Variant> size{Variant(std::int16_t(0)), Variant(std::int16_t(0))};
+        if (call("GetFrameSize", size) != kOk)
+            return Leave::Failure;
+        switch (i2(size[0])) {
+        case 160: s_.FrameSizeIndex = 0; break;
+        case 320: s_.FrameSizeIndex = 1; break;
+        case 640: s_.FrameSizeIndex = 2; break;
+        default: break;
+        }
+        if (stepDone())
+            return Leave::Cancel;
+        std::vector<Variant> rate{Variant(std::int16_t(0))};
+        call("GetCameraFrameRate", rate);
+        const bool hasPad = s_.CameraType != 1 && s_.CameraType != 11 && s_.CameraType != 20;
+        if (hasPad) {
+            // A step that is not a number of 1 to 300 leaves the step as it was.
+            const std::optional<std::int16_t> step = settings::integerText16(
+                camera_file::readValue(s_.CameraFilePath.toStdString(), camera_file::kStepSection, "pantil",
+                                       settings::kShortBuffer).trimmed());
+            if (step && *step >= 1 && *step <= 300)
+                s_.PanTiltStep = *step;
+            ShowPanTiltStep();
+        }
+        if (stepDone())
+            return Leave::Cancel;
+        if (auto* slider = control<QSlider>(kBig, "VScrollZoom"))
+            slider->setMinimum(0);
+        if (const auto leave = readCameraId())
+            return leave;
+        readZoom();
+        if (stepDone())
+            return Leave::Cancel;
+        std::vector<Variant> upsideDown{Variant(false)};
+        if (call("GetCameraUpsideDown", upsideDown) == kOk)
+            s_.UpsideDown = i2(upsideDown[0]) != 0;
+        if (stepDone())
+            return Leave::Cancel;
+        if (hasPad) {
+            std::vector<Variant> position{Variant(std::int16_t(0)), Variant(std::int16_t(0))};
+            // Only a position the camera reported goes to the mailbox.
+            if (call("GetMotorPosPulse", position) == kOk)
+                if (QWidget* window = forms::loaded(kJpegWindow))
+                    QMetaObject::invokeMethod(window, "Lumo1_ChangePanTilt", Q_ARG(int, i2(position[0])),
+                                              Q_ARG(int, i2(position[1])));
+        }
+        if (stepDone())
+            return Leave::Cancel;
+        SetControlPanelState();
+        if (stepDone() || stepDone())
+            return Leave::Cancel;
+        return std::nullopt;
+    }
+
+    std::optional<Leave> readCameraId()
+    {
+        std::vector<Variant> id{Variant(std::string())};
+        if (call("GetCameraID", id) != kOk || id[0].type() != platform::automation::VarType::String)
+            return Leave::Failure;
+        const QString trimmed = wireCut(QString::fromStdString(id[0].asString()), kCameraIdLength).trimmed();
+        s_.CameraID = wireField(trimmed, kCameraIdLength);
+        s_.CameraIDSuffix = QStringLiteral("  [") + trimmed + QStringLiteral("]");
+        camera_file::writeValue(s_.CameraFilePath.toStdString(), camera_file::kCameraSection, "CAMERAID", s_.CameraID);
+        if (QWidget* window = forms::loaded(kJpegWindow))
+            window->setWindowTitle(s_.CameraName + s_.CameraIDSuffix);
+        return std::nullopt;
+    }
+
+    void readZoom()
+    {
+        std::vector<Variant> zoom{Variant(s_.ZoomPos)};
+        if (call("GetZoomPositon", zoom) == kOk)
+            s_.ZoomPos = i2(zoom[0]);
+        if (s_.SmallPanel) {
+            if (auto* box = control<QLineEdit>(kSmall, "txtZoom"))
+                box->setText(QString::number(s_.ZoomPos));
+            return;
+        }
+        if (auto* slider = control<QSlider>(kBig, "VScrollZoom"))
+            slider->setValue(s_.ZoomPos);
+        auto* knob = control<QWidget>(kBig, "pictZoomPos");
+        auto* scale = control<QWidget>(kBig, "pictZoomBack");
+        if (knob && scale)
+            knob->move(knob->x(), scale->y() + twipsToPixelsY(s_.ZoomBarUnit * s_.ZoomPos));
+    }
+
+    std::optional<Leave> registerAlarms()
+    {
+        const bool alarms = s_.CameraType == 3 || s_.CameraType == 11 || s_.CameraType == 13 || s_.CameraType == 20;
+        if (alarms) {
+            const QString wanted =
+                camera_file::readValue(s_.CameraFilePath.toStdString(), camera_file::kAlarmSection, "Regist");
+            auto* item = control<QAction>(kBig, "Mn_AlarmReg");
+            if (settings::leadingNumber(wanted) == 0.0) {
+                s_.AlarmRegist = 0;
+                if (item)
+                    item->setChecked(false);
+            } else {
+                if (item)
+                    item->setChecked(true);
+                std::vector<Variant> none;
+                switch (call("AlarmRegister", none)) {
+                case kOk: break;
+                case kRefused: ShowMessage(206); break;
+                case kNoAnswer: ShowMessage(316, QStringLiteral("TimeOut")); break;
+                case 3: ShowMessage(305); break;
+                default: ShowMessage(316); break;
+                }
+                s_.AlarmRegist = 1;
+            }
+        }
+        if (stepDone())
+            return Leave::Cancel;
+        return std::nullopt;
+    }
+
+    std::optional<Leave> startPicture()
+    {
+        s_.Connected = true;
+        s_.ReopenFile = reopen_;
+        s_.CamComboGuard = false;
+        if (auto* timer = activeMainWindow() ? activeMainWindow()->findChild<FormTimer*>(QStringLiteral("tmrMovChk")) : nullptr)
+            timer->setEnabled(true);
+
+        const bool mpeg = s_.CameraType == 11 && s_.MpegMode == 1;
+        if (mpeg) {
+            HostedControl* quimbrel = Quimbrel1();
+            if (!quimbrel)
+                return Leave::Failure;
+            quimbrel->put("RemoteIPAddress", s_.CameraIP.toStdString());
+            quimbrel->put("ServerIpAddress", s_.CameraIP.toStdString());
+            quimbrel->put("Password", controlPasswordText(storedPassword()));
+            quimbrel->put("Timeout", decimal(s_.TimeoutLAN));
+            s_.Result = quimbrel->call("StartStreaming", {});
+            if (s_.Result == kServerBusy)
+                return Leave::RefusedStream;
+            if (s_.Result != kOk)
+                return Leave::Failure;
+        } else {
+            std::vector<Variant> none;
+            if (call("StartDownloading", none) != kOk) {
+                ShowMessage(301);
+                return Leave::Failure;
+            }
+        }
+        if (!s_.SmallPanel)
+            if (QWidget* big = forms::loaded(kBig))
+                big->setWindowTitle(GetLangText(s_.TitleSection, QStringLiteral("1")) + s_.CameraIDSuffix);
+        if (s_.CameraType == 20 || s_.CameraType == 11)
+            showMotionDetection();
+
+        s_.Connected = true;
+        s_.CamComboGuard = false;
+        if (mpeg) {
+            SaveTimeStampSettings();
+            showMpegWindow();
+        } else {
+            // The window shows with the first picture; a picture that does
+            // not come within the bound fails the connect.
+            const bool arrived = waitUntil(
+                [this] { return s_.NewImageReceived || (interactive() && s_.ConnectCancel); }, firstPictureBound());
+            if (interactive() && s_.ConnectCancel)
+                return Leave::Cancel;
+            if (!arrived) {
+                ShowMessage(301);
+                return Leave::Failure;
+            }
+            if (QWidget* window = forms::loaded(kJpegWindow))
+                window->show();
+        }
+        if (auto* item = control<QAction>(kJpegWindow, "Mn_MotionDetect"))
+            item->setChecked(false);
+        forms::unload(kNotice);
+        showStatus();
+        return std::nullopt;
+    }
+
+    void showMotionDetection()
+    {
+        std::vector<Variant> args{Variant(std::int16_t(s_.MotionDisplayOn ? 1 : 0)),
+                                  Variant(s_.LatticeR), Variant(s_.LatticeG), Variant(s_.LatticeB),
+                                  Variant(s_.SettingR), Variant(s_.SettingG), Variant(s_.SettingB),
+                                  Variant(s_.DetectR), Variant(s_.DetectG), Variant(s_.DetectB)};
+        call("DisplayMotionDetection", args);
+        if (s_.CameraType != 20)
+            return;
+        constexpr std::size_t kCardRecord = 292;
+        std::vector<Variant> card{Variant(std::int16_t(0)), Variant::buffer(kCardRecord), Variant::buffer(kCardRecord)};
+        if (call("GetCFInformaiton", card) != kOk || card[1].type() != platform::automation::VarType::Bytes)
+            return;
+        const auto& record = card[1].asBytes();
+        if (record.size() >= 12 && (record[10] | (record[11] << 8)) == 1)
+            ShowMessage(236);
+    }
+
+    void showMpegWindow()
+    {
+        QWidget* window = forms::loaded(kMpegWindow);
+        HostedControl* quimbrel = loadedControl(kMpegWindow, QStringLiteral("Quimbrel1"));
+        if (!window)
+            return;
+        if (QWidget* picture = quimbrel ? quimbrel->widget() : nullptr)
+            window->resize(picture->sizeHint().expandedTo(picture->size()));
+        window->repaint();
+        window->show();
+    }
+
+    void showStatus()
+    {
+        const auto text = [](const char* section, const char* key) {
+            return GetLangText(QLatin1String(section), QLatin1String(key));
+        };
+        QWidget* small = s_.SmallPanel ? forms::loaded(kSmall) : nullptr;
+        auto setBoth = [&](const QString& status, const QString& mode) {
+            if (auto* label = control<QLabel>(kBig, "lblCamStatus"))
+                label->setText(status);
+            if (auto* label = control<QLabel>(kBig, "lblCurrentPictMode"))
+                label->setText(mode);
+            if (small) {
+                small->setProperty("ConnectStatus", status);
+                if (auto* label = small->findChild<QLabel*>(QStringLiteral("lblCurrentPictMode")))
+                    label->setText(mode);
+            }
+        };
+        if (s_.RecStartMode == 1) {
+            s_.MouseButton = 1;
+            if (QWidget* big = forms::loaded(kBig))
+                QMetaObject::invokeMethod(big, "imgButton_RecStart_Click");
+            setBoth(text("PLAYSTATUS_A", s_.Recording ? "2" : "1"), text("PICTMODE_A", "2"));
+            SetMainStatus(kStatusRecording);
+        } else {
+            setBoth(text("PLAYSTATUS_A", "1"), text("PICTMODE_A", s_.MpegMode != 0 ? "3" : "2"));
+            SetMainStatus(kStatusConnectedIdle);
+        }
+    }
+
+    void leaveThrough(Leave leave)
+    {
+        if (leave == Leave::Cancel) {
+            forms::unload(kNotice);
+            s_.Connected = true;
+            CloseCameraSession(kCloseOrdinary);
+            s_.CurrentCamera = 0;
+            s_.ConnectedCameraFile.clear();
+            RefreshConnectionUI();
+            s_.CamComboGuard = false;
+            return;
+        }
+        forms::unload(kNotice);
+        s_.Connected = true;
+        CloseCameraSession(kCloseFailedConnect);
+        s_.CurrentCamera = 0;
+        s_.ConnectedCameraFile.clear();
+        ShowMessage(leave == Leave::RefusedStream ? 325 : 216);
+        s_.CamComboGuard = false;
+    }
+
+    const QString reopen_;
+    const int quiet_;
+    SessionState& s_;
+};
+
+}  // namespace
+
+std::chrono::milliseconds firstPictureBound()
+{
+    const SessionState& s = session();
+    const std::int32_t timeout = s.ConnectionType.toInt() == 1 ? s.TimeoutWAN : decimal(s.TimeoutLAN);
+    return std::max<std::chrono::milliseconds>(kMinFirstPictureWait,
+                                               std::chrono::milliseconds(std::int64_t(timeout) * kFirstPictureTimeouts));
+}
+
+void OpenCameraFile(const QString& reopenName, int quiet)
+{
+    Connect(reopenName, quiet).run();
 }
 
 }  // namespace app::core

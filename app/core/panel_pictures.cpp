@@ -18,6 +18,8 @@ enum class Look { Released, Pressed, Lit, Greyed };
 constexpr int kPadButtonSize = 30;
 constexpr int kPadBaseSize = 110;
 constexpr int kLedSize = 10;
+constexpr int kZoomKnobWidth = 18;
+constexpr int kZoomKnobHeight = 8;
 const QColor kPanel(58, 64, 72);
 
 using Glyph = std::function<void(QPainter&, const QRectF&, const QColor&)>;
@@ -189,10 +191,46 @@ QImage smallKey(Look look, const Glyph& glyph)
     return drawKey(kSmallButtonWidth, kSmallButtonHeight, look, glyph);
 }
 
+// The centre of the large pad: a round cap, flat and pale when the
+// pad is greyed.
+QImage drawPadCentre(bool greyed)
+{
+    return drawKey(kPadButtonSize, kPadButtonSize, greyed ? Look::Greyed : Look::Released,
+                   [](QPainter& p, const QRectF& face, const QColor& ink) {
+                       p.setPen(Qt::NoPen);
+                       p.setBrush(ink);
+                       p.drawEllipse(face.center(), face.width() / 6, face.height() / 6);
+                   });
+}
+
+// The zoom bar's knob: a light bar with a red mark, or grey without one.
+QImage drawZoomKnob(bool greyed)
+{
+    QImage image(kZoomKnobWidth, kZoomKnobHeight, QImage::Format_RGB888);
+    image.fill(greyed ? QColor(120, 126, 134) : QColor(230, 233, 238));
+    if (!greyed) {
+        QPainter p(&image);
+        p.fillRect(QRect(0, kZoomKnobHeight / 2 - 1, kZoomKnobWidth, 2), QColor(210, 30, 30));
+    }
+    return image;
+}
+
+// The compact pad's arrows, index 0 to 3: left, up, right, down.
+double compactPadAngle(int index)
+{
+    return 180.0 + 90.0 * index;
+}
+
 }  // namespace
 
 QImage panelPicture(int number)
 {
+    if (number >= 1211 && number <= 1218)
+        return drawKey(kPadButtonSize, kPadButtonSize, Look::Greyed, arrowGlyph(padAngle(number - 1211), 18, true));
+    if (number >= 1071 && number <= 1074)
+        return drawKey(kPadButtonSize, kPadButtonSize, Look::Released, arrowGlyph(compactPadAngle(number - 1071), 18, true));
+    if (number >= 1083 && number <= 1086)
+        return drawKey(kPadButtonSize, kPadButtonSize, Look::Greyed, arrowGlyph(compactPadAngle(number - 1083), 18, true));
     if (number >= 1001 && number <= 1010)
         return drawKey(kPositionButtonWidth, kPositionButtonHeight, Look::Released, textGlyph(QString::number(number - 1000), 15));
     if (number >= 1011 && number <= 1020)
@@ -238,6 +276,18 @@ QImage panelPicture(int number)
         return smallKey(Look::Pressed, textGlyph(QStringLiteral("W"), 13));
     case 1081:
         return smallKey(Look::Released, textGlyph(QStringLiteral("T"), 13));
+    case 1087:
+        return smallKey(Look::Greyed, textGlyph(QStringLiteral("W"), 13));
+    case 1088:
+        return smallKey(Look::Greyed, textGlyph(QStringLiteral("T"), 13));
+    case 1229:
+        return drawPadCentre(false);
+    case 1230:
+        return drawPadCentre(true);
+    case 1068:
+        return drawZoomKnob(true);
+    case 1069:
+        return drawZoomKnob(false);
     case 1082:
         return smallKey(Look::Pressed, textGlyph(QStringLiteral("T"), 13));
     case 1138:

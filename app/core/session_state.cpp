@@ -56,6 +56,7 @@ void resetSessionFlags(SessionState& s)
 void blankCameraPasswords(SessionState& s)
 {
     s.CameraPasswords.fill(blankPassword());
+    s.PasswordsByFile.clear();
 }
 
 }  // namespace app::core

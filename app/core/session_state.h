@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 
 namespace app::core {
 
@@ -66,6 +67,7 @@ struct SessionState {
     std::int16_t TimeoutWAN = 0;
     QString TimeoutLocal;                 // decimal text
     bool NewImageReceived = false;
+    std::int16_t TestMode = 0;            // settings [Mode] TestMode (types 11 and 13)
     std::int16_t RecStartMode = 0;
     QString RecFolder;
     std::int16_t FrameSizeIndex = 0;      // 0 160x120, 1 320x240, 2 640x480
@@ -89,6 +91,12 @@ struct SessionState {
 
     // ---- Passwords (never logged, shown or written to a file) ----
     std::array<QString, kMaxCameraFiles + 1> CameraPasswords;  // eight blanks: none known
+    // The accepted passwords by camera connection file (its absolute path):
+    // where the connect takes the stored password from, so that a deleted
+    // or re-ordered camera list never hands one camera's password to
+    // another. The entry of CameraPasswords for the current camera number
+    // is filled from here at connect for the readers that use the number.
+    std::map<QString, QString> PasswordsByFile;
     QString PasswordLevel1 = blankPassword();
     QString PasswordLevel2 = blankPassword();
     bool AskLevel2 = false;
@@ -125,6 +133,13 @@ struct SessionState {
     std::int32_t TiltShowMin = 0;
     std::int32_t TiltShowMax = 0;
     QString CurrentPosText;
+    // The mailbox's position report: the last "MPOS " values in motor pulses
+    // and the end-stop flags of "PLIM " and "TLIM ".
+    std::int32_t PanPulses = 0;
+    std::int32_t TiltPulses = 0;
+    std::int32_t PanAtLimit = 0;
+    std::int32_t TiltAtLimit = 0;
+    bool FrameSizeBusy = false;           // the frame-size dialog waits for a reconnect
     std::int16_t MouseButton = 0;         // 1: left
 
     // ---- Picture overlays ----
@@ -156,6 +171,8 @@ struct SessionState {
 
     // ---- Recording and playback ----
     bool Recording = false;
+    bool RecRestartPending = false;       // a recording is to start again after a reconnect
+    QString RecordingFile;                // the recording in progress, when one is known
     std::int16_t LocalRecState = 0;
     bool LocalRecMode = false;
     bool PlaybackBusy = false;

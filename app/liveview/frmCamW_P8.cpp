@@ -1,10 +1,12 @@
 #include "app/liveview/frmCamW_P8.h"
 
+#include "app/core/forms.h"
 #include "app/core/hosted_control.h"
 #include "app/core/session_state.h"
 #include "app/core/ui_text.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -34,8 +36,16 @@ frmCamW_P8::frmCamW_P8()
     buildPopupMenu();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (QWidget* picture = Lumo1->widget())
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    if (QWidget* picture = Lumo1->widget()) {
+        picture->setFixedSize(320, 240);
         layout->addWidget(picture);
+    }
+    if (Lumo1->control())
+        connect(Lumo1->control(), &platform::automation::AutomationObject::eventFired, this,
+                [this](std::int32_t, const QString& name, const std::vector<platform::automation::Variant>& args) {
+                    onControlEvent(name, args);
+                });
     Form_Load();
 }
 
@@ -62,6 +72,9 @@ void frmCamW_P8::Form_Load()
     Mn_MotionDetect->setText(core::GetLangText(section, QStringLiteral("5")));
     const core::SessionState& s = core::session();
     setWindowTitle(s.CameraName + s.CameraIDSuffix);
+    // The work area as the mailbox window reports it; loading this window
+    // loads the mailbox.
+    core::forms::get(QStringLiteral("frmHide_MsgBox"));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().topLeft());
     tmrCheck.setEnabled(false);

@@ -51,13 +51,17 @@ QSize screenTwips()
 }  // namespace
 
 frm_Main_ControlBig::frm_Main_ControlBig()
-    : tmrRecLamp(this, QStringLiteral("tmrRecLamp"), true, 0)
+    : tmrRecLamp(this, QStringLiteral("tmrRecLamp"), true, 0),
+      tmrMovChk(this, QStringLiteral("tmrMovChk"), false, 500)
 {
     setObjectName(QStringLiteral("frm_Main_ControlBig"));
     buildControls();
     buildMenus();
     cmbCam->installEventFilter(this);
     connect(cmbCam, &QComboBox::currentIndexChanged, this, [this] { cmbCam_Click(); });
+    // The load may connect the command-line camera, whose connect reaches
+    // this window by name.
+    core::forms::registerLoading(QStringLiteral("frm_Main_ControlBig"), this);
     Form_Load();
 }
 
@@ -142,9 +146,8 @@ void frm_Main_ControlBig::Form_Load()
         Mn_ExternalControl->setVisible(s.ExtCtrlCount != 0);
 
     setInitialPictures();
-    // Not connected at the first load: the form is not registered while it
-    // loads, so the status pictures are set here rather than through
-    // SetMainStatus.
+    // The status pictures of the connection state before the load connects
+    // anything.
     if (s.Connected) {
         LoadImage_ControlB(s.Recording ? core::kRecordButtonDimmed : core::kRecordButtonUsable, 0);
         LoadImage_ControlB(s.Recording ? core::kStopButtonUsable : core::kStopButtonDimmed, 0);
@@ -222,6 +225,12 @@ void frm_Main_ControlBig::setUpPanelForType(int cameraType)
 void frm_Main_ControlBig::Mn_End_Click()
 {
     close();
+}
+
+void frm_Main_ControlBig::Mn_Version_Click()
+{
+    if (QWidget* about = core::forms::get(QStringLiteral("frmHelp_LumoAbout")))
+        about->show();
 }
 
 bool frm_Main_ControlBig::Form_QueryUnload()

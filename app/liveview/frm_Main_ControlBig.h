@@ -17,6 +17,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -49,6 +50,8 @@ public:
     QLabel* imgButton_AnglePre = nullptr;
     QLabel* imgButton_AngleNext = nullptr;
     QLabel* imgMotorBase = nullptr;
+    QLabel* imgCurCenter = nullptr;
+    QLineEdit* txtAngle = nullptr;
     std::array<QLabel*, 8> imgButton_Cur{};
     std::array<QLabel*, 10> imgButton_Pos{};
     std::array<QLabel*, 10> led{};
@@ -62,6 +65,7 @@ public:
     QPushButton* cmdGetMac = nullptr;
     QPushButton* cmdIni = nullptr;
     core::FormTimer tmrRecLamp;
+    core::FormTimer tmrMovChk;  // movement check: the connect enables it
 
     // ---- Menus ----
     QMenu* Mn_Main_File = nullptr;
@@ -93,6 +97,8 @@ public:
 
     // The File menu's End item: closes the window, which asks first.
     void Mn_End_Click();
+    // The Help menu's version item: the About box, modeless.
+    void Mn_Version_Click();
 
     // Saves the position and, after a confirmed close, ends the program.
     void Form_Unload();

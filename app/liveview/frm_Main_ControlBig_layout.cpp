@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -27,6 +28,7 @@ enum class Kind {
     Track,    // the zoom bar's frame
     Thumb,    // the zoom position mark
     Slider,
+    TextBox,
 };
 
 struct ControlRow {
@@ -67,9 +69,11 @@ const ControlRow kControls[] = {
     {"imgButton_Cur", 5, Kind::Image, {4710, 1350, 450, 450}},
     {"imgButton_Cur", 6, Kind::Image, {4530, 1800, 450, 450}},
     {"imgButton_Cur", 7, Kind::Image, {4080, 1980, 450, 450}},
+    {"imgCurCenter", -1, Kind::Image, {4080, 1350, 450, 450}},
     {"lblLabel_Caption", 5, Kind::Caption, {3330, 2520, 1950, 240}},
     {"imgButton_AnglePre", -1, Kind::Image, {3330, 2790, 570, 390}},
     {"lblAngle", -1, Kind::Field, {3960, 2790, 690, 390}},
+    {"txtAngle", -1, Kind::TextBox, {3960, 2790, 690, 390}},
     {"imgButton_AngleNext", -1, Kind::Image, {4710, 2790, 570, 390}},
     {"cmdAlarmOut", -1, Kind::Button, {3330, 3270, 1950, 360}},
     {"lblLabel_Caption", 7, Kind::Caption, {5490, 450, 4140, 240}},
@@ -151,9 +155,17 @@ QWidget* makeControl(QWidget* form, const ControlRow& row)
     case Kind::Button:
         control = new QPushButton(form);
         break;
+    case Kind::TextBox: {
+        auto* box = new QLineEdit(form);
+        box->setMaxLength(3);
+        control = box;
+        break;
+    }
     case Kind::Slider: {
         auto* slider = new QSlider(Qt::Vertical, form);
         slider->setRange(0, 100);
+        // 0 (tele) at the top, as on the zoom bar beside it.
+        slider->setInvertedAppearance(true);
         control = slider;
         break;
     }
@@ -233,6 +245,10 @@ void frm_Main_ControlBig::buildControls()
     imgButton_AnglePre = child<QLabel>(this, "imgButton_AnglePre");
     imgButton_AngleNext = child<QLabel>(this, "imgButton_AngleNext");
     imgMotorBase = child<QLabel>(this, "imgMotorBase");
+    imgCurCenter = child<QLabel>(this, "imgCurCenter");
+    txtAngle = child<QLineEdit>(this, "txtAngle");
+    // The angle entry shows only while the step is being typed.
+    txtAngle->setVisible(false);
     bindArray(this, "imgButton_Cur", imgButton_Cur);
     bindArray(this, "imgButton_Pos", imgButton_Pos);
     bindArray(this, "led", led);
@@ -287,6 +303,7 @@ void frm_Main_ControlBig::buildMenus()
 
     Mn_Main_Help = topMenu(menuBar, "Mn_Main_Help");
     Mn_Version = item(Mn_Main_Help, "Mn_Version");
+    connect(Mn_Version, &QAction::triggered, this, [this] { Mn_Version_Click(); });
 
     connect(Mn_End, &QAction::triggered, this, [this] { Mn_End_Click(); });
 }

@@ -28,14 +28,24 @@ void frm_Main_ControlBig::LoadImage_ControlB(int code, int index)
     switch (code) {
     case 1001:
     case 1011:
+    case 1091:
     case 1401:
         target = arrayElement(imgButton_Pos);
         number = code + index;
         break;
     case 1041:
     case 1051:
+    case 1211:
         target = arrayElement(imgButton_Cur);
         number = code + index;
+        break;
+    case 1229:
+    case 1230:
+        target = imgCurCenter;
+        break;
+    case 1068:
+    case 1069:
+        target = pictZoomPos;
         break;
     case 1063:
     case 1064:
@@ -76,10 +86,12 @@ void frm_Main_ControlBig::LoadImage_ControlB(int code, int index)
         break;
     case 1079:
     case 1080:
+    case 1087:
         target = imgZoomOut;
         break;
     case 1081:
     case 1082:
+    case 1088:
         target = imgZoomIn;
         break;
     case 1138:

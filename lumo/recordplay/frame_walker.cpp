@@ -637,6 +637,12 @@ bool ReadJpegFrameInfo(RecordedFile& file, std::uint64_t& offset, PlayInfo& info
     return true;
 }
 
+// A block (one GOV of the camera) begins with a video object start code,
+// 00 00 01 00 to 00 00 01 1F; the cameras send 00 00 01 00. Inside a block
+// no such code occurs (the stream never repeats a start code prefix inside
+// its data), so the next one is where the next block begins.
+constexpr std::uint8_t kLastVideoObjectCode = 0x1F;
+
 std::size_t mpegBlockLength(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() < 7 || bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 1 || bytes[4] != 0 ||
@@ -651,7 +657,7 @@ std::size_t mpegBlockLength(std::span<const std::uint8_t> bytes)
             break;
         const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(one) - data);
         const std::size_t candidate = at - 2;
-        if (data[candidate] == 0 && data[candidate + 1] == 0 && data[at + 1] >= 0x01 && data[at + 1] <= 0x1F)
+        if (data[candidate] == 0 && data[candidate + 1] == 0 && data[at + 1] <= kLastVideoObjectCode)
             return candidate;
         pos = candidate + 1;
     }

@@ -13,7 +13,8 @@
 //  - else S long all the same when that lies inside the file (the walk then
 //    ends at the next frame, which does not begin as a frame).
 // A .m4r body is MPEG-4 blocks back to back; a block ends where the next
-// start code 00 00 01 xx (xx 0x01..0x1F) begins.
+// video object start code 00 00 01 xx (xx 0x00..0x1F) begins: the cameras'
+// GOVs begin with 00 00 01 00.
 //
 // Nothing read from the file is trusted: a frame that does not begin as its
 // kind must, whose comment is missing, whose size is 0 or runs past the end
@@ -137,7 +138,7 @@ bool ParseFrameComment(std::span<const std::uint8_t> frameStart, PlayInfo& info)
 bool ParseFrameCommentByItems(std::span<const std::uint8_t> frameStart, PlayInfo& info);
 
 // Length of the MPEG-4 block at the start of `bytes`: the position (from 1
-// on) of the next start code 00 00 01 xx with xx 0x01..0x1F, else the whole
+// on) of the next start code 00 00 01 xx with xx 0x00..0x1F, else the whole
 // span. 0 when the bytes do not carry the start code prefix at 0 and at 4.
 std::size_t mpegBlockLength(std::span<const std::uint8_t> bytes);
 

@@ -102,7 +102,8 @@ struct JpegTmpfile {
     std::string dateTime;        // the frame's time, YYYYMMDDhhmmssmmm
 };
 
-// Writes the frame of `element` into a new uniquely named temporary file.
+// Writes the frame of `element` (a JPEG file or an MPEG-4 GOV, byte for byte)
+// into a new uniquely named temporary file.
 JpegTmpfile MakeJpegTmpfile(const PlayInfo& element);
 
 // "YYYYMMDDhhmmssmmm" (17 digits).

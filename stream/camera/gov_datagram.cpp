@@ -57,11 +57,32 @@ PictureSize pictureSizeOf(std::uint8_t widthByte)
     return {};
 }
 
+int graphModeOf(const GovFormat& format)
+{
+    int first = 0;
+    if (format.width == 10 && format.height == 30)
+        first = 1;
+    else if (format.width == 5 && format.height == 15)
+        first = 4;
+    else
+        return 0;
+    switch (format.rate) {
+    case kRateByte30:
+        return first;
+    case kRateByte15:
+        return first + 1;
+    case kRateByte7:
+        return first + 2;
+    default:
+        return 0;
+    }
+}
+
 std::vector<std::span<const std::uint8_t>> splitVops(std::span<const std::uint8_t> gov)
 {
-    std::vector<std::span<const std::uint8_t>> pieces;
+    std::vector<std::span<const std::uint8_t>> cuts;
     if (gov.size() <= kGovHeaderLength)
-        return pieces;
+        return cuts;
     const std::span<const std::uint8_t> planes = gov.subspan(kGovHeaderLength);
     static constexpr std::array<std::uint8_t, 4> kVopStart{0x00, 0x00, 0x01, 0xB6};
     std::size_t begin = 0;
@@ -69,10 +90,10 @@ std::vector<std::span<const std::uint8_t>> splitVops(std::span<const std::uint8_
         const auto from = planes.begin() + static_cast<std::ptrdiff_t>(begin) + 1;
         const auto next = std::search(from, planes.end(), kVopStart.begin(), kVopStart.end());
         const auto end = static_cast<std::size_t>(next - planes.begin());
-        pieces.push_back(planes.subspan(begin, end - begin));
+        cuts.push_back(planes.subspan(begin, end - begin));
         begin = end;
     }
-    return pieces;
+    return cuts;
 }
 
 }  // namespace stream::camera

@@ -64,8 +64,13 @@ struct PictureSize {
 };
 PictureSize pictureSizeOf(std::uint8_t widthByte);
 
-// The video object planes after the configuration header: each piece ends
-// where the next 00 00 01 B6 begins (searched from the piece's second byte
+// The graph mode of a GOV that passed both checks: 1, 2, 3 for 320 x 240 at
+// 30, 15 and 7.5 pictures a second; 4, 5, 6 for 160 x 120. 0 for any other
+// format.
+int graphModeOf(const GovFormat& format);
+
+// The video object planes after the configuration header: each cut ends
+// where the next 00 00 01 B6 begins (searched from the cut's second byte
 // on) or at the end. Empty for a GOV no longer than the header.
 std::vector<std::span<const std::uint8_t>> splitVops(std::span<const std::uint8_t> gov);
 

@@ -73,10 +73,15 @@ CQuimbrelCtrl::CQuimbrelCtrl()
     receiver_->AddClient(target_.id());
 
     graph_.initialise(widget(), static_cast<int>(settings_.startRtpWait));
+    recordPlay_ = std::make_unique<lumo::recordplay::RecordPlayMethods>(
+        lumo::recfile::Kind::Mpeg4, kMsgRecordingStopped, kMsgRecordingWarning, target_.id());
 
     target_.setHandler(camera::kMsgGovReady,
                        [this](platform::WParam w, platform::LParam l) { return OnFrameData(w, l); });
     target_.setHandler(camera::kMsgNoData, [this](platform::WParam w, platform::LParam l) { return OnNoData(w, l); });
+    target_.setHandler(kMsgRecordingStopped,
+                       [this](platform::WParam w, platform::LParam l) { return OnRecordingStopped(w, l); });
+    target_.setHandler(kMsgRecordingWarning, [](platform::WParam, platform::LParam) -> platform::LParam { return 0; });
     target_.setTimerHandler([this](unsigned timerId) { OnTimer(timerId); });
 
     if (!channel_->lockName().empty()) {
@@ -101,6 +106,8 @@ CQuimbrelCtrl::~CQuimbrelCtrl()
         receiver_->RemoveClient(target_.id());
         receiver_->CloseReceiveSocket();
     }
+    // An open recording gets its finished header; an open play file closes.
+    recordPlay_.reset();
     graph_.release(true);
     delete widget();
     if (channel_)
@@ -427,6 +434,7 @@ const DispatchTable& CQuimbrelCtrl::dispatchTable() const
                     bindTo<C>([](C& c, Args) { return Variant(c.StopStreaming()); }));
         number(kDispidOwnerHandle, "OwnerHandle", &C::GetOwnerHandle, &C::SetOwnerHandle);
         number(kDispidTimeStampStyle, "TimeStampStyle", &C::GetTimeStampStyle, &C::SetTimeStampStyle);
+        addRecordingMethods(t);
         t.addProperty(kDispidReadyState, "ReadyState", VarType::I4, getter([](C& c) { return c.GetReadyState(); }),
                       nullptr);
         t.addMethod(kDispidAboutBox, "AboutBox", {}, VarType::Empty, bindTo<C>([](C& c, Args) {
@@ -445,6 +453,7 @@ const EventTable& CQuimbrelCtrl::eventTable() const
         t.add({kEventEndStreaming, "EndStreaming", {Param{"ErrorCode", VarType::I2}}});
         t.add({kEventChangeFrameSize, "ChangeFrameSize",
                {Param{"Width", VarType::I2}, Param{"Height", VarType::I2}}});
+        t.add({kEventStopRec, "StopRec", {Param{"ErrorCode", VarType::I4}, Param{"MoreInfo", VarType::I4}}});
         t.add({kEventReadyStateChange, "ReadyStateChange", {}});
         return t;
     }();

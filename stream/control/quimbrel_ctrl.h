@@ -14,11 +14,18 @@
 // The stream ends by StopStreaming, or with EndStreaming 1 (frame size
 // changed), 2 (frame rate changed) or 3 (no data for ten times Timeout).
 //
+// Recording and playback (quimbrel_recording.cpp): every accepted GOV is
+// appended to the open .m4r recording; the host walks recorded files and
+// takes single GOVs out into temporary files. Snapshots
+// (quimbrel_snapshots.cpp): the shown picture as a 24-bit bitmap file, the
+// latest GOV as a raw MPEG-4 file, and a GOV file shown through the graph.
+//
 // Every event goes out both as a Qt signal and as the automation event of
 // the same name.
 
 #include "lumo/camera/camera_commands.h"
 #include "lumo/camera/camera_rtsp_client.h"
+#include "lumo/recordplay/record_play_methods.h"
 #include "platform/automation/automation_object.h"
 #include "platform/automation/property_bag.h"
 #include "platform/window/message_target.h"
@@ -44,6 +51,11 @@ namespace stream::control {
 
 // The keep-alive timer (a timer number of the message target).
 inline constexpr unsigned kKeepAliveTimerId = 103;
+
+// The recording engine's notices: the recording ended (code, more
+// information), and its warning (ignored).
+inline constexpr unsigned kMsgRecordingStopped = platform::kWmUser + 0x2BF;
+inline constexpr unsigned kMsgRecordingWarning = platform::kWmUser + 0x2C0;
 
 enum QuimbrelDispid : std::int32_t {
     kDispidServerIpAddress = 1,
@@ -74,6 +86,17 @@ enum QuimbrelDispid : std::int32_t {
     kDispidStopStreaming = 36,
     kDispidOwnerHandle = 37,
     kDispidTimeStampStyle = 38,
+    kDispidStartRec = 39,
+    kDispidStopRec = 40,
+    kDispidDeleteRec = 41,
+    kDispidInitPlayRec = 42,
+    kDispidMakeFirstPlayInfo = 43,
+    kDispidMakeNextPlayInfo = 44,
+    kDispidMakeMpegTmpfile = 45,
+    kDispidQuitPlayRec = 46,
+    kDispidShowMpegFile = 47,
+    kDispidSaveImage = 48,
+    kDispidSaveMpegImage = 49,
     kDispidReadyState = -525,
     kDispidAboutBox = -552,
 };
@@ -81,6 +104,7 @@ enum QuimbrelDispid : std::int32_t {
 enum QuimbrelEventDispid : std::int32_t {
     kEventEndStreaming = 2,
     kEventChangeFrameSize = 3,
+    kEventStopRec = 4,
     kEventReadyStateChange = -609,
 };
 
@@ -94,6 +118,16 @@ enum StreamStatus : std::int16_t {
     kStreamCameraFailure = 6,
     kStreamNoAddress = 7,
     kStreamNotSupported = 8,
+};
+
+// Results of the snapshot methods besides those of the recording methods
+// (lumo::recordplay::method_status).
+enum SnapshotStatus : std::int16_t {
+    kSnapshotOk = 0,
+    kSnapshotFileError = 4,   // not created, not read, not written whole; or not a GOV
+    kSnapshotFailed = 5,      // no GOV yet, out of memory, no usable picture
+    kSnapshotNoName = 101,
+    kSnapshotNoPicture = 200,
 };
 
 class CQuimbrelCtrl : public platform::automation::AutomationObject {
@@ -184,6 +218,44 @@ public:
     int latestGov() const { return latestGov_; }
     const std::vector<std::uint8_t>& govCopy(int number) const { return govCopies_.at(number - 1); }
 
+    // ---- Recording and playback of .m4r files ----
+    // 0 started; 9 a recording runs; 101 no such folder; 4 not started. The
+    // file is the folder's YYYYMMDDhhmmss.m4r of the local time, or the
+    // first free "-1", "-2" ... name beside it.
+    std::int16_t StartRec(const std::string& FolderName);
+    // 0 stopped; 6 no recording runs.
+    std::int16_t StopRec();
+    // 0 deleted; 4 not removed (also while it is being recorded).
+    std::int16_t DeleteRec(const std::string& FileName);
+    // 0 and the first file's GOV count; 9 a play file is open; 4 nothing
+    // readable.
+    std::int16_t InitPlayRec(const std::string& FileName, std::int32_t& DataCount);
+    // 0 one element added; 100 no play file; 4 no further GOV (the play file
+    // is closed).
+    std::int16_t MakeFirstPlayInfo();
+    std::int16_t MakeNextPlayInfo();
+    // GOV `Index` (1-based) into a new temporary file that the host deletes;
+    // DateTime is the 17-digit time, all zeros for GOVs. 0; 100 bad index;
+    // 5 not read; 4 not written.
+    std::int16_t MakeMpegTmpfile(std::string& FileName, std::int32_t Index, std::string& DateTime);
+    // Closes the play file and empties the play-info list: 0.
+    std::int16_t QuitPlayRec();
+    const std::vector<lumo::recordplay::PlayInfo>& playInfos() const { return recordPlay_->playInfos(); }
+    lumo::recordplay::RecordPlayMethods& recordPlay() { return *recordPlay_; }
+
+    // ---- Snapshots ----
+    // The graph's last picture as a 24-bit bitmap file (overwritten when it
+    // exists): 0; 101 no name; 200 no picture yet; 4 a file error; 5 other.
+    std::int16_t SaveImage(const std::string& FileName);
+    // The latest GOV, raw: 0; 5 none received yet; 4 a file error.
+    std::int16_t SaveMpegImage(const std::string& FileName);
+    // Shows a GOV file (at most 65536 bytes) through the graph, switching
+    // the graph to the GOV's format: 0; 101 no name; 4 the file is empty,
+    // unreadable, too long or not a GOV of the six formats; 5 out of
+    // memory. Blocks while it paces the planes into the graph. NoTimeStamp
+    // has no effect.
+    std::int16_t ShowMpegFile(const std::string& FileName, std::int16_t NoTimeStamp);
+
     // Called with every GOV that passed the checks, before its planes go to
     // the graph (tests watch the stream through it).
     using GovObserver = std::function<void(std::span<const std::uint8_t> gov)>;
@@ -207,6 +279,11 @@ signals:
     void propertyChanged(std::int32_t dispid);
     void ChangeFrameSize(std::int16_t Width, std::int16_t Height);
     void ReadyStateChange();
+    // The recording engine ended a recording by itself: 0 low disk space,
+    // 1 a write failed (MoreInfo: the system error). Shares its name with
+    // the StopRec method: connect through
+    // qOverload<std::int32_t, std::int32_t>(&CQuimbrelCtrl::StopRec).
+    void StopRec(std::int32_t ErrorCode, std::int32_t MoreInfo);
 
 private:
     template <class... Params, class... Args>
@@ -224,6 +301,12 @@ private:
     void writeCaption();
     // Checks a GOV and hands its planes to the graph.
     void handleGov(int number, std::vector<std::uint8_t> gov);
+    // Appends the latest GOV to the open recording.
+    void recordLatestGov();
+    platform::LParam OnRecordingStopped(platform::WParam w, platform::LParam l);
+    // Pushes a GOV's planes into the graph, pacing by the queue's fill.
+    void pushPacedPlanes(std::span<const std::uint8_t> gov);
+    static void addRecordingMethods(platform::automation::DispatchTable& table);
 
     // Persistent properties.
     std::string serverIpAddress_;
@@ -265,6 +348,7 @@ private:
     int latestGov_ = 0;
     std::chrono::milliseconds keepAliveInterval_ = kKeepAliveInterval;
     GovObserver govObserver_;
+    std::unique_ptr<lumo::recordplay::RecordPlayMethods> recordPlay_;
 
     platform::MessageTarget target_;
 };

@@ -137,7 +137,8 @@ void CQuimbrelCtrl::writeCaption()
     QWidget* owner = ownerWindow(ownerHandle_);
     if (!owner)
         return;
-    const std::string caption = camera::captionText(timeStampStyle_, camera::localCaptionTime(), false);
+    const std::string caption =
+        camera::captionText(timeStampStyle_, camera::localCaptionTime(), recordPlay_ && recordPlay_->recording());
     owner->setWindowTitle(QString::fromStdString(caption));
 }
 
@@ -187,6 +188,7 @@ void CQuimbrelCtrl::handleGov(int number, std::vector<std::uint8_t> gov)
     }
     govCopies_[static_cast<std::size_t>(number - 1)] = gov;
     latestGov_ = number;
+    recordLatestGov();
     if (govObserver_)
         govObserver_(gov);
     for (const std::span<const std::uint8_t> plane : camera::splitVops(gov))

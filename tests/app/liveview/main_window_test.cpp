@@ -193,33 +193,46 @@ TEST_F(MainWindow, ThePositionComesFromTheSettingsFileAndOffScreenIsCentred)
     }
 }
 
-TEST_F(MainWindow, ListsTheCameraFilesAndChoosingOneHandsItToTheConnect)
+TEST_F(MainWindow, ListsTheCameraFilesAndChoosingOneConnectsIt)
 {
     writeCamera("lumo2.dat", "Yard");
     writeCamera("lumo1.dat", "Gate");
     // Loaded as the program loads it, so that the connect finds it.
     app::liveview::registerLiveviewForms();
     auto& w = *app::core::forms::get<frm_Main_ControlBig>(QStringLiteral("frm_Main_ControlBig"));
+    w.show();
     EXPECT_EQ(items(w.cmbCam), (QStringList{"Gate", "Yard"}));
     EXPECT_EQ(w.cmbCam->currentIndex(), -1);
     EXPECT_TRUE(w.Mn_FileInfo->isEnabled());
     EXPECT_TRUE(fs::exists(home / "inf.$$$"));
 
+    // The chosen file is connected; these files name no camera address, so
+    // the connect fails with message 216 and the choice is cleared again.
     app::core::SessionState& s = app::core::session();
     w.cmbCam->setCurrentIndex(1);
-    EXPECT_EQ(s.CamListIndex, 1);
-    EXPECT_EQ(s.CurrentCamera, 2);
     EXPECT_EQ(fs::path(s.CameraFilePath.toStdString()), home / "lumo2.dat");
-    EXPECT_EQ(w.lblCamStatus->text(), "Yard");
-    EXPECT_EQ(w.cmbCam->toolTip(), "Yard");
+    EXPECT_EQ(iniValue(home / "Lumo.ini", "app", "lastfile"), (home / "lumo2.dat").string());
+    ASSERT_FALSE(prompts.empty());
+    EXPECT_EQ(prompts.back().text, app::core::GetLangText("MSG_EXCLAMATION", "216"));
+    EXPECT_FALSE(s.Connected);
+    EXPECT_EQ(s.CurrentCamera, 0);
+    EXPECT_EQ(s.CamListIndex, -1);
+    EXPECT_EQ(w.cmbCam->currentIndex(), -1);
+    EXPECT_FALSE(s.CamComboGuard);
 
     // A key in the list never changes the camera.
+    {
+        const QSignalBlocker quiet(w.cmbCam);
+        w.cmbCam->setCurrentIndex(1);
+    }
+    s.CamListIndex = 1;
+    const std::size_t promptsBefore = prompts.size();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QApplication::sendEvent(w.cmbCam, &down);
     EXPECT_EQ(w.cmbCam->currentIndex(), 1);
     EXPECT_EQ(s.CamListIndex, 1);
     EXPECT_FALSE(s.CamComboKeyDown);
-    EXPECT_EQ(fs::path(s.CameraFilePath.toStdString()), home / "lumo2.dat");
+    EXPECT_EQ(prompts.size(), promptsBefore) << "no connect was started";
 }
 
 TEST_F(MainWindow, WithStandbyOnChoosingACameraAsksFirst)

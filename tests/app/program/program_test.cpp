@@ -6,6 +6,8 @@
 
 #include "platform/profile/profile_file.h"
 #include "test_support.h"
+#include "tools/camsim/simulator.h"
+#include "tools/camsim/test_pattern.h"
 
 #include <QImage>
 #include <QProcess>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -315,6 +318,122 @@ TEST_F(Program, InARealXServerTheCameraListShowsBothCameraFilesOfTheProgramFolde
     const QImage screen(QString::fromStdString(shot.string()));
     ASSERT_FALSE(screen.isNull());
     EXPECT_NE(screen.pixelColor(512, 384), QColor(Qt::black));
+}
+
+// What the screenshot shows of the simulator's picture: where it is and the
+// frame number its counter strip tells.
+struct PictureOnScreen {
+    QRect rect;
+    int frameNumber = -1;
+    bool blockWhereTheFrameNumberPutsIt = false;
+};
+
+bool near(const QColor& c, int r, int g, int b)
+{
+    return std::abs(c.red() - r) < 48 && std::abs(c.green() - g) < 48 && std::abs(c.blue() - b) < 48;
+}
+
+// Finds the test pattern by its yellow and blue bars (the second and the
+// seventh of eight), then reads the counter strip along its bottom and
+// checks the grey block.
+std::optional<PictureOnScreen> findTestPattern(const QImage& screen)
+{
+    int yellowLeft = screen.width(), blueRight = -1, top = screen.height(), bottom = -1;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            if (near(c, 235, 235, 16)) {
+                yellowLeft = std::min(yellowLeft, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            } else if (near(c, 16, 16, 235)) {
+                blueRight = std::max(blueRight, x);
+            }
+        }
+    if (blueRight < 0 || bottom < 0)
+        return std::nullopt;
+    const int width = (blueRight + 1 - yellowLeft) * 8 / 6;
+    const int barsHeight = bottom - top + 1;
+    const int height = barsHeight * 8 / 7;
+    PictureOnScreen found;
+    found.rect = QRect(yellowLeft - width / 8, top, width, height);
+    if (found.rect.left() < 0 || found.rect.bottom() >= screen.height())
+        return std::nullopt;
+    const int stripY = top + barsHeight + (height - barsHeight) / 2;
+    int number = 0;
+    for (int cell = 0; cell < camsim::kCounterCells; ++cell) {
+        const int x = found.rect.left() + (2 * cell + 1) * width / (2 * camsim::kCounterCells);
+        if (screen.pixelColor(x, stripY).lightness() > 128)
+            number |= 1 << cell;
+    }
+    found.frameNumber = number;
+    const camsim::PatternLayout layout = camsim::patternLayout(width, height, static_cast<std::uint32_t>(number));
+    const QColor block = screen.pixelColor(found.rect.left() + layout.blockLeft + layout.blockSide / 2,
+                                           top + layout.blockTop + layout.blockSide / 2);
+    found.blockWhereTheFrameNumberPutsIt = near(block, 128, 128, 128);
+    return found;
+}
+
+TEST_F(Program, InARealXServerTheCameraOnTheCommandLineShowsItsLivePicture)
+{
+    Xvfb x;
+    if (!x.available())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
+
+    // The simulated camera on the cameras' own port, on a loopback address
+    // of its own; another address when that one is taken.
+    std::mt19937 random(std::random_device{}());
+    std::unique_ptr<camsim::Simulator> camera;
+    std::string address;
+    for (int attempt = 0; attempt < 10 && !camera; ++attempt) {
+        camsim::SimulatorOptions options;
+        address = "127." + std::to_string(1 + random() % 254) + "." + std::to_string(random() % 256) + "."
+            + std::to_string(1 + random() % 254);
+        options.bindAddress = address;
+        options.port = 4000;
+        options.identity = {12, 3, 110};
+        auto candidate = std::make_unique<camsim::Simulator>(options);
+        if (candidate->start())
+            camera = std::move(candidate);
+    }
+    ASSERT_TRUE(camera) << "no loopback address with a free port 4000";
+
+    fs::create_directories(home);
+    const fs::path cameraFile = home / "lumo1.dat";
+    kdtest::writeFile(cameraFile, deliveredText("comment", "1") + "\r\n[CAMERA]\r\nNAME=Simulator\r\nIPAD=" + address
+                                      + "\r\nFOLDER=" + home.string() + "\r\n[step]\r\npantil=15\r\n");
+
+    QProcessEnvironment env = environment("xcb");
+    env.insert("DISPLAY", x.display());
+    env.remove("WAYLAND_DISPLAY");
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+    const fs::path artefacts = fs::path(KD_BINARY_DIR) / "test-artefacts";
+    fs::create_directories(artefacts);
+    const fs::path shot = artefacts / "live_picture.png";
+    fs::remove(shot);
+    Child program(KDM5U_EXE,
+                  {"--trace", "--quit-after", "9000", "--screenshot", QString::fromStdString(shot.string()),
+                   QString::fromStdString(cameraFile.string())},
+                  env);
+    ASSERT_TRUE(program.started());
+    ASSERT_EQ(program.finish(120s), 0) << program.errors();
+
+    EXPECT_TRUE(contains(program.lines(), "shown frmCamW_P8"));
+    EXPECT_FALSE(contains(program.lines(), "prompt ")) << "no message: the connect succeeded";
+    EXPECT_EQ(kdtest::readFile(cameraFile).find("TYPE=03") != std::string::npos, true);
+    EXPECT_GT(camera->framesServed(), 2u);
+
+    const QImage screen(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(screen.isNull());
+    const std::optional<PictureOnScreen> picture = findTestPattern(screen);
+    ASSERT_TRUE(picture) << "the simulator's picture is on the screen (" << shot << ")";
+    EXPECT_EQ(picture->rect.size(), QSize(320, 240));
+    EXPECT_GE(picture->frameNumber, 2) << "later frames than the first have been shown: the picture moves";
+    EXPECT_LE(static_cast<std::uint64_t>(picture->frameNumber), camera->framesServed());
+    EXPECT_TRUE(picture->blockWhereTheFrameNumberPutsIt) << "the grey block stands where frame "
+                                                         << picture->frameNumber << " puts it";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 using namespace lumo::recordplay;
@@ -513,8 +514,10 @@ TEST_F(PlaybackTest, FrameGoesToAPrivateTemporaryJpegFile)
     fs::remove(second.file);
 }
 
-// MPEG-4 recordings: every frame is one block, a 4-byte video object start
-// code in front of the stream's data, as the streaming control stores them.
+// MPEG-4 recordings: every frame is one block that begins with a video
+// object start code, as the cameras' GOVs do: a group of headers (00 00 01
+// 00, then the layer header) with its first picture, or a single picture
+// behind a 4-byte start code of the same kind.
 TEST_F(PlaybackTest, MpegRecordingIsWalkedByStartCodes)
 {
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
@@ -527,23 +530,39 @@ TEST_F(PlaybackTest, MpegRecordingIsWalkedByStartCodes)
                         "2", "-c:v", "mpeg4", "-f", "m4v", "-y", QString::fromStdString(m4v.string())});
     ASSERT_TRUE(make.waitForFinished(30000));
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
-    const std::string stream = kdtest::readFile(m4v);
+    std::string stream = kdtest::readFile(m4v);
     ASSERT_FALSE(stream.empty());
 
-    // Cut before every picture (00 00 01 B6); the first block keeps the
-    // stream headers.
-    const std::string picture("\0\0\1\xB6", 4);
-    std::vector<std::size_t> cuts = {0};
-    for (std::size_t k = stream.find(picture, 1); k != std::string::npos; k = stream.find(picture, k + 1))
-        cuts.push_back(k);
-    if (stream.compare(0, 4, picture) != 0 && cuts.size() > 1)
-        cuts.erase(cuts.begin() + 1);
+    // The stream from its first video object start code on, as the cameras
+    // send it; cut before every header group and every picture, a picture
+    // staying with the header group in front of it.
+    const std::size_t first = stream.find(std::string("\0\0\1\0", 4));
+    ASSERT_NE(first, std::string::npos);
+    stream.erase(0, first);
+    std::map<std::size_t, bool> starts;  // offset -> begins a header group
+    bool inGroup = false;
+    for (std::size_t k = stream.find(std::string("\0\0\1", 3)); k != std::string::npos && k + 3 < stream.size();
+         k = stream.find(std::string("\0\0\1", 3), k + 1)) {
+        const auto code = static_cast<std::uint8_t>(stream[k + 3]);
+        if (code == 0x00) {
+            starts[k] = true;
+            inGroup = true;
+        } else if (code == 0xB6) {
+            if (!inGroup)
+                starts[k] = false;
+            inGroup = false;
+        }
+    }
+    std::vector<std::size_t> cuts;
+    for (const auto& [offset, group] : starts)
+        cuts.push_back(offset);
+    ASSERT_EQ(cuts.front(), 0u);
     cuts.push_back(stream.size());
     const std::size_t blocks = cuts.size() - 1;
     ASSERT_EQ(blocks, 20u);
 
-    // Recorded through the recording engine, as the streaming control
-    // records: each block behind the 00 00 01 01 prefix.
+    // Recorded through the recording engine: a header group as it is, a
+    // picture behind the start code 00 00 01 01.
     const fs::path path = home_.path() / "20261217100000.m4r";
     std::vector<std::uint64_t> offsets;
     std::uint64_t fileSize = lumo::recfile::kHeaderSize;
@@ -552,7 +571,9 @@ TEST_F(PlaybackTest, MpegRecordingIsWalkedByStartCodes)
         auto* record = recorder.OpenRecordFile(path);
         ASSERT_NE(record, nullptr);
         for (std::size_t k = 0; k < blocks; ++k) {
-            Bytes block = {0, 0, 1, 1};
+            Bytes block;
+            if (!starts.at(cuts[k]))
+                block = {0, 0, 1, 1};
             block.insert(block.end(), stream.begin() + static_cast<std::ptrdiff_t>(cuts[k]),
                          stream.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1]));
             offsets.push_back(fileSize);
@@ -613,7 +634,11 @@ TEST(MpegBlockLength, StartCodesDecideTheLength)
     const Case cases[] = {
         {{0, 0, 1, 1, 0, 0, 1, 0xB6, 9, 9, 0, 0, 1, 0x1F, 5}, 10},
         {{0, 0, 1, 1, 0, 0, 1, 0xB6, 9, 9, 0, 0, 1, 0x20, 5}, 15},  // 0x20 starts no block
-        {{0, 0, 1, 1, 0, 0, 1, 0xB6, 0, 0, 1, 0x00, 0, 0, 1}, 15},  // 0x00 neither; a code cut at the end
+        // The cameras' GOVs begin 00 00 01 00: the next one ends the block.
+        {{0, 0, 1, 0, 0, 0, 1, 0x20, 9, 9, 0, 0, 1, 0x00, 0, 0, 1, 0x20}, 10},
+        {{0, 0, 1, 0, 0, 0, 1, 0x20, 9, 0, 0, 0, 1, 0x00, 0, 0, 1, 0x20}, 10},  // a zero byte before the code
+        {{0, 0, 1, 1, 0, 0, 1, 0xB6, 9, 9, 0, 0, 1}, 13},  // a code cut at the end
+        {{0, 0, 1, 1, 0, 0, 1, 0xB3, 0, 0, 1, 0xB6, 0, 0, 1, 0xB2, 7}, 17},  // GOV, plane, user data start no block
         {{0, 0, 1, 1, 0, 0, 1, 1}, 4},
         {{0, 0, 1, 1, 0, 0, 2, 1}, 0},
         {{0, 0, 1}, 0},

@@ -85,25 +85,43 @@ TEST(GovDatagram, AGovIsCutIntoItsPlanes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes gov = makeGov(0xF5, 10, 30, c.planes);
-        const auto pieces = splitVops(gov);
-        ASSERT_EQ(pieces.size(), c.planes.size());
+        const auto cuts = splitVops(gov);
+        ASSERT_EQ(cuts.size(), c.planes.size());
         std::size_t offset = kGovHeaderLength;
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            EXPECT_EQ(pieces[i].data(), gov.data() + offset) << "plane " << i;
-            EXPECT_EQ(pieces[i].size(), c.planes[i]) << "plane " << i;
+        for (std::size_t i = 0; i < cuts.size(); ++i) {
+            EXPECT_EQ(cuts[i].data(), gov.data() + offset) << "plane " << i;
+            EXPECT_EQ(cuts[i].size(), c.planes[i]) << "plane " << i;
             offset += c.planes[i];
         }
     }
     EXPECT_TRUE(splitVops(makeGov(0xF5, 10, 30, {})).empty()) << "a header alone holds no plane";
 
-    // Data before the first plane start is a piece of its own, as the graph
+    // Data before the first plane start is a cut of its own, as the graph
     // is handed everything after the header.
     Bytes odd = makeGov(0xF5, 10, 30, {});
     odd.insert(odd.end(), {0xAA, 0xBB, 0x00, 0x00, 0x01, 0xB6, 0x01});
-    const auto pieces = splitVops(odd);
-    ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0].size(), 2u);
-    EXPECT_EQ(pieces[1].size(), 5u);
+    const auto cuts = splitVops(odd);
+    ASSERT_EQ(cuts.size(), 2u);
+    EXPECT_EQ(cuts[0].size(), 2u);
+    EXPECT_EQ(cuts[1].size(), 5u);
+}
+
+TEST(GovDatagram, EachAcceptedFormatHasItsGraphMode)
+{
+    struct Case {
+        GovFormat format;
+        int mode;
+    };
+    const Case cases[] = {
+        {{0xF5, 10, 30}, 1}, {{0x7D, 10, 30}, 2}, {{0x3D, 10, 30}, 3}, {{0xF5, 5, 15}, 4},
+        {{0x7D, 5, 15}, 5},  {{0x3D, 5, 15}, 6},  {{0x11, 10, 30}, 0}, {{0xF5, 10, 15}, 0},
+        {{0xF5, 5, 30}, 0},  {{0x7D, 7, 15}, 0},  {{}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.format.rate) << " " << int(c.format.width) << " "
+                                        << int(c.format.height));
+        EXPECT_EQ(graphModeOf(c.format), c.mode);
+    }
 }
 
 TEST(GovDatagram, PictureSizesOfTheWidthBytes)

@@ -1,0 +1,389 @@
+#include "app/core/frmHide_MsgBox.h"
+
+#include "app/core/connection_display.h"
+#include "app/core/form_timer.h"
+#include "app/core/forms.h"
+#include "app/core/frmWork_Password.h"
+#include "app/core/main_status.h"
+#include "app/core/numbered_messages.h"
+#include "app/core/open_camera_file.h"
+#include "app/core/recording_session.h"
+#include "app/core/session_close.h"
+#include "app/core/session_state.h"
+#include "app/core/settings_file.h"
+#include "app/core/text_helpers.h"
+#include "app/core/time_stamp_settings.h"
+#include "app/core/ui_text.h"
+#include "platform/presenter/presenter.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+
+#include <cmath>
+
+namespace app::core {
+
+namespace {
+
+const QString kBig = QStringLiteral("frm_Main_ControlBig");
+const QString kSmall = QStringLiteral("frm_Main_ControlSmall");
+constexpr std::int32_t kFailedReport = 32768;
+
+template <typename T>
+T* control(const QString& form, const char* name)
+{
+    QWidget* window = forms::loaded(form);
+    return window ? window->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+// The leading number of the text behind the first `mark`, rounded (halves to
+// even); 0 without a mark or a number.
+std::int32_t numberAfter(const QString& text, QChar mark)
+{
+    const qsizetype at = text.indexOf(mark);
+    if (at < 0)
+        return 0;
+    const double value = settings::leadingNumber(text.mid(at + 1, 256));
+    return settings::roundToInt32(value).value_or(0);
+}
+
+std::int32_t clampTo(std::int32_t value, std::int32_t low, std::int32_t high)
+{
+    return value < low ? low : value > high ? high : value;
+}
+
+std::int32_t roundHalfEven(double value)
+{
+    return settings::roundToInt32(value).value_or(0);
+}
+
+QLabel* positionLabel(const QString& form)
+{
+    return control<QLabel>(form, "lblCamCurrentPos");
+}
+
+void setStatusText(const QString& text)
+{
+    if (session().SmallPanel) {
+        if (QWidget* small = forms::loaded(kSmall))
+            small->setProperty("ConnectStatus", text);
+    } else if (auto* label = control<QLabel>(kBig, "lblCamStatus")) {
+        label->setText(text);
+    }
+}
+
+void setRecordMenus(bool enabled)
+{
+    for (const char* name : {"Mn_Reserve", "Mn_RecFileSize"})
+        if (auto* item = control<QAction>(kBig, name))
+            item->setEnabled(enabled);
+}
+
+// A recording still running when the session ends is handed over: moved
+// from where it is recorded into the default recording folder.
+void handOverRecording()
+{
+    const SessionState& s = session();
+    const QString name = NameAfterLastSlash(s.RecordingFile);
+    CheckRecordedFilePair(s.RecordingFile, s.DefaultRecFolder + QLatin1Char('/') + name);
+}
+
+}  // namespace
+
+frmHide_MsgBox::frmHide_MsgBox() : Timer1(this, QStringLiteral("Timer1"), false, 0)
+{
+    setObjectName(QStringLiteral("frmHide_MsgBox"));
+    auto box = [this](const char* name) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        return edit;
+    };
+    txtParamCtrl = box("txtParamCtrl");
+    txtRecvEvent = box("txtRecvEvent");
+    txtConfigWnd = box("txtConfigWnd");
+    txtEndWnd = box("txtEndWnd");
+    txtErrorCtrl = box("txtErrorCtrl");
+    Text1 = box("Text1");
+    Text2 = box("Text2");
+    TestCamInfo = new QPlainTextEdit(this);
+    TestCamInfo->setObjectName(QStringLiteral("TestCamInfo"));
+    btnAlarm = new QPushButton(this);
+    btnAlarm->setObjectName(QStringLiteral("btnAlarm"));
+    int y = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{txtParamCtrl, txtRecvEvent, txtConfigWnd, txtEndWnd,
+                                                      txtErrorCtrl, Text1, Text2, btnAlarm}) {
+        w->setGeometry(4, y, 300, 24);
+        y += 28;
+    }
+    TestCamInfo->setGeometry(4, y, 300, 200);
+    resize(308, y + 204);
+    connect(txtParamCtrl, &QLineEdit::textChanged, this, [this] { txtParamCtrl_Change(); });
+    connect(txtRecvEvent, &QLineEdit::textChanged, this, [this] { txtRecvEvent_Change(); });
+    connect(txtConfigWnd, &QLineEdit::textChanged, this, [this] { txtConfigWnd_Change(); });
+    txtParamCtrl->installEventFilter(this);
+    Form_Load();
+}
+
+void frmHide_MsgBox::Form_Load()
+{
+    hide();
+}
+
+bool frmHide_MsgBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtParamCtrl && event->type() == QEvent::MouseButtonDblClick)
+        txtParamCtrl_DblClick();
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmHide_MsgBox::txtParamCtrl_DblClick()
+{
+    txtRecvEvent->setText(QStringLiteral("RECV_MODE_CHANGE"));
+}
+
+void frmHide_MsgBox::txtParamCtrl_Change()
+{
+    SessionState& s = session();
+    const QString text = txtParamCtrl->text();
+    if (text.isEmpty())
+        return;
+    const std::int32_t n = numberAfter(text, QLatin1Char(' '));
+    const std::int32_t m = numberAfter(text, QLatin1Char(','));
+    const QString key = text.left(5);
+    bool keep = false;
+    if (key == QLatin1String("SIZE ")) {
+        SaveTimeStampSettings();
+    } else if (key == QLatin1String("MPOS ")) {
+        if (s.CameraType == 1 || s.CameraType == 11 || s.CameraType == 20)
+            keep = true;
+        else
+            positionLine(n, m);
+    } else if (key == QLatin1String("ZOOM ")) {
+        if (s.CameraType != 3 && s.CameraType != 13)
+            keep = true;
+        else
+            zoomLine(n);
+    } else if (key == QLatin1String("GREV ")) {
+        s.UpsideDown = n != 0;
+    } else if (key == QLatin1String("PLIM ")) {
+        s.PanAtLimit = n;
+        redrawPosition();
+    } else if (key == QLatin1String("TLIM ")) {
+        s.TiltAtLimit = n;
+        redrawPosition();
+    }
+    // "QLEV ", "MMOV " and unknown keys: accepted, nothing to do.
+    if (!keep)
+        txtParamCtrl->clear();
+}
+
+void frmHide_MsgBox::positionLine(std::int32_t pan, std::int32_t tilt)
+{
+    SessionState& s = session();
+    if (std::abs(pan) == kFailedReport || std::abs(tilt) == kFailedReport) {
+        platform::presenter::messageBox(nullptr, GetLangText(QStringLiteral("msg"), QStringLiteral("64")),
+                                        GetLangText(QStringLiteral("ControlW"), QStringLiteral("1")),
+                                        platform::presenter::Buttons::Ok, platform::presenter::Icon::Critical);
+        return;
+    }
+    s.PanPulses = pan;
+    s.TiltPulses = tilt;
+    redrawPosition();
+}
+
+void frmHide_MsgBox::redrawPosition()
+{
+    SessionState& s = session();
+    const std::int32_t p = roundHalfEven(s.PanPulses * s.PulseToDegree);
+    const std::int32_t t = roundHalfEven(s.TiltPulses * s.PulseToDegree);
+    std::int32_t panShown = s.UpsideDown ? p : -p;
+    std::int32_t tiltShown = s.UpsideDown ? -t : t;
+    if (s.PanAtLimit == 1)
+        panShown = panShown < 0 ? s.PanShowMin : s.PanShowMax;
+    else
+        panShown = clampTo(panShown, s.PanShowMin, s.PanShowMax);
+    if (!s.UpsideDown) {
+        if (s.TiltAtLimit == 1)
+            tiltShown = tiltShown >= -35 ? s.TiltShowMax : s.TiltShowMin;
+        else
+            tiltShown = clampTo(tiltShown, s.TiltShowMin, s.TiltShowMax);
+    } else {
+        if (s.TiltAtLimit == 1)
+            tiltShown = tiltShown < 35 ? -s.TiltShowMax : -s.TiltShowMin;
+        else
+            tiltShown = clampTo(tiltShown, -s.TiltShowMax, -s.TiltShowMin);
+    }
+    s.PanPos = static_cast<std::int16_t>(s.UpsideDown ? panShown : -panShown);
+    s.TiltPos = static_cast<std::int16_t>(s.UpsideDown ? -tiltShown : tiltShown);
+
+    const QString pan = QString::number(panShown);
+    const QString tilt = QString::number(tiltShown);
+    QString line;
+    if (s.CameraType >= 3) {
+        QString zoom;
+        if (QLabel* label = positionLabel(kBig)) {
+            const QString current = label->text();
+            if (!current.endsWith(QLatin1Char('M'))) {
+                const qsizetype at = current.indexOf(QRegularExpression(QStringLiteral("[Mm]")), 7);
+                if (at >= 0)
+                    zoom = current.mid(at + 1).trimmed();
+            }
+        }
+        line = QStringLiteral("PAN ") + pan + QStringLiteral("/ TILT ") + tilt + QStringLiteral("/ Zoom ") + zoom;
+    } else if (GetLangText(QStringLiteral("frmSplash"), QStringLiteral("1")) == QLatin1String("logoEng")) {
+        line = QStringLiteral("PAN ") + pan + QStringLiteral(" / TILT ") + tilt + QStringLiteral(" (deg.)");
+    } else {
+        line = QStringLiteral("PAN ") + pan + QChar(0x00B0) + QStringLiteral("/ TILT ") + tilt + QChar(0x00B0);
+    }
+    if (QLabel* label = positionLabel(kBig))
+        label->setText(line);
+    if (s.SmallPanel)
+        if (QLabel* label = positionLabel(kSmall))
+            label->setText(line);
+}
+
+void frmHide_MsgBox::zoomLine(std::int32_t zoom)
+{
+    SessionState& s = session();
+    s.ZoomReported = true;
+    const QString current = positionLabel(kBig) ? positionLabel(kBig)->text() : QString();
+    const qsizetype slash = current.indexOf(QLatin1Char('/'), 10);
+    const QString base = slash < 0 ? current : current.left(slash);
+    const std::int32_t z = zoom < 0 ? 0 : zoom;
+    const QString zoomText = QString::number(z);
+    if (s.SmallPanel) {
+        if (QLabel* label = positionLabel(kSmall))
+            label->setText(base + QStringLiteral("/ Zoom ") + zoomText);
+        if (auto* box = control<QLineEdit>(kSmall, "txtZoom"))
+            box->setText(zoomText);
+    } else {
+        if (QLabel* label = positionLabel(kBig))
+            label->setText(base + QStringLiteral("/ Zoom ") + zoomText);
+        auto* ramp = control<FormTimer>(kBig, "Timer1");
+        if (z != s.ZoomPos && !(ramp && ramp->running())) {
+            s.ZoomPos = static_cast<std::int16_t>(z);
+            if (auto* slider = control<QSlider>(kBig, "VScrollZoom"))
+                slider->setValue(z);
+            if (s.PosTblOpen)
+                if (auto* slider = control<QSlider>(QStringLiteral("frmSet_PosTbl"), "VScrollZoom"))
+                    slider->setValue(z);
+        }
+    }
+    if (s.ZoomButtonHeld == 0)
+        s.ZoomPos = static_cast<std::int16_t>(z);
+    s.ZoomReported = false;
+}
+
+void frmHide_MsgBox::txtRecvEvent_Change()
+{
+    SessionState& s = session();
+    const QString command = txtRecvEvent->text();
+    if (command.isEmpty())
+        return;
+    txtRecvEvent->clear();
+    if (command == QLatin1String("RECV_PASWORD")) {
+        if (s.PasswordEntered) {
+            s.PasswordEntered = false;
+            return;
+        }
+        ShowMessage(207);
+        if (!showPasswordDialog(QStringLiteral("frmWork_Password_Live")))
+            CloseCameraSession(kCloseOrdinary);
+    } else if (command == QLatin1String("RECV_REC_START")) {
+        if (s.Connected)
+            setStatusText(GetLangText(QStringLiteral("PLAYSTATUS_A"), QStringLiteral("2")));
+        if (auto* lamp = control<FormTimer>(kBig, "tmrRecLamp"))
+            lamp->setInterval(500);
+        s.RecRestartPending = false;
+        s.Recording = true;
+        setRecordMenus(false);
+    } else if (command == QLatin1String("RECV_REC_END")) {
+        if (s.RecRestartPending)
+            ShowMessage(307);
+        handOverRecording();
+        s.Recording = false;
+        s.RecRestartPending = false;
+        if (s.Connected)
+            setStatusText(GetLangText(QStringLiteral("PLAYSTATUS_A"), QStringLiteral("1")));
+        SetMainStatus(s.Connected ? kStatusConnectedIdle : kStatusNotConnected);
+        if (auto* lamp = control<FormTimer>(kBig, "tmrRecLamp"))
+            lamp->setInterval(0);
+        if (!s.SmallPanel)
+            if (QWidget* big = forms::loaded(kBig))
+                QMetaObject::invokeMethod(big, "LoadImage_ControlB", Q_ARG(int, 1065), Q_ARG(int, 0));
+        setRecordMenus(true);
+    } else if (command == QLatin1String("RECV_REOPEN")) {
+        CloseCameraSession(kCloseBeforeReopen);
+        if (s.Recording && !s.RecRestartPending)
+            handOverRecording();
+        OpenCameraFile(s.ReopenFile, 1);
+        if (s.FrameSizeBusy)
+            if (QWidget* dialog = forms::loaded(QStringLiteral("frmSet_FrameSize_MpegCam"))) {
+                for (int i = 0; i < 3; ++i)
+                    if (auto* option = dialog->findChild<QWidget*>(QStringLiteral("optFrameSize(%1)").arg(i)))
+                        option->setEnabled(i != 2);
+                dialog->setEnabled(true);
+            }
+    } else if (command == QLatin1String("RECV_MODE_CHANGE")) {
+        if (s.JpegPlayerOpen || s.MpegPlayerOpen)
+            return;
+        CloseCameraSession(kCloseBeforeModeSwitch);
+        if (s.Recording && !s.RecRestartPending)
+            handOverRecording();
+        if (ShowMessage(223) == kAnswerOk) {
+            if (auto* record = control<QWidget>(kBig, "imgButton_RecStart"))
+                record->setEnabled(true);
+            OpenCameraFile(s.ReopenFile, 2);
+        } else {
+            RefreshConnectionUI();
+        }
+    }
+}
+
+void frmHide_MsgBox::txtConfigWnd_Change()
+{
+    const QString text = txtConfigWnd->text();
+    if (text.count(QLatin1Char('$')) < 10)
+        return;
+    SessionState& s = session();
+    s.ZoomReported = true;
+    GetInfo(text);
+    // The fields in the order of the labels.
+    const QStringList fields = text.split(QLatin1Char('$'));
+    static const char* const kLabels[] = {"KIND = ", "PICT = ", "REVD = ", "SIZE = ",    "FACT = ", "RATE = ",
+                                          "PAN  = ", "TILT = ", "PANING = ", "TILTING = ", "ZOOM = "};
+    QStringList lines;
+    for (int i = 0; i < 11; ++i)
+        lines << QLatin1String(kLabels[i]) + fields.value(i);
+    TestCamInfo->setPlainText(lines.join(QStringLiteral("\r\n")));
+    s.ZoomReported = false;
+}
+
+void frmHide_MsgBox::GetInfo(const QString&) {}
+
+QString frmHide_MsgBox::GetCamParam(const QString& text, const QString& key)
+{
+    const qsizetype at = text.indexOf(key);
+    if (at < 0)
+        return {};
+    const qsizetype start = at + key.size();
+    const qsizetype end = text.indexOf(QLatin1Char('$'), start);
+    return end < 0 ? text.mid(start) : text.mid(start, end - start);
+}
+
+void postToMailbox(const char* box, const QString& line)
+{
+    auto* mailbox = forms::get<frmHide_MsgBox>(QStringLiteral("frmHide_MsgBox"));
+    if (!mailbox)
+        return;
+    if (auto* edit = mailbox->findChild<QLineEdit*>(QLatin1String(box)))
+        edit->setText(line);
+}
+
+}  // namespace app::core

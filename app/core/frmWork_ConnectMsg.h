@@ -1,0 +1,51 @@
+#pragma once
+// The connecting notice: stands on the screen while a camera is connected,
+// with a progress bar that the connect moves (0 to 120) and a Cancel button.
+// Cancel, or closing it from its title bar, raises session().ConnectCancel,
+// which the connect looks at between its steps (and which ends its waits at
+// once). Every close enables the active main control window again.
+
+#include "app/core/form_timer.h"
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace app::core {
+
+class frmWork_ConnectMsg : public QWidget {
+    Q_OBJECT
+
+public:
+    frmWork_ConnectMsg();
+    ~frmWork_ConnectMsg() override;
+
+    QLabel* lblConnect;
+    QProgressBar* prgConnect;
+    QPushButton* cmdCancel;
+    FormTimer TimerConnectCancel;  // design: disabled, 50 ms
+
+    void cmdCancel_Click();
+    // Code unloads the notice (forms::unload): no cancel.
+    Q_INVOKABLE void unloadByCode();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    // `userClose`: closed from the title bar or the system menu.
+    void Form_QueryUnload(bool userClose);
+    void Form_Unload();
+    void TimerConnectCancel_Timer();
+
+    bool unloaded_ = false;
+};
+
+// The notice's progress value plus 10, loading the notice (hidden) when it
+// is not loaded; the bar stops at its maximum.
+void advanceConnectProgress();
+
+}  // namespace app::core

@@ -1,0 +1,62 @@
+#pragma once
+// The two password dialogs. frmWork_Password_Cport asks for a user name and
+// a camera password after the camera refused one: OK hands the password to
+// the session (the level-1 password, or the level-2 one while AskLevel2 is
+// set) and checks it with the camera once; the caller checks it again.
+// frmWork_Password_Live has the same look and reports only OK or Cancel.
+//
+// Both are modal and shown through the presenter (showPasswordDialog), so
+// scripts answer them: a script may fill the boxes of the loaded form
+// (forms::loaded) before it answers OK. The boxes take at most eight bytes
+// of the camera's single-byte encoding and only characters it carries.
+
+#include <QDialog>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace app::core {
+
+class frmWork_Password_Cport : public QDialog {
+    Q_OBJECT
+
+public:
+    // `live`: the confirmation form frmWork_Password_Live (two labels).
+    explicit frmWork_Password_Cport(bool live = false);
+
+    std::array<QLabel*, 2> lblLabel{};  // index 1 only on the live form
+    QLabel* lblLabel_UserName;
+    QLabel* lblLabel_Password;
+    QLineEdit* txtUserName;
+    QLineEdit* txtPassword;
+    QPushButton* cmdOk;
+    QPushButton* cmdCancel;
+
+    void cmdOk_Click();
+    void cmdCancel_Click();
+
+private:
+    void Form_Load();
+
+    bool live_;
+};
+
+class frmWork_Password_Live : public frmWork_Password_Cport {
+    Q_OBJECT
+
+public:
+    frmWork_Password_Live() : frmWork_Password_Cport(true) {}
+};
+
+// Loads the dialog `formName` ("frmWork_Password_Cport" or
+// "frmWork_Password_Live"), shows it modally, runs its OK or Cancel (the
+// close box is Cancel) and unloads it. True for OK.
+bool showPasswordDialog(const QString& formName);
+
+// Registers the loaders of both dialogs.
+void registerPasswordForms();
+
+}  // namespace app::core

@@ -1,0 +1,45 @@
+#include "app/liveview/frmCamW_Mpeg4.h"
+
+#include "app/core/connection_display.h"
+#include "app/core/forms.h"
+#include "app/core/hosted_control.h"
+#include "app/core/session_state.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+namespace app::liveview {
+
+frmCamW_Mpeg4::frmCamW_Mpeg4()
+    : Quimbrel1(new core::HostedControl(this, QStringLiteral("Quimbrel1"), core::kStreamingControlProgId,
+                                        core::kStreamingControlLibrary))
+{
+    setObjectName(QStringLiteral("frmCamW_Mpeg4"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (QWidget* picture = Quimbrel1->widget())
+        layout->addWidget(picture);
+    const core::SessionState& s = core::session();
+    setWindowTitle(s.CameraName + s.CameraIDSuffix);
+}
+
+void frmCamW_Mpeg4::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (unloaded_)
+        return;
+    unloadByCode();
+    core::session().Connected = false;
+    core::RefreshConnectionUI();
+    core::forms::unload(QStringLiteral("frmCamW_Mpeg4"));
+}
+
+void frmCamW_Mpeg4::unloadByCode()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    Quimbrel1->call("StopStreaming", {});
+}
+
+}  // namespace app::liveview

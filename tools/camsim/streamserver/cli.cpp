@@ -1,0 +1,149 @@
+#include "tools/camsim/streamserver/cli.h"
+
+#include <cstdio>
+
+namespace camsim::streamserver {
+
+namespace {
+
+std::optional<long> number(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    std::size_t used = 0;
+    try {
+        const long value = std::stol(text, &used);
+        return used == text.size() ? std::optional<long>(value) : std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts(1);
+    for (const char c : text) {
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+struct KindName {
+    const char* name;
+    StepFaultKind kind;
+};
+constexpr KindName kKinds[] = {
+    {"refuse", StepFaultKind::Refuse},
+    {"wrong-cseq", StepFaultKind::WrongCSeq},
+    {"silence", StepFaultKind::Silence},
+    {"other-content-type", StepFaultKind::OtherContentType},
+    {"audio", StepFaultKind::AudioMedia},
+    {"no-max-bit-rate", StepFaultKind::NoMaxBitRate},
+    {"close", StepFaultKind::Close},
+    {"oversize", StepFaultKind::Oversize},
+    {"bad-content-length", StepFaultKind::BadContentLength},
+    {"long-first-line", StepFaultKind::LongFirstLine},
+    {"split", StepFaultKind::SplitReply},
+    {"joined", StepFaultKind::JoinedReply},
+};
+
+}  // namespace
+
+std::optional<StepFault> parseFault(const std::string& text)
+{
+    const std::vector<std::string> parts = split(text, ':');
+    if (parts.size() < 2 || parts.size() > 4 || parts[0].empty())
+        return std::nullopt;
+    StepFault fault;
+    fault.method = parts[0] == "*" ? "" : parts[0];
+    bool known = false;
+    for (const KindName& k : kKinds) {
+        if (parts[1] == k.name) {
+            fault.kind = k.kind;
+            known = true;
+        }
+    }
+    if (!known)
+        return std::nullopt;
+    if (parts.size() >= 3) {
+        const auto status = number(parts[2]);
+        if (!status || *status < 100 || *status > 999)
+            return std::nullopt;
+        fault.status = static_cast<int>(*status);
+    } else if (fault.kind == StepFaultKind::Refuse) {
+        return std::nullopt;
+    }
+    if (parts.size() == 4) {
+        const auto count = number(parts[3]);
+        if (!count || *count == 0 || *count < -1)
+            return std::nullopt;
+        fault.count = static_cast<int>(*count);
+    }
+    return fault;
+}
+
+CliParse parseCommandLine(const std::vector<std::string>& arguments)
+{
+    CliParse result;
+    CliOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (i + 1 >= arguments.size()) {
+            result.error = "missing value after " + name;
+            return result;
+        }
+        const std::string& value = arguments[++i];
+        const auto n = number(value);
+        if (name == "--address") {
+            options.server.bindAddress = value;
+        } else if (name == "--port" && n && *n >= 0 && *n <= 65535) {
+            options.server.port = static_cast<std::uint16_t>(*n);
+        } else if (name == "--session" && n && *n >= 0 && *n <= 0xFFFFFFFFL) {
+            options.server.sessionId = static_cast<std::uint32_t>(*n);
+        } else if (name == "--host-name") {
+            options.server.hostName = value;
+        } else if (name == "--rec-trigger" && n) {
+            options.server.recTrigger = static_cast<int>(*n);
+        } else if (name == "--lifetime" && n && *n > 0) {
+            options.lifetimeSeconds = static_cast<int>(*n);
+        } else if (name == "--fault") {
+            const auto fault = parseFault(value);
+            if (!fault) {
+                result.error = "bad fault: " + value;
+                return result;
+            }
+            options.faults.push_back(*fault);
+        } else {
+            result.error = "bad option: " + name + " " + value;
+            return result;
+        }
+    }
+    result.options = options;
+    return result;
+}
+
+std::string escapedBytes(const std::string& bytes)
+{
+    std::string out;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (u < 0x20 || u >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            out += hex;
+        } else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace camsim::streamserver
