@@ -6,15 +6,16 @@
 //                               with the same set-up (the camera's layer
 //                               header, low delay, one thread): per plane
 //  decode_render_WxH/decode_and_scale  the same with each picture converted
-//                               to 32 bits by libswscale (what the graph
-//                               adds before painting)
+//                               to 32 bits by libswscale into an image
+//  decode_render_WxH/decode_and_convert  the same with the graph's own
+//                               conversion (yuv_to_rgb) into an image
 //  decode_render_WxH/graph      one plane through the graph's decoder,
 //                               grabber and renderer until its picture is
 //                               painted in a shown window of the picture's
 //                               size: per plane (no pacing wait); counters:
 //                               the time in the decoder filter (decode,
-//                               scale, grab, hand to the renderer) and in
-//                               painting
+//                               grab, hand to the renderer) and in painting
+//                               (conversion into the window's surface)
 //  gov_latency/WxH              groups pushed as the camera sends them (one
 //                               every 500 ms, 30 planes a second) into the
 //                               running graph; the time is the wall time per
@@ -36,6 +37,7 @@
 #include "stream/graph/decoding_graph.h"
 #include "stream/graph/push_source.h"
 #include "stream/graph/video_window.h"
+#include "stream/graph/yuv_to_rgb.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -187,6 +189,51 @@ void referenceScaled(benchmark::State& state, int width, int height, bool grain)
     avcodec_free_context(&context);
 }
 
+// libavcodec and the graph's conversion alone: each picture converted to 32
+// bits into an image.
+void referenceConverted(benchmark::State& state, int width, int height, bool grain)
+{
+    const Stream& stream = streamOf(width, height, grain);
+    const auto config = cameraConfiguration(cameraMode(modeOf(width)));
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->extradata = static_cast<std::uint8_t*>(av_mallocz(config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    std::memcpy(context->extradata, config.data(), config.size());
+    context->extradata_size = static_cast<int>(config.size());
+    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    context->thread_count = 1;
+    if (avcodec_open2(context, codec, nullptr) < 0) {
+        state.SkipWithError("the decoder does not open");
+        return;
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    QImage picture(width, height, QImage::Format_RGB32);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const auto& plane = stream.planes[next];
+        next = (next + 1) % stream.planes.size();
+        av_new_packet(packet, static_cast<int>(plane.size()));
+        std::memcpy(packet->data, plane.data(), plane.size());
+        avcodec_send_packet(context, packet);
+        av_packet_unref(packet);
+        while (avcodec_receive_frame(context, frame) == 0) {
+            YuvPicture yuv;
+            yuv.width = frame->width;
+            yuv.height = frame->height;
+            for (int i = 0; i < 3; ++i) {
+                yuv.planes[i] = frame->data[i];
+                yuv.strides[i] = frame->linesize[i];
+            }
+            convertToRgb32(yuv, 0, 0, yuv.width, yuv.height, picture.bits(), picture.bytesPerLine());
+            av_frame_unref(frame);
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+}
+
 void graphPlane(benchmark::State& state, int width, int height, bool grain)
 {
     const Stream& stream = streamOf(width, height, grain);
@@ -236,7 +283,7 @@ void graphPlane(benchmark::State& state, int width, int height, bool grain)
     if (state.iterations() > 0 && kdtest::gov::psnr(graph.lastPicture(), stream.reference[last]) < 40)
         state.SkipWithError("the pictures are not the stream's");
     const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["decode_scale_us"] = std::chrono::duration<double, std::micro>(decodeTime).count() / n;
+    state.counters["decode_us"] = std::chrono::duration<double, std::micro>(decodeTime).count() / n;
     state.counters["paint_us"] = std::chrono::duration<double, std::micro>(paintTime).count() / n;
 }
 
@@ -355,6 +402,9 @@ int main(int argc, char** argv)
                 benchmark::RegisterBenchmark((group + "/reference").c_str(), reference, w, h, grain)
                     ->Unit(benchmark::kMicrosecond);
                 benchmark::RegisterBenchmark((group + "/decode_and_scale").c_str(), referenceScaled, w, h, grain)
+                    ->Unit(benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark((group + "/decode_and_convert").c_str(), referenceConverted, w, h,
+                                             grain)
                     ->Unit(benchmark::kMicrosecond);
                 benchmark::RegisterBenchmark((group + "/graph").c_str(), graphPlane, w, h, grain)
                     ->Unit(benchmark::kMicrosecond);

@@ -37,15 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     static constexpr std::uint8_t kVopStart[] = {0x00, 0x00, 0x01, 0xB6};
-    const auto pieces = splitVops(gov);
+    const auto vops = splitVops(gov);
     const std::uint8_t* expected = gov.size() > kGovHeaderLength ? gov.data() + kGovHeaderLength : nullptr;
     std::size_t covered = 0;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        check(!pieces[i].empty() && pieces[i].data() == expected);
+    for (std::size_t i = 0; i < vops.size(); ++i) {
+        check(!vops[i].empty() && vops[i].data() == expected);
         if (i > 0)
-            check(pieces[i].size() >= 4 && std::memcmp(pieces[i].data(), kVopStart, 4) == 0);
-        expected += pieces[i].size();
-        covered += pieces[i].size();
+            check(vops[i].size() >= 4 && std::memcmp(vops[i].data(), kVopStart, 4) == 0);
+        expected += vops[i].size();
+        covered += vops[i].size();
     }
     check(covered == (gov.size() > kGovHeaderLength ? gov.size() - kGovHeaderLength : 0));
     return 0;

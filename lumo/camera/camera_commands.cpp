@@ -506,7 +506,9 @@ int CameraCommands::scmd_get_multicast_mode(MulticastMode& mode)
         const std::lock_guard lock(multicastMutex_);
         multicastAddressText_ = std::to_string(read.address[0]) + '.' + std::to_string(read.address[1]) + '.' +
                                 std::to_string(read.address[2]) + '.' + std::to_string(read.address[3]);
-        multicastPortText_ = std::to_string(read.port);
+        // A UDP port: the field's 16 bits unsigned (ports above 32767 are
+        // ports too, not negative numbers).
+        multicastPortText_ = std::to_string(static_cast<std::uint16_t>(read.port));
     }
     return result;
 }

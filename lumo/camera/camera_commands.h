@@ -217,7 +217,8 @@ public:
     // Block-download openings: each waits its own reply time-out (restoring
     // the channel's afterwards), sends once, without start-flag recovery, and
     // copies the reply into `reply` as far as it holds.
-    // File list: the u16 at 6 (unsigned), fileCount the u32 at 8.
+    // File list: the u16 at 6 (unsigned), fileCount the u32 at 8 (a status
+    // other than 1, which starts no transfer, needs no count).
     int scmd_get_local_rec_file_list(std::uint16_t first, std::uint16_t second, std::span<std::uint8_t> reply,
                                      std::uint32_t& fileCount);
     // Recorded file: 0 when a reply came (names over 32 characters: -100).
@@ -329,6 +330,9 @@ public:
     int cl_get_http_general_setting(std::uint16_t item, std::uint16_t* value);
     int cl_set_multicast_mode(const MulticastMode& mode);
     int cl_reset_camera();
+    // The multicast stream request (131) with flag 1 (start sending) or 0
+    // (renew): the stream status, or -1 without a usable reply.
+    int scmd_get_comp_data_multicast(std::uint16_t flag, MulticastStreamReply& reply);
     // The multicast group of the last get_multicast_mode, as texts.
     std::string multicastAddressText() const;
     std::string multicastPortText() const;

@@ -158,8 +158,13 @@ int CameraCommands::scmd_get_local_rec_file_list(std::uint16_t first, std::uint1
     const wire::Reply r(reply);
     const auto result = r.u16(6);
     const auto count = r.u32(8);
-    if (!result || !count)
+    if (!result)
         return kNoReply;
+    if (!count) {
+        // A status that starts no transfer (a refusal) needs no count; one
+        // that does promised the count.
+        return *result == 1 ? static_cast<int>(kNoReply) : static_cast<int>(*result);
+    }
     fileCount = *count;
     return *result;
 }

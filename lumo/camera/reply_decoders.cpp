@@ -296,6 +296,24 @@ int decodeGetMulticastMode(wire::Reply reply, MulticastMode& mode)
     return *word;
 }
 
+int decodeCompDataMulticast(wire::Reply reply, MulticastStreamReply& out)
+{
+    const auto status = reply.u16(4);
+    if (!status)
+        return kNoReply;
+    out = MulticastStreamReply{};
+    out.status = *status;
+    const auto group = reply.span(8, 4);
+    const auto port = reply.u16(16);
+    if (group && port) {
+        out.groupReported = true;
+        for (std::size_t i = 0; i < 4; ++i)
+            out.group[i] = (*group)[i];
+        out.port = *port;
+    }
+    return *status;
+}
+
 int decodeGetMpeg4Param(wire::Reply reply, std::uint16_t& framerateMode, std::uint16_t& bitrate)
 {
     const auto word = reply.resultWord();

@@ -115,6 +115,17 @@ struct MulticastMode {
 int decodeGetImageMode(wire::Reply reply, std::uint16_t& mode);
 // The word (unsigned) and the settings from offset 6 to 18.
 int decodeGetMulticastMode(wire::Reply reply, MulticastMode& mode);
+// The answer to the multicast stream request (131): the stream status (u16
+// at 4; 1 sending) and, when the reply holds them, the group the camera
+// sends to (bytes 8..11 in text order, u16 port at 16).
+struct MulticastStreamReply {
+    std::uint16_t status = 0;
+    bool groupReported = false;
+    std::array<std::uint8_t, 4> group{};
+    std::uint16_t port = 0;
+};
+// The status (a reply without it: -1).
+int decodeCompDataMulticast(wire::Reply reply, MulticastStreamReply& out);
 // The word, the frame-rate mode (u16 at 8) and the bit rate (u16 at 10).
 int decodeGetMpeg4Param(wire::Reply reply, std::uint16_t& framerateMode, std::uint16_t& bitrate);
 

@@ -1,6 +1,7 @@
 #include "lumo/camera/rtp_receive_socket.h"
 
 #include "lumo/camera/address_text.h"
+#include "lumo/camera/local_route.h"
 
 #include <optional>
 
@@ -54,6 +55,39 @@ int RtpReceiveSocket::OpenReceiveSocket(std::string_view cameraAddress, std::str
     const auto bound = socket_.localEndpoint();
     localPort_ = bound ? bound->port : *local;
     camera_ = platform::net::Endpoint{*address, 0};
+    open_.store(true);
+    return kRtpOk;
+}
+
+int RtpReceiveSocket::OpenGroupSocket(std::string_view cameraAddress, std::string_view groupAddress,
+                                      std::string_view groupPort)
+{
+    if (open_.load())
+        return kRtpAlreadyOpen;
+    const auto port = portNumber(groupPort);
+    if (!port || *port == 0)
+        return kRtpBadArgument;
+    cameraAddressText_ = normalizeAddressText(cameraAddress);
+    cameraPortText_.clear();
+    const auto camera = dottedQuadToAddress(cameraAddressText_);
+    const auto group = dottedQuadToAddress(normalizeAddressText(groupAddress));
+    if (!camera || *camera == 0 || !group || (*group >> 28) != 0xE)
+        return kRtpBadAddress;
+
+    auto fail = [this] {
+        socket_.close();
+        return kRtpNoSocket;
+    };
+    if (!socket_.open())
+        return kRtpNoSocket;
+    socket_.setBufferSizes(kBufferSize, kBufferSize);
+    if (!socket_.setReuseAddress(true) || !socket_.bind(platform::net::Endpoint{platform::net::kAny, *port}))
+        return fail();
+    const std::uint32_t interfaceAddress = localAddressTowards(*camera).value_or(platform::net::kAny);
+    if (!socket_.joinMulticast(*group, interfaceAddress))
+        return fail();
+    localPort_ = *port;
+    camera_ = platform::net::Endpoint{*camera, 0};
     open_.store(true);
     return kRtpOk;
 }

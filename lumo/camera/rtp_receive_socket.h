@@ -48,8 +48,18 @@ public:
     // localPort on every local address ("0": a port the system chooses).
     // 0, or -201 already open, -100, -5, -6, -8 (the socket is then closed).
     int OpenReceiveSocket(std::string_view cameraAddress, std::string_view cameraPort, std::string_view localPort);
+    // Opens the socket for a camera's multicast group instead: address reuse
+    // on, bound to the group's port on every local address, the group joined
+    // on the interface that leads to the camera (a camera on this host: the
+    // loopback interface). Only the camera's datagrams are taken, as above.
+    // 0, or -201 already open, -100 a port text not in 1..65535, -5 an
+    // address text that names no IPv4 address (or a group text that names
+    // no multicast group), -6 the socket, bind or join failed.
+    int OpenGroupSocket(std::string_view cameraAddress, std::string_view groupAddress, std::string_view groupPort);
     // 0, or -200 when not open.
     int CloseReceiveSocket();
+    // The descriptor, for a read notifier (-1 when closed).
+    int fd() const { return socket_.fd(); }
     bool isOpen() const { return open_.load(); }
 
     // The port the socket is bound to (0 when closed).

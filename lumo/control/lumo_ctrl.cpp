@@ -67,12 +67,15 @@ CLumoCtrl::CLumoCtrl()
 
     setUpLocalDisplay();
     installMessageTable();
+    OpenAlarmSocket();
 }
 
 CLumoCtrl::~CLumoCtrl()
 {
     // The widget paints through this object: it goes first.
     delete widget();
+    CloseAlarmSocket();
+    endMulticastStream();
 
     if (!tempFilePath_.empty()) {
         std::error_code ignored;
@@ -155,11 +158,6 @@ void CLumoCtrl::installMessageTable()
     target_.setTimerHandler([this](unsigned timerId) { OnStreamTimer(timerId); });
 }
 
-LParam CLumoCtrl::OnAlarmDatagram(WParam, LParam)
-{
-    return 0;
-}
-
 LParam CLumoCtrl::OnRecordingStopped(WParam w, LParam l)
 {
     const auto errorCode = static_cast<std::int32_t>(w);
@@ -176,18 +174,6 @@ void CLumoCtrl::fireEventOf(const QMetaMethod& signal, std::vector<Variant> args
         return;
     }
     fireEvent(event->dispid, std::move(args));
-}
-
-LParam CLumoCtrl::OnMulticastDatagram(WParam, LParam)
-{
-    return 1;
-}
-
-void CLumoCtrl::OnStreamTimer(unsigned timerId)
-{
-    if (timerId != kStreamTimerId)
-        return;
-    // Multicast renewal: filled in with the multicast stream.
 }
 
 bool CLumoCtrl::DrawPlaybackPicture(QPainter& painter, const QRect& bounds)

@@ -17,7 +17,11 @@
 // long as the control, else "KDM<ticks>") that names its camera object's
 // locks, so two instances never share one.
 
+#include "lumo/camera/alarm_socket.h"
 #include "lumo/camera/camera_rtp_receiver.h"
+#include "lumo/camera/discovery.h"
+#include "lumo/picture/block_download.h"
+#include "lumo/picture/multicast_stream.h"
 #include "lumo/camera/camera_rtsp_client.h"
 #include "lumo/picture/lumo_camera.h"
 #include "lumo/control/status_codes.h"
@@ -26,6 +30,7 @@
 #include "platform/automation/automation_object.h"
 #include "platform/automation/property_bag.h"
 #include "platform/window/message_target.h"
+#include "platform/net/read_notifier.h"
 
 #include <QImage>
 #include <QMetaMethod>
@@ -193,6 +198,14 @@ enum LumoMethodDispid : std::int32_t {
     kDispidGetHTTPPort = 128,
     kDispidGetMulticastMode = 108,
     kDispidSetMulticastMode = 109,
+    // Alarm registration, block downloads of camera-side files, discovery.
+    kDispidAlarmRegister = 11,
+    kDispidAlarmDeregister = 12,
+    kDispidGetLocalFilelist = 47,
+    kDispidGetLocalRecFile = 48,
+    kDispidSaveReferenceImage = 106,
+    kDispidSearchTALMYRE = 88,
+    kDispidSearchMulticastIP = 110,
 };
 
 // DISPIDs of the events.
@@ -501,6 +514,60 @@ public:
     std::int16_t SetMulticastMode(std::int16_t Mode, const AddressBytes& MulticastIPAddress, std::int16_t BurstCount,
                                   std::int16_t BurstInterval, std::int16_t MulticastPort, std::int16_t TTL);
     std::int16_t StopStreaming();
+
+    // Alarm registration (camera types 3, 11, 13 and 20, else 8): tells the
+    // camera this control's alarm port (5 when the control has no alarm
+    // socket); 0, 2 refused, 3 the camera's result 2, 6 its result 3, 5
+    // otherwise. Alarms are taken only from a camera registered with and
+    // still registered; each becomes the Alarm event with the camera's
+    // address (as its datagram's sender, which the datagram must name).
+    std::int16_t AlarmRegister();
+    std::int16_t AlarmDeregister();
+    // The port of the alarm socket (0 when it could not be opened).
+    std::uint16_t alarmPort() const { return alarmSocket_.port(); }
+    const AlarmSocket& alarmSocket() const { return alarmSocket_; }
+
+    // Block downloads of the camera's card. GetLocalFilelist writes the list
+    // into FilePass (replacing it): 0 written (also when the card holds no
+    // file), 2 refused, 6 the camera does not send, 5 otherwise.
+    // GetLocalRecFile fetches the recorded file Filename into the download
+    // folder under its plain file name, never replacing a file there: 0, 2,
+    // 6 as above, 5 otherwise (also when the local file cannot be created or
+    // written). SaveReferenceImage writes the reference image to Filename
+    // (replacing it): 0, 101 empty name, 2 refused, 6 the camera's failure,
+    // 5 otherwise.
+    std::int16_t GetLocalFilelist(std::int32_t& FileCount, const std::string& FilePass, std::int16_t BurstCount,
+                                  std::int16_t BurstInterval);
+    std::int16_t GetLocalRecFile(const std::string& Filename, std::int16_t BurstCount, std::int16_t BurstInterval,
+                                 std::int32_t FileGetTimeOut);
+    std::int16_t SaveReferenceImage(const std::string& Filename);
+    // Where GetLocalRecFile puts its files: the folder the host names here,
+    // else the current directory (the program folder, which the program
+    // makes its current directory at start-up).
+    void setDownloadFolder(std::filesystem::path folder) { downloadFolder_ = std::move(folder); }
+    std::filesystem::path downloadFolder() const;
+
+    // Discovery by broadcast (no camera channel needed): IPList is filled
+    // with 4-byte camera addresses (SearchTALMYRE) or 12-byte multicast
+    // entries (SearchMulticastIP), as many as BufferSize bytes and the list
+    // both hold; Number tells how many. Timeout in units of 100 ms per pass.
+    // 0, or 5 without a camera object. The destination is
+    // 255.255.255.255:4000 unless the environment variable
+    // LUMO_DISCOVERY_TARGET names another ("a.b.c.d:port"): the seam by
+    // which tests keep discovery on loopback.
+    std::int16_t SearchTALMYRE(std::span<std::uint8_t> IPList, std::int16_t BufferSize, std::int16_t& Number,
+                               std::int16_t Timeout);
+    std::int16_t SearchMulticastIP(std::span<std::uint8_t> IPList, std::int16_t BufferSize, std::int16_t& Number,
+                                   std::int16_t Timeout);
+
+    // The multicast picture stream (running between a StartDownloading
+    // that found the camera's multicast mode on and the end of the stream).
+    MulticastStream* multicastStream() const { return multicast_.get(); }
+    // The renewal timer's handler (timer 1524, every 20 s while the
+    // multicast stream runs); public so that a host or test can renew at
+    // once instead of waiting for the timer.
+    void OnStreamTimer(unsigned timerId);
+
     const std::string& rtspSessionText() const { return rtspSessionText_; }
     CameraRtpReceiver* rtpReceiver() const { return rtpReceiver_.get(); }
     CameraRtspClient* rtspClient() const { return rtspClient_.get(); }
@@ -604,7 +671,15 @@ private:
     platform::LParam OnNewFrame(platform::WParam w, platform::LParam l);
     platform::LParam OnCameraNotice(platform::WParam w, platform::LParam l);
     platform::LParam OnMulticastDatagram(platform::WParam w, platform::LParam l);
-    void OnStreamTimer(unsigned timerId);
+    // The alarm socket, opened when the control is made and closed when it
+    // is destroyed (the control's window lives as long as the control).
+    void OpenAlarmSocket();
+    void CloseAlarmSocket();
+    std::int16_t registerAlarms(bool registering);
+    // StartDownloading's multicast branch: 0, or the method's status.
+    std::int16_t startMulticastStream();
+    // Ends a running multicast stream: socket, notifier and timer.
+    void endMulticastStream();
     // Appends the current picture to the open recording; a failed write
     // ends the recording (the engine has posted the stop notice).
     void RecordCurrentFrame();
@@ -647,6 +722,12 @@ private:
     std::unique_ptr<CameraRtspClient> rtspClient_;
     std::unique_ptr<CameraRtpReceiver> rtpReceiver_;
     std::string rtspSessionText_;  // from the last SETUP; given to PLAY and TEARDOWN
+
+    AlarmSocket alarmSocket_;
+    std::unique_ptr<platform::net::ReadNotifier> alarmNotifier_;
+    std::filesystem::path downloadFolder_;
+    std::unique_ptr<MulticastStream> multicast_;
+    std::unique_ptr<platform::net::ReadNotifier> multicastNotifier_;
 
     platform::MessageTarget target_;
 };

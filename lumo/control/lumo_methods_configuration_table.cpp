@@ -583,6 +583,32 @@ void CLumoCtrl::addConfigurationMethods(DispatchTable& t)
                    return kStatusBadParameter;
                return c.SetMulticastMode(a[0].asI2(), address, a[2].asI2(), a[3].asI2(), a[4].asI2(), a[5].asI2());
            });
+
+    // Alarm registration, block downloads of camera-side files, discovery.
+    method(kDispidAlarmRegister, "AlarmRegister", {}, [](CLumoCtrl& c, Args) { return c.AlarmRegister(); });
+    method(kDispidAlarmDeregister, "AlarmDeregister", {}, [](CLumoCtrl& c, Args) { return c.AlarmDeregister(); });
+    method(kDispidGetLocalFilelist, "GetLocalFilelist",
+           {i4("FileCount", true), text("FilePass"), i2("BurstCount"), i2("BurstInterval")},
+           [](CLumoCtrl& c, Args a) {
+               OutI4 count(a[0]);
+               return c.GetLocalFilelist(count.value, a[1].asString(), a[2].asI2(), a[3].asI2());
+           });
+    method(kDispidGetLocalRecFile, "GetLocalRecFile",
+           {text("Filename"), i2("BurstCount"), i2("BurstInterval"), i4("FileGetTimeOut")},
+           [](CLumoCtrl& c, Args a) {
+               return c.GetLocalRecFile(a[0].asString(), a[1].asI2(), a[2].asI2(), a[3].asI4());
+           });
+    method(kDispidSaveReferenceImage, "SaveReferenceImage", {text("Filename")},
+           [](CLumoCtrl& c, Args a) { return c.SaveReferenceImage(a[0].asString()); });
+    const std::vector<Param> search{buffer("IPList"), i2("BufferSize"), i2("Number", true), i2("Timeout")};
+    method(kDispidSearchTALMYRE, "SearchTALMYRE", search, [](CLumoCtrl& c, Args a) {
+        OutI2 number(a[2]);
+        return c.SearchTALMYRE(a[0].bytes(), a[1].asI2(), number.value, a[3].asI2());
+    });
+    method(kDispidSearchMulticastIP, "SearchMulticastIP", search, [](CLumoCtrl& c, Args a) {
+        OutI2 number(a[2]);
+        return c.SearchMulticastIP(a[0].bytes(), a[1].asI2(), number.value, a[3].asI2());
+    });
 }
 
 }  // namespace lumo

@@ -125,9 +125,8 @@ std::int16_t CLumoCtrl::StartDownloading()
         if (result < 0)
             return fail(kStatusFailed);
         if (mode.mode == 1) {
-            // The multicast picture stream is not part of this control yet:
-            // its socket cannot be opened.
-            return fail(kStatusFailed);
+            const std::int16_t status = startMulticastStream();
+            return status == kStatusOk ? status : fail(status);
         }
     }
 
@@ -139,6 +138,7 @@ std::int16_t CLumoCtrl::StartDownloading()
 
 std::int16_t CLumoCtrl::StopDownloading()
 {
+    endMulticastStream();
     if (camera_) {
         // Lets a delivery that waits for the picture lock go on and end.
         camera_->LockPictureSemaphore(2);

@@ -17,22 +17,14 @@ namespace {
 constexpr std::uint16_t kCmdSetJpegModeStream = 3;  // the JPEG mode of a running stream
 constexpr std::uint16_t kCmdGetCompData = 128;
 constexpr std::uint16_t kCmdGetCompData2 = 129;
-constexpr std::uint16_t kCmdResendPage = 240;
-constexpr std::uint16_t kCmdBlockData = 254;
 constexpr std::uint16_t kHeaderPacketMark = 251;
 constexpr std::size_t kFrameRequestSize = 14;
-constexpr std::size_t kResendRequestSize = 16;
 
 constexpr std::uint16_t kStatusReady = 1;
 constexpr std::uint16_t kStatusWaitBit = 0x04;
 constexpr int kStatusPollMs = 30;
 constexpr int kStatusWaitMs = 1000;
-constexpr int kResendListenDelayMs = 30;
 constexpr int kMaxPacingSleepMs = 1000;
-// A page asked for again is waited for at most this many resend windows.
-constexpr std::uint32_t kPageResendWindows = 5;
-// Hard bound on resend requests for one page, whatever the clocks say.
-constexpr int kMaxResendsPerPage = 64;
 
 // The frame-rate codes the download knows, with their request intervals.
 struct RateEntry {
@@ -46,11 +38,6 @@ constexpr RateEntry kRateTable[] = {
 // Time of the last frame request of any download in the process: downloads
 // of cameras with type code 11 and above share the pacing.
 std::atomic<std::uint32_t> g_lastFrameRequest{0};
-
-std::uint32_t elapsedSince(std::uint32_t start)
-{
-    return tickCount() - start;
-}
 
 }  // namespace
 
@@ -359,7 +346,7 @@ FrameDownloader::Cycle FrameDownloader::frameCycle(std::uint16_t frameId, LockHo
 
     transfer_.store(false);
     lock.release();
-    const int blocked = scmd_block_data(frameId);
+    const int blocked = requests_.scmd_block_data(frameId, packet_);
     if (blocked < 0) {
         endCode_.store(blocked);
         return Cycle::End;
@@ -485,97 +472,15 @@ FrameDownloader::Cycle FrameDownloader::receivePages()
 
 FrameDownloader::Cycle FrameDownloader::resendMissing(std::uint16_t frameId)
 {
-    using Outcome = PageAssembler::Outcome;
-    const std::uint32_t window = channel_.resendWindow();
-    const std::uint32_t pageWindow = window * kPageResendWindows;
-    for (const int page : pages_.missingPages()) {
-        ResendWindow(3, 0, 0);
-        const std::uint32_t pageStart = tickCount();
-        for (int attempt = 0;; ++attempt) {
-            ResendWindow(2, 0, 0);
-            const std::uint32_t requestStart = tickCount();
-            const int asked = scmd_resend_page(frameId, static_cast<std::uint16_t>(page), packet_);
-            if (asked < 0) {
-                endCode_.store(asked);
-                return Cycle::End;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kResendListenDelayMs));
-            // The camera may answer with the page itself; otherwise the page
-            // follows the answer.
-            const PagePacket p = PagePacket::parse(packet_);
-            bool got = p.wellFormed && p.lengthInRange() && !p.data.empty() &&
-                       kPageHeaderLength + p.data.size() == packet_.size();
-            if (!got)
-                got = channel_.cl_rack_ack(packet_) == kOk;
-            if (!got) {
-                // Nothing came: asked again while the resend window lasts
-                // (for one page at most five windows), then the download
-                // ends.
-                if (elapsedSince(requestStart) < window && elapsedSince(pageStart) < pageWindow &&
-                    attempt + 1 < kMaxResendsPerPage)
-                    continue;
-                endCode_.store(kNoReply);
-                return Cycle::End;
-            }
-            const Outcome outcome = pages_.acceptResent(packet_, page);
-            if (outcome == Outcome::BadLength)
-                return Cycle::End;
-            if (outcome == Outcome::Overflow)
-                return Cycle::Drop;
-            if (outcome == Outcome::Placed || outcome == Outcome::KeptAside)
-                break;
-            // Another page, or a damaged one: never stored in this page's
-            // place. Asked again for five resend windows, then the frame is
-            // given up.
-            if (elapsedSince(pageStart) >= pageWindow || attempt + 1 >= kMaxResendsPerPage)
-                return Cycle::Drop;
-        }
+    int endCode = endCode_.load();
+    const PageRequester::Resend outcome = requests_.resendMissing(pages_, frameId, packet_, endCode);
+    endCode_.store(endCode);
+    switch (outcome) {
+    case PageRequester::Resend::Done: return Cycle::Next;
+    case PageRequester::Resend::Drop: return Cycle::Drop;
+    case PageRequester::Resend::End: break;
     }
-    if (pages_.placeAside() == Outcome::Overflow || pages_.dataBeyondTotal())
-        return Cycle::Drop;  // the pages do not fit the frame's total length
-    return Cycle::Next;
-}
-
-int FrameDownloader::scmd_resend_page(std::uint16_t frameId, std::uint16_t page, std::vector<std::uint8_t>& reply)
-{
-    std::vector<std::uint8_t> request = channel_.makeRequest(kCmdResendPage, true, kResendRequestSize);
-    wire::putU16(request, 12, frameId);
-    wire::putU16(request, 14, page);
-    ResendWindow(0, 0, 0);
-    const int result = channel_.sendAndAwait(request, reply, 0);
-    lastSequence_ = static_cast<std::uint16_t>(request[0] | (request[1] << 8));
-    if (result < 0)
-        return kNoReply;
-    const wire::Reply answer(reply);
-    const auto flag = answer.flagWord();
-    const auto word = answer.u16(8);
-    if (flag && *flag < 0) {
-        // The recovery takes a sequence of its own: keep the answer first.
-        std::vector<std::uint8_t> kept = reply;
-        channel_.scmd_clear_start_flag();
-        reply = std::move(kept);
-    }
-    if (!word)
-        return kNoReply;
-    if (*word == 0)
-        return kResendPageGone;
-    if (*word == 2)
-        return kRefused;
-    return kOk;
-}
-
-int FrameDownloader::scmd_block_data(std::uint16_t frameId)
-{
-    std::vector<std::uint8_t> request = channel_.makeRequest(kCmdBlockData, true, kFrameRequestSize);
-    wire::putU16(request, 12, frameId);
-    const int result = channel_.exchange(request, packet_);
-    lastSequence_ = static_cast<std::uint16_t>(request[0] | (request[1] << 8));
-    if (result < 0)
-        return kNoReply;
-    const auto word = wire::Reply(packet_).u16(4);
-    if (!word)
-        return kNoReply;  // too short to say whether the camera took it
-    return *word == 1 ? kRefused : kOk;
+    return Cycle::End;
 }
 
 // Completes the frame in place: the header goes into the room in front of

@@ -32,6 +32,7 @@
 #include "lumo/picture/frame.h"
 #include "lumo/picture/frame_info.h"
 #include "lumo/picture/page_assembly.h"
+#include "lumo/picture/page_requests.h"
 
 #include <array>
 #include <atomic>
@@ -129,6 +130,21 @@ public:
     // At every opening of the channel: the first frame reports every status.
     void resetReportedStatus();
 
+    // ---- Frames a camera pushes to its multicast group ----
+    // They are put together by the same assembly as the requested frames,
+    // on the caller's (GUI) thread, while no download runs.
+    enum class PushedPacket {
+        Taken,       // a header packet started a frame, or a page was placed
+        FrameReady,  // the last page completed the frame: it is in FrameInfo
+        Refused,     // out of turn (a page before any header), damaged or not of this frame
+        Dropped,     // the frame cannot be put together (a page missing at its end, bad counts)
+        Unknown,     // neither a header (251) nor a page packet (252)
+    };
+    // Readies the assembly for a new pushed stream (camera identity, scale,
+    // every status reported afresh).
+    void beginPushedStream();
+    PushedPacket takePushedPacket(std::span<const std::uint8_t> datagram);
+
     int endCode() const { return endCode_.load(); }
     bool running() const { return running_.load(); }
     bool transferring() const { return transfer_.load(); }
@@ -170,8 +186,6 @@ private:
     // the scan data that the header ends right at them once completed.
     std::size_t headerBlockStart(std::size_t blockLength) const;
     void takeStatusFields(const PageHeader& header);
-    int scmd_resend_page(std::uint16_t frameId, std::uint16_t page, std::vector<std::uint8_t>& reply);
-    int scmd_block_data(std::uint16_t frameId);
     bool stopRequested() const { return stop_.load(); }
     void sleepUnlessStopped(int ms) const;
     void endDownload();
@@ -210,8 +224,12 @@ private:
     std::vector<std::uint8_t> packet_; // each received datagram in turn
     // The frame's pages, put together in frame_ behind kHeaderRoom.
     PageAssembler pages_;
+    // Resend and release requests of the frame's pages.
+    PageRequester requests_{channel_, lastSequence_};
     // Motion items of a camera of type 11 or 20 as of the last frame.
     MotionFields motionState_;
+    // A header packet of a pushed frame came and its last page not yet.
+    bool pushedHeader_ = false;
 };
 
 }  // namespace lumo

@@ -105,15 +105,15 @@ std::vector<platform::TargetId> CLumoCamera::clients() const
     return clients_.snapshot();
 }
 
-bool CLumoCamera::LockPictureSemaphore(int mode)
+bool CLumoCamera::LockPictureSemaphore(int mode, std::chrono::milliseconds wait)
 {
     if (mode == 1) {
         // Waits in slices so that a closing channel does not sit out the
         // whole wait while no one will take the previous picture any more.
         constexpr std::chrono::milliseconds kSlice{20};
-        const auto deadline = std::chrono::steady_clock::now() + kPictureLockWait;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         while (!closing_.load()) {
-            if (pictureLock_.wait(kSlice))
+            if (pictureLock_.wait(std::min(kSlice, wait)))
                 return true;
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
@@ -246,7 +246,7 @@ std::array<std::uint8_t, 128> CLumoCamera::quantTables() const
     return quantTables_;
 }
 
-void CLumoCamera::DeliverFrame()
+void CLumoCamera::DeliverFrame(std::chrono::milliseconds lockWait)
 {
     FrameInfo* info = frameSource_.load();
     if (!info || info->busy.load() != 0)
@@ -270,7 +270,7 @@ void CLumoCamera::DeliverFrame()
     // take the previous frame draws the newest one.
     decodeDelivered(frame->file(), frame->reverse());
 
-    LockPictureSemaphore(1);  // goes on after the time-out as well
+    LockPictureSemaphore(1, lockWait);  // goes on after the time-out as well
     {
         std::lock_guard lock(frameMutex_);
         if (frame->size() <= kCurrentPictureSize)

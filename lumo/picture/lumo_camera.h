@@ -81,7 +81,7 @@ public:
     // caller goes on either way (the result says whether it was taken).
     // Mode 2: release it by one (false when it is already free).
     // Any other mode does nothing and gives false.
-    bool LockPictureSemaphore(int mode);
+    bool LockPictureSemaphore(int mode, std::chrono::milliseconds wait = kPictureLockWait);
     const std::string& pictureLockName() const { return pictureLockName_; }
     int pictureLockCount() const { return pictureLock_.count(); }
 
@@ -139,7 +139,9 @@ public:
     // unless the record holds a non-empty frame, is not busy and the frame's
     // sequence differs from the last delivered one. The delivering flag is
     // set for the whole call and always cleared at its end.
-    void DeliverFrame();
+    // lockWait: how long the picture lock is waited for (the multicast
+    // stream delivers on the GUI thread and does not wait).
+    void DeliverFrame(std::chrono::milliseconds lockWait = kPictureLockWait);
     std::uint16_t lastDeliveredSequence() const { return lastDelivered_.load(); }
 
     // GUI thread: draws the last decoded frame and its overlays into the

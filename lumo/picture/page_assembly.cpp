@@ -6,7 +6,7 @@
 
 namespace lumo {
 
-PagePacket PagePacket::parse(std::span<const std::uint8_t> bytes)
+PagePacket PagePacket::parse(std::span<const std::uint8_t> bytes, const PageLimits& limits)
 {
     PagePacket p;
     const wire::Reply r(bytes);
@@ -19,14 +19,14 @@ PagePacket PagePacket::parse(std::span<const std::uint8_t> bytes)
     h.height = *r.u16(10);
     h.pan = *r.i16(12);
     h.tilt = *r.i16(14);
-    h.page = *r.i16(16);
-    h.count = *r.i16(18);
+    h.page = limits.unsignedPageFields ? int{*r.u16(16)} : int{*r.i16(16)};
+    h.count = limits.unsignedPageFields ? int{*r.u16(18)} : int{*r.i16(18)};
     h.dataLength = *r.i16(20);
     h.qualityScale = bytes[22];
     h.total = *r.u32(24);
     // A length out of range is reported as such (wellFormed); a length in
     // range whose bytes did not all arrive is a damaged packet.
-    if (p.lengthInRange()) {
+    if (p.lengthInRange(limits)) {
         const auto length = static_cast<std::size_t>(h.dataLength);
         if (kHeaderLength + length > r.size())
             return p;
@@ -36,20 +36,30 @@ PagePacket PagePacket::parse(std::span<const std::uint8_t> bytes)
     return p;
 }
 
-bool PagePacket::lengthInRange() const
+bool PagePacket::lengthInRange(const PageLimits& limits) const
 {
-    return header.dataLength >= 0 && static_cast<std::size_t>(header.dataLength) <= kDataMax;
+    return header.dataLength >= 0 && static_cast<std::size_t>(header.dataLength) <= limits.dataMax;
+}
+
+PageAssembler::PageAssembler(const PageLimits& limits)
+    : limits_(limits),
+      received_(static_cast<std::size_t>(limits.maxPages) + 1, false),
+      placedLength_(static_cast<std::size_t>(limits.maxPages) + 1, 0),
+      asideData_(limits.dataMax, 0)
+{
 }
 
 void PageAssembler::reset(std::span<std::uint8_t> buffer)
 {
     buffer_ = buffer;
     first_.reset();
+    // Only the pages of the previous frame were marked.
+    const auto used = static_cast<std::ptrdiff_t>(pageCount_) + 1;
+    std::fill(received_.begin(), received_.begin() + used, false);
+    std::fill(placedLength_.begin(), placedLength_.begin() + used, std::uint16_t{0});
     pageCount_ = 0;
     totalLength_ = 0;
     pageSize_.reset();
-    received_.fill(false);
-    placedLength_.fill(0);
     asideLength_ = 0;
     asidePending_ = false;
     writtenEnd_ = 0;
@@ -57,7 +67,7 @@ void PageAssembler::reset(std::span<std::uint8_t> buffer)
 
 PageAssembler::Outcome PageAssembler::accept(std::span<const std::uint8_t> bytes)
 {
-    const PagePacket p = PagePacket::parse(bytes);
+    const PagePacket p = PagePacket::parse(bytes, limits_);
     if (!p.wellFormed)
         return Outcome::Damaged;
     const PageHeader& h = p.header;
@@ -65,16 +75,16 @@ PageAssembler::Outcome PageAssembler::accept(std::span<const std::uint8_t> bytes
         // The first packet fixes the frame; its status fields are kept even
         // when the frame is then refused.
         first_ = h;
-        if (!p.lengthInRange())
+        if (!p.lengthInRange(limits_))
             return Outcome::BadLength;
-        if (h.count > kMaxPages || h.total > buffer_.size())
+        if (h.count > limits_.maxPages || h.total > buffer_.size())
             return Outcome::Overflow;  // beyond the page table or the buffer
         if (h.count < 1)
             return Outcome::Dropped;  // no page can belong to it
         pageCount_ = h.count;
         totalLength_ = h.total;
     }
-    if (!p.lengthInRange())
+    if (!p.lengthInRange(limits_))
         return Outcome::BadLength;
     if (h.page < 1 || h.page > pageCount_)
         return Outcome::Dropped;
@@ -85,14 +95,14 @@ PageAssembler::Outcome PageAssembler::accept(std::span<const std::uint8_t> bytes
 
 PageAssembler::Outcome PageAssembler::acceptResent(std::span<const std::uint8_t> bytes, int page)
 {
-    const PagePacket p = PagePacket::parse(bytes);
+    const PagePacket p = PagePacket::parse(bytes, limits_);
     if (!p.wellFormed)
         return Outcome::Damaged;
     const PageHeader& h = p.header;
     if (!started() || page < 1 || page > pageCount_ || h.page != page || h.count != pageCount_ ||
         h.total != totalLength_)
         return Outcome::Foreign;  // never stored in the place of the page asked for
-    if (!p.lengthInRange())
+    if (!p.lengthInRange(limits_))
         return Outcome::BadLength;
     return store(p);
 }

@@ -37,10 +37,22 @@ struct PageHeader {
     std::uint32_t total = 0;
 };
 
+// How far the packets of one kind of transfer may go: the live picture's
+// frames (255 pages of at most 1375 bytes, page fields signed 16-bit) or the
+// block downloads of camera-side files (up to 65,000 pages of what a reply
+// datagram holds, page fields unsigned 16-bit).
+struct PageLimits {
+    int maxPages = 255;
+    std::size_t dataMax = 1375;
+    bool unsignedPageFields = false;
+};
+inline constexpr PageLimits kFramePageLimits{};
+inline constexpr PageLimits kBlockPageLimits{65000, 1526 - 28, true};
+
 // One page packet, read with every field checked against the datagram.
 struct PagePacket {
     static constexpr std::size_t kHeaderLength = 28;
-    static constexpr std::size_t kDataMax = 1375;
+    static constexpr std::size_t kDataMax = kFramePageLimits.dataMax;
 
     // Header present and, for a data length within 0..kDataMax, all its bytes
     // present. A length out of range still gives a well-formed packet (its
@@ -49,13 +61,16 @@ struct PagePacket {
     PageHeader header;
     std::span<const std::uint8_t> data;  // views the parsed bytes
 
-    static PagePacket parse(std::span<const std::uint8_t> bytes);
-    bool lengthInRange() const;
+    static PagePacket parse(std::span<const std::uint8_t> bytes, const PageLimits& limits = kFramePageLimits);
+    bool lengthInRange(const PageLimits& limits = kFramePageLimits) const;
 };
 
 class PageAssembler {
 public:
-    static constexpr int kMaxPages = 255;
+    static constexpr int kMaxPages = kFramePageLimits.maxPages;
+
+    explicit PageAssembler(const PageLimits& limits = kFramePageLimits);
+    const PageLimits& limits() const { return limits_; }
 
     enum class Outcome {
         Placed,     // the data is at its place (and a kept-aside page too, once its place is known)
@@ -64,7 +79,7 @@ public:
         Foreign,    // page count or total differ from the frame's (or, for a resend, not the page asked for)
         Dropped,    // this frame cannot be put together: no pages, or a page number outside 1..count
         Overflow,   // a count, total or place beyond the page table or the buffer: nothing was written
-        BadLength,  // a data length outside 0..kDataMax: nothing was written
+        BadLength,  // a data length outside 0..the limit's data length: nothing was written
     };
 
     // Starts a new frame over `buffer` (the room for the frame's data). The
@@ -105,14 +120,15 @@ private:
     Outcome store(const PagePacket& packet);
     Outcome copyAt(std::size_t offset, std::span<const std::uint8_t> data);
 
+    PageLimits limits_;
     std::span<std::uint8_t> buffer_;
     std::optional<PageHeader> first_;
     int pageCount_ = 0;
     std::uint32_t totalLength_ = 0;
     std::optional<std::size_t> pageSize_;
-    std::array<bool, kMaxPages + 1> received_{};
-    std::array<std::uint16_t, kMaxPages + 1> placedLength_{};  // data bytes placed per page (0: none)
-    std::array<std::uint8_t, PagePacket::kDataMax> asideData_{};
+    std::vector<bool> received_;                  // per page 0..maxPages
+    std::vector<std::uint16_t> placedLength_;     // data bytes placed per page (0: none)
+    std::vector<std::uint8_t> asideData_;
     std::size_t asideLength_ = 0;
     bool asidePending_ = false;
     std::size_t writtenEnd_ = 0;

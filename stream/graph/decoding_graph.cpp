@@ -110,7 +110,7 @@ Result DecodingGraph::build()
     });
     QWidget* host = host_.data();
     graph_->addFactory([host, made = made_](const MediaType& type) -> std::shared_ptr<Filter> {
-        if (type.major != MajorType::Video || type.subtype != Subtype::Rgb32)
+        if (!isPictureType(type))
             return nullptr;
         auto renderer = std::make_shared<VideoRenderer>(host);
         made->renderer = renderer;

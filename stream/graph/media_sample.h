@@ -6,7 +6,10 @@
 //
 // A byte sample owns a buffer of fixed capacity followed by kPadding zero
 // bytes, which decoders may read past the data's end. A picture sample carries
-// a decoded picture instead (its bytes are the picture's own).
+// a decoded picture instead (its bytes are the picture's own): 32-bit
+// pixels, or the decoder's own 4:2:0 planes, shared as they are.
+
+#include "stream/graph/yuv_picture.h"
 
 #include <QImage>
 
@@ -66,8 +69,10 @@ public:
     // When the data entered the graph (the push), carried along so that the
     // renderer can tell how long a picture took to reach the screen.
     Clock::time_point arrival{};
-    // A decoded picture (picture samples only).
+    // A decoded picture (picture samples only): 32-bit pixels ...
     QImage picture;
+    // ... or 4:2:0 planes.
+    YuvPictureRef yuv;
 
     // Clears everything but the buffer, for reuse.
     void reset()
@@ -77,6 +82,7 @@ public:
         syncPoint = discontinuity = false;
         arrival = {};
         picture = QImage();
+        yuv.reset();
     }
 
 private:

@@ -36,6 +36,8 @@ const char* name(Subtype s)
         return "M4S2";
     case Subtype::Rgb32:
         return "RGB32";
+    case Subtype::Yuv420:
+        return "I420";
     case Subtype::AdpcmG726:
         return "G726";
     case Subtype::None:
@@ -130,6 +132,27 @@ MediaType pictureType(int width, int height)
     type.fixedSizeSamples = true;
     type.format = videoInfoBlock(info);
     return type;
+}
+
+MediaType yuvPictureType(int width, int height)
+{
+    VideoInfo info;
+    info.width = width;
+    info.height = height;
+    info.bitCount = 12;
+    info.compression = kI420FourCc;
+    MediaType type;
+    type.major = MajorType::Video;
+    type.subtype = Subtype::Yuv420;
+    type.formatType = FormatType::VideoInfo;
+    type.fixedSizeSamples = true;
+    type.format = videoInfoBlock(info);
+    return type;
+}
+
+bool isPictureType(const MediaType& type)
+{
+    return type.major == MajorType::Video && (type.subtype == Subtype::Rgb32 || type.subtype == Subtype::Yuv420);
 }
 
 MediaType defaultAudioType()

@@ -21,6 +21,7 @@ enum class Subtype {
     None,
     Mpeg4Video,  // MPEG-4 Part 2 video object planes (four-character code M4S2)
     Rgb32,       // decoded pictures, 32 bits a pixel, top-down rows
+    Yuv420,      // decoded pictures, 8-bit 4:2:0 planes (four-character code I420)
     AdpcmG726,   // G.726 ADPCM audio (format tag 0x45)
 };
 enum class FormatType { None, VideoInfo, WaveFormat };
@@ -47,6 +48,7 @@ constexpr std::uint32_t fourCc(char a, char b, char c, char d)
            | static_cast<std::uint32_t>(static_cast<std::uint8_t>(d)) << 24;
 }
 constexpr std::uint32_t kMpeg4FourCc = fourCc('M', '4', 'S', '2');
+constexpr std::uint32_t kI420FourCc = fourCc('I', '4', '2', '0');
 
 // The video-info block: 48 bytes of rectangles and rates, a 40-byte bitmap
 // header, then (bitmap header size - 40) bytes of decoder configuration.
@@ -73,8 +75,11 @@ std::optional<VideoInfo> readVideoInfo(std::span<const std::uint8_t> block);
 // An MPEG-4 Part 2 video type with the given picture size and configuration
 // (video object and video object layer headers).
 MediaType mpeg4VideoType(int width, int height, std::span<const std::uint8_t> configuration);
-// Decoded pictures of the given nominal size.
+// Decoded pictures of the given nominal size: 32-bit pixels, or 4:2:0 planes.
 MediaType pictureType(int width, int height);
+MediaType yuvPictureType(int width, int height);
+// Whether `type` carries decoded pictures (either kind).
+bool isPictureType(const MediaType& type);
 // The audio output's type when no stream supplied one: G.726 ADPCM, one
 // channel, 8000 samples a second, 4000 bytes a second, 4 bits a sample.
 MediaType defaultAudioType();

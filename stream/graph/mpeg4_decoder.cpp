@@ -1,9 +1,9 @@
 #include "stream/graph/mpeg4_decoder.h"
 
+#include "stream/graph/yuv_to_rgb.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <cstring>
@@ -43,14 +43,14 @@ public:
 
     std::optional<MediaType> mediaType(int position) const override
     {
-        if (position != 0 || !owner_.input_->isConnected())
+        if (position < 0 || position > 1 || !owner_.input_->isConnected())
             return std::nullopt;
         const auto info = readVideoInfo(owner_.input_->connectionType().format);
-        return pictureType(info->width, info->height);
+        return position == 0 ? yuvPictureType(info->width, info->height) : pictureType(info->width, info->height);
     }
     bool checkMediaType(const MediaType& type) const override
     {
-        return owner_.input_->isConnected() && type.major == MajorType::Video && type.subtype == Subtype::Rgb32;
+        return owner_.input_->isConnected() && isPictureType(type);
     }
 
 private:
@@ -142,8 +142,6 @@ void Mpeg4Decoder::close()
     avcodec_free_context(&context_);
     av_packet_free(&packet_);
     av_frame_free(&frame_);
-    sws_freeContext(scaler_);
-    scaler_ = nullptr;
 }
 
 Result Mpeg4Decoder::stop()
@@ -221,6 +219,33 @@ Result Mpeg4Decoder::drain(const MediaSample& from)
     return result;
 }
 
+namespace {
+
+// The decoded frame as a shared picture: its references to the decoder's
+// buffers move into the picture (no new references are made) and are let
+// go when the last holder drops it; `frame` is left empty. Null when the
+// frame is not 8-bit limited-range 4:2:0 or memory runs out.
+YuvPictureRef sharedPicture(AVFrame& frame)
+{
+    if (frame.format != AV_PIX_FMT_YUV420P || frame.color_range == AVCOL_RANGE_JPEG)
+        return nullptr;
+    AVFrame* held = av_frame_alloc();
+    if (!held)
+        return nullptr;
+    av_frame_move_ref(held, &frame);
+    auto picture = std::make_shared<YuvPicture>();
+    picture->owner = std::shared_ptr<AVFrame>(held, [](AVFrame* f) { av_frame_free(&f); });
+    picture->width = held->width;
+    picture->height = held->height;
+    for (int i = 0; i < 3; ++i) {
+        picture->planes[i] = held->data[i];
+        picture->strides[i] = held->linesize[i];
+    }
+    return picture;
+}
+
+}  // namespace
+
 Result Mpeg4Decoder::handOn(const MediaSample& from)
 {
     const int w = frame_->width;
@@ -229,27 +254,30 @@ Result Mpeg4Decoder::handOn(const MediaSample& from)
         ++stats_.errors;
         return kFail;
     }
-    scaler_ = sws_getCachedContext(scaler_, w, h, static_cast<AVPixelFormat>(frame_->format), w, h,
-                                   AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    QImage* target = scaler_ ? pictures_.acquire(w, h) : nullptr;
-    if (!target) {
+    const bool keyFrame = frame_->key_frame != 0;
+    YuvPictureRef decoded = sharedPicture(*frame_);
+    if (!decoded) {
         ++stats_.errors;
         return kFail;
     }
-    std::uint8_t* planes[4] = {target->bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(target->bytesPerLine()), 0, 0, 0};
-    if (sws_scale(scaler_, frame_->data, frame_->linesize, 0, h, planes, strides) != h) {
-        ++stats_.errors;
-        return kFail;
+    auto picture = std::make_shared<MediaSample>();
+    if (output_->isConnected() && output_->connectionType().subtype == Subtype::Rgb32) {
+        QImage* target = pictures_.acquire(w, h);
+        if (!target) {
+            ++stats_.errors;
+            return kFail;
+        }
+        convertToRgb32(*decoded, 0, 0, w, h, target->bits(), target->bytesPerLine());
+        picture->picture = *target;  // shares the pixels, no copy
+    } else {
+        picture->yuv = std::move(decoded);
     }
     ++stats_.pictures;
     if (!output_->isConnected())
         return kOk;
-    auto picture = std::make_shared<MediaSample>();
-    picture->picture = *target;  // shares the pixels, no copy
     picture->startTime = from.startTime;
     picture->endTime = from.endTime;
-    picture->syncPoint = frame_->key_frame != 0;
+    picture->syncPoint = keyFrame;
     picture->arrival = from.arrival;
     return output_->deliver(picture);
 }

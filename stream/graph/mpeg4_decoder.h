@@ -2,8 +2,11 @@
 // The MPEG-4 Part 2 decoder filter, on libavcodec: its input takes video
 // object planes of an M4S2 type, whose format block carries the decoder
 // configuration (the video object and video object layer headers); its output
-// hands on decoded pictures, 32 bits a pixel, which libswscale writes
-// straight into the picture that is shown.
+// hands on the decoded pictures as the decoder made them (4:2:0 planes,
+// shared, not copied), which the renderer's window converts to 32-bit pixels
+// straight into its paint target. A downstream filter that takes only 32-bit
+// pictures is offered those second: each picture is then converted here,
+// into a pooled image.
 //
 // The decoder runs with the low-delay flag: the cameras send Simple-profile
 // streams without bidirectional planes, and without the flag the decoder
@@ -24,7 +27,6 @@
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 
 namespace stream::graph {
 
@@ -73,9 +75,8 @@ private:
     AVCodecContext* context_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
-    SwsContext* scaler_ = nullptr;
     bool ended_ = false;  // end of stream drained the decoder; flush before reuse
-    PicturePool pictures_;
+    PicturePool pictures_;  // 32-bit pictures, for an output connected so
     int width_ = 0;
     int height_ = 0;
     Stats stats_;

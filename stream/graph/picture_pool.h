@@ -1,11 +1,10 @@
 #pragma once
-// The pictures the decoder's scaler writes into. Each decoded picture is
-// written once, straight into the image that the grabber keeps and the
-// renderer paints; the pool hands out for writing only an image that nobody
-// else holds any more (a shown picture is never written while it is shown).
+// 32-bit images to convert pictures into, reused from picture to picture:
+// the pool hands out for writing only an image that nobody else holds any
+// more (a shown picture is never written while it is shown).
 //
-// Used by the streaming thread only; the copies handed on may be held and
-// released on any thread (image sharing counts atomically).
+// Used by one thread; the copies handed on may be held and released on any
+// thread (image sharing counts atomically).
 
 #include <QImage>
 

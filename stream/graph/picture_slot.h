@@ -19,7 +19,8 @@ namespace stream::graph {
 class PictureSlot {
 public:
     struct Picture {
-        QImage image;
+        QImage image;       // 32-bit pixels ...
+        YuvPictureRef yuv;  // ... or 4:2:0 planes, converted where painted
         std::uint64_t sequence = 0;  // 0: no picture yet
         Clock::time_point arrival{};
     };
@@ -32,10 +33,11 @@ public:
 
     // Streaming thread: a new picture. True when the window has to be asked
     // to paint (no request is outstanding).
-    bool put(const QImage& image, Clock::time_point arrival)
+    bool put(const QImage& image, const YuvPictureRef& yuv, Clock::time_point arrival)
     {
         std::lock_guard lock(mutex_);
         latest_.image = image;
+        latest_.yuv = yuv;
         latest_.arrival = arrival;
         ++latest_.sequence;
         const bool ask = !paintAsked_;
@@ -80,6 +82,7 @@ public:
     {
         std::lock_guard lock(mutex_);
         latest_.image = QImage();
+        latest_.yuv.reset();
     }
 
 private:

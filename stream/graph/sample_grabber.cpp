@@ -1,15 +1,8 @@
 #include "stream/graph/sample_grabber.h"
 
+#include "stream/graph/yuv_to_rgb.h"
+
 namespace stream::graph {
-
-namespace {
-
-bool isPictureType(const MediaType& type)
-{
-    return type.major == MajorType::Video && type.subtype == Subtype::Rgb32;
-}
-
-}  // namespace
 
 class SampleGrabber::Input : public InputPin {
 public:
@@ -86,12 +79,13 @@ void SampleGrabber::setCallback(Callback callback)
 
 Result SampleGrabber::receive(const SampleRef& sample)
 {
-    if (!sample || sample->picture.isNull())
+    if (!sample || (sample->picture.isNull() && !sample->yuv))
         return kOk;
     Callback callback;
     {
         std::lock_guard lock(mutex_);
         last_ = sample->picture;
+        lastYuv_ = sample->yuv;
         ++pictures_;
         callback = callback_;
     }
@@ -102,7 +96,21 @@ Result SampleGrabber::receive(const SampleRef& sample)
 
 bool SampleGrabber::currentBuffer(Dib24& out) const
 {
-    const QImage picture = lastPicture();
+    QImage picture;
+    YuvPictureRef yuv;
+    {
+        std::lock_guard lock(mutex_);
+        picture = last_;
+        yuv = lastYuv_;
+    }
+    if (yuv) {
+        const std::size_t stride = Dib24::stride(yuv->width);
+        out.width = yuv->width;
+        out.height = yuv->height;
+        out.bits.resize(stride * static_cast<std::size_t>(yuv->height));
+        convertToBgr24BottomUp(*yuv, out.bits.data(), stride);
+        return true;
+    }
     if (picture.isNull())
         return false;
     const int w = picture.width();
@@ -125,8 +133,14 @@ bool SampleGrabber::currentBuffer(Dib24& out) const
 
 QImage SampleGrabber::lastPicture() const
 {
-    std::lock_guard lock(mutex_);
-    return last_;
+    QImage picture;
+    YuvPictureRef yuv;
+    {
+        std::lock_guard lock(mutex_);
+        picture = last_;
+        yuv = lastYuv_;
+    }
+    return yuv ? toRgb32Image(*yuv) : picture;
 }
 
 std::uint64_t SampleGrabber::pictures() const
@@ -139,6 +153,7 @@ void SampleGrabber::clear()
 {
     std::lock_guard lock(mutex_);
     last_ = QImage();
+    lastYuv_.reset();
 }
 
 }  // namespace stream::graph

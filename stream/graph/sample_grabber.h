@@ -4,8 +4,9 @@
 // is taken. The snapshot is a 24-bit device-independent bitmap: rows
 // bottom-up, blue-green-red, each row padded to a multiple of 4 bytes.
 //
-// Keeping the picture costs a reference, not a copy; the 24-bit rows are
-// made only when a snapshot is asked for.
+// Keeping the picture costs a reference, not a copy; the 24-bit rows (and the
+// 32-bit image of a picture that came as 4:2:0 planes) are made only when
+// asked for.
 
 #include "stream/graph/filter.h"
 
@@ -42,7 +43,8 @@ public:
 
     // The last picture as a 24-bit bitmap; false before the first picture.
     bool currentBuffer(Dib24& out) const;
-    // The last picture itself (shared, not copied); null before the first.
+    // The last picture as a 32-bit image (shared when it came as one, else
+    // converted now); null before the first.
     QImage lastPicture() const;
     std::uint64_t pictures() const;
     // Forgets the last picture (a new stream starts).
@@ -58,7 +60,8 @@ private:
     std::unique_ptr<Output> output_;
     mutable std::mutex mutex_;
     Callback callback_;
-    QImage last_;
+    QImage last_;          // the last picture: 32-bit pixels ...
+    YuvPictureRef lastYuv_;  // ... or 4:2:0 planes
     std::uint64_t pictures_ = 0;
 };
 

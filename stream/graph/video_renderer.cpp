@@ -9,10 +9,7 @@ class VideoRenderer::Input : public InputPin {
 public:
     explicit Input(VideoRenderer& owner) : InputPin(owner, "Input"), owner_(owner) {}
 
-    bool checkMediaType(const MediaType& type) const override
-    {
-        return type.major == MajorType::Video && type.subtype == Subtype::Rgb32;
-    }
+    bool checkMediaType(const MediaType& type) const override { return isPictureType(type); }
     Result receive(const SampleRef& sample) override { return owner_.receive(sample); }
     Result endOfStream() override
     {
@@ -82,10 +79,10 @@ Result VideoRenderer::receive(const SampleRef& sample)
 {
     if (state() == FilterState::Stopped)
         return kWrongState;
-    if (!sample || sample->picture.isNull())
+    if (!sample || (sample->picture.isNull() && !sample->yuv))
         return kOk;
-    const int w = sample->picture.width();
-    const int h = sample->picture.height();
+    const int w = sample->yuv ? sample->yuv->width : sample->picture.width();
+    const int h = sample->yuv ? sample->yuv->height : sample->picture.height();
     bool sizeChanged = false;
     {
         std::lock_guard lock(sizeLock_);
@@ -98,7 +95,7 @@ Result VideoRenderer::receive(const SampleRef& sample)
     if (sizeChanged)
         notifyEvent(event::kVideoSizeChanged, (h << 16) | (w & 0xFFFF), 0);
     // Posted by id: a message for a renderer that is gone is dropped.
-    if (slot_->put(sample->picture, sample->arrival) && wakeId_ != 0)
+    if (slot_->put(sample->picture, sample->yuv, sample->arrival) && wakeId_ != 0)
         platform::MessageTarget::post(wakeId_, kMsgPictureArrived);
     return kOk;
 }

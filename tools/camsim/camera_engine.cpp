@@ -48,12 +48,15 @@ Response CameraEngine::refusal(const CommandEntry& entry)
     return response;
 }
 
-EngineOutcome CameraEngine::handle(std::span<const std::uint8_t> datagram)
+EngineOutcome CameraEngine::handle(std::span<const std::uint8_t> datagram, std::uint32_t senderAddress,
+                                   std::uint16_t senderPort)
 {
     EngineOutcome outcome;
     outcome.decoded = decodeRequest(datagram, table_);
     if (outcome.decoded.status != DecodeStatus::Ok)
         return outcome;
+    outcome.decoded.request.senderAddress = senderAddress;
+    outcome.decoded.request.senderPort = senderPort;
 
     const CommandEntry& entry = *outcome.decoded.entry;
     const Request& request = outcome.decoded.request;

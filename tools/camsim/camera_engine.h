@@ -31,7 +31,8 @@ public:
     // Answers one datagram. Too short, truncated and unknown requests are
     // answered with nothing. A refused command does not run and answers with
     // its refusal value at its result offset.
-    EngineOutcome handle(std::span<const std::uint8_t> datagram);
+    EngineOutcome handle(std::span<const std::uint8_t> datagram, std::uint32_t senderAddress = 0,
+                         std::uint16_t senderPort = 0);
 
     CameraState& state() { return state_; }
     const CameraState& state() const { return state_; }

@@ -182,6 +182,20 @@ struct CameraState {
         std::uint32_t size = 0;
     };
     std::vector<CardFile> cardFiles;
+    // Block downloads: pages of a block that are not sent with it (a resend
+    // request gets them), and the reference image's header block as sent
+    // (empty: the test pattern's JPEG header).
+    std::vector<int> blockPagesLost;
+    // Multicast picture stream: sending to the group after 131 with flag 1;
+    // frames every multicastFrameMs; sent from the foreign address instead
+    // of the camera's when multicastFromForeign is set.
+    bool multicastSending = false;
+    int multicastFrameMs = 100;
+    bool multicastFromForeign = false;
+    // Discovery: replies only short (6 bytes) or only under a wrong
+    // sequence number, for tests of the searching side.
+    bool discoveryShortReplies = false;
+    bool discoveryWrongSequence = false;
 
     // Motion detection (the area bitmap is areaMask plus two zero bytes).
     std::array<std::uint16_t, 4> motionInfo{};  // detect, update s, detect s, mask
@@ -192,6 +206,13 @@ struct CameraState {
     // Alarms: registered ports, count, the initialisation block, the output,
     // and the receivers the camera lists (12 bytes each: address, port, zero).
     std::vector<std::uint16_t> alarmPorts;
+    // Where alarms are pushed: the address each registration came from and
+    // its port.
+    struct AlarmTarget {
+        std::uint32_t address = 0;  // host byte order
+        std::uint16_t port = 0;
+    };
+    std::vector<AlarmTarget> alarmTargets;
     std::uint16_t alarmCount = 0;
     std::array<std::uint8_t, 36> alarmInit{};
     bool alarmOutput = false;

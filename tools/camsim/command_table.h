@@ -38,6 +38,8 @@ struct Request {
     std::uint16_t sequence = 0;
     std::uint16_t command = 0;
     std::span<const std::uint8_t> bytes;  // the whole datagram
+    std::uint32_t senderAddress = 0;      // IPv4, host byte order (0: not known)
+    std::uint16_t senderPort = 0;
 
     WireReader reader() const { return WireReader(bytes); }
     // The password field (zero bytes where the datagram is shorter).

@@ -45,6 +45,8 @@ CommandTable standardCommandTable(std::shared_ptr<FrameServer> frames)
     addAlarmCommands(table);
     addPortCommands(table);
     addServerCommands(table);
+    addBlockCommands(table, frames);
+    addMulticastStreamCommands(table);
     addFrameCommands(table, std::move(frames));
     return table;
 }

@@ -149,6 +149,20 @@ class FrameServer;
 // Frame download (128, 129, 240, 254), answered by `frames`.
 void addFrameCommands(CommandTable& table, std::shared_ptr<FrameServer> frames);
 
+// Block downloads of camera-side files (195 file list, 196 recorded file,
+// 130 reference image): the opening reply, then the block's page packets
+// under the opening's sequence, held by `frames` for resend and release.
+void addBlockCommands(CommandTable& table, std::shared_ptr<FrameServer> frames);
+// The multicast picture stream request (131): flag 1 starts the camera's
+// sending to its group (multicast mode 1 only), flag 0 renews it.
+void addMulticastStreamCommands(CommandTable& table);
+inline constexpr std::uint16_t kGetCompDataMulticast = 131;
+
+// What the card holds, as the block downloads send it: the file list (per
+// file its 32-byte name and u32 size) and a recorded file's bytes.
+Datagram cardFileList(const CameraState& state);
+Datagram cardFileContent(const CameraState::CardFile& file);
+
 // All groups; the frame commands use `frames` (a fresh server when null).
 CommandTable standardCommandTable(std::shared_ptr<FrameServer> frames = nullptr);
 

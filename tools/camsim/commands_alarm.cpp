@@ -20,7 +20,11 @@ void addAlarmCommands(CommandTable& table)
 {
     table.add(headerCommand(code::kAlarmRegister, "alarm_register", 14,
                             [](const Request& q, CameraState& s, Response& r) {
-                                s.alarmPorts.push_back(q.reader().u16(12));
+                                const std::uint16_t port = q.reader().u16(12);
+                                s.alarmPorts.push_back(port);
+                                // The camera pushes its alarms to the address
+                                // the registration came from.
+                                s.alarmTargets.push_back({q.senderAddress, port});
                                 result(r, kOk);
                             }));
     table.add(headerCommand(code::kAlarmDeregister, "alarm_deregister", 14,
@@ -29,6 +33,10 @@ void addAlarmCommands(CommandTable& table)
                                 if (it == s.alarmPorts.end())
                                     return result(r, kBadValue);
                                 s.alarmPorts.erase(it);
+                                const std::uint16_t port = q.reader().u16(12);
+                                std::erase_if(s.alarmTargets, [&](const CameraState::AlarmTarget& t) {
+                                    return t.port == port && t.address == q.senderAddress;
+                                });
                                 result(r, kOk);
                             }));
     // u16 1 at 12: set the count at 14 (above 10: 2); 0: report it at 6.

@@ -1,6 +1,5 @@
-// Camera-side recording on the memory card, the card's recordings list, the
-// camera's clock and the block-download openings (file list, recorded file,
-// reference image: the reply the camera gives before the pages).
+// Camera-side recording on the memory card, the card's recordings list and
+// the camera's clock.
 
 #include "tools/camsim/commands.h"
 
@@ -98,36 +97,7 @@ void addLocalRecordingCommands(CommandTable& table)
         w.bytes(8, s.cf1);
         w.bytes(300, s.cf2);
     }));
-
-    // Block-download openings. File list: 0 at 6 and the number of files at 8.
-    {
-        CommandEntry entry = headerCommand(code::kGetLocalRecFileList, "get_local_rec_file_list", 20,
-                                           [](const Request&, CameraState& s, Response& r) {
-                                               WireWriter w = r.writer();
-                                               w.u16(6, 0);
-                                               w.u32(8, static_cast<std::uint32_t>(s.cardFiles.size()));
-                                           });
-        entry.resultOffset = 6;
-        table.add(std::move(entry));
-    }
-    // Recorded file: 0 and its size at 8; 2 when the card has no such file.
-    table.add(headerCommand(code::kGetLocalRecFile, "get_local_recfile", 64,
-                            [](const Request& q, CameraState& s, Response& r) {
-                                const auto name = nameField(q, 12);
-                                auto it = std::find_if(s.cardFiles.begin(), s.cardFiles.end(),
-                                                       [&](const auto& f) { return f.name == name; });
-                                if (it == s.cardFiles.end())
-                                    return result(r, kNoSuchFile);
-                                WireWriter w = r.writer();
-                                w.i16(4, kOk);
-                                w.u32(8, it->size);
-                            }));
-    {
-        CommandEntry entry = headerCommand(code::kGetReferImage, "get_refer_image", 14,
-                                           [](const Request&, CameraState&, Response& r) { r.writer().i16(6, 1); });
-        entry.resultOffset = 6;
-        table.add(std::move(entry));
-    }
+    // The block-download openings (195, 196, 130) are in commands_block.cpp.
 }
 
 }  // namespace camsim

@@ -287,6 +287,46 @@ void FrameServer::resendPage(const Request& request, CameraState&, Response& res
     response.reply = frame->pages[static_cast<std::size_t>(page - 1)];
 }
 
+std::vector<Datagram> FrameServer::holdBlock(std::uint16_t id, std::span<const std::uint8_t> data,
+                                            std::size_t pageLength)
+{
+    HeldFrame block;
+    block.id = id;
+    const std::size_t count = data.empty() ? 1 : (data.size() + pageLength - 1) / pageLength;
+    for (std::size_t page = 0; page < count; ++page) {
+        const std::size_t begin = std::min(page * pageLength, data.size());
+        const std::size_t length = std::min(pageLength, data.size() - begin);
+        Datagram packet;
+        WireWriter w(packet);
+        // Resent, the page is the answer itself: 1 at offset 8 says it comes
+        // (0 there would say the page is gone).
+        w.u16(8, 1);
+        w.u16(16, static_cast<std::uint16_t>(page + 1));
+        w.u16(18, static_cast<std::uint16_t>(count));
+        w.u16(20, static_cast<std::uint16_t>(length));
+        w.u32(24, static_cast<std::uint32_t>(data.size()));
+        w.reserve(kPageHeaderLength);
+        w.bytes(kPageHeaderLength, data.subspan(begin, length));
+        block.pages.push_back(std::move(packet));
+    }
+    for (auto it = held_.begin(); it != held_.end(); ++it) {
+        if (it->id == id) {
+            held_.erase(it);
+            break;
+        }
+    }
+    held_.push_back(block);
+    if (held_.size() > kHeldFrames)
+        held_.pop_front();
+    return block.pages;
+}
+
+FrameServer::PushedFrame FrameServer::buildPushedFrame(const CameraState& state)
+{
+    HeldFrame frame = buildFrame(0, state, true);
+    return PushedFrame{std::move(frame.headerBlock), std::move(frame.pages)};
+}
+
 void FrameServer::releaseFrame(const Request& request, CameraState&, Response& response)
 {
     const std::uint16_t id = request.reader().u16(kParameterOffset);

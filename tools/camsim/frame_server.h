@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <vector>
 
 #include "tools/camsim/command_table.h"
@@ -94,6 +95,22 @@ public:
     // comes (u16 1 at offset 8), and the page never does.
     void answerResendWithoutPage(int count);
     void clearFaults();
+
+    // A block of camera-side data (a file list, a recorded file, a
+    // reference image's scan) cut into page packets of up to pageLength
+    // bytes (u16 1 at 8, u16 page number at 16, u16 page count at 18, u16 data length
+    // at 20, u32 total at 24, data from 28; sequence left 0) and held under
+    // the transfer id, so that resend (240) and release (254) serve it as
+    // they serve a frame.
+    std::vector<Datagram> holdBlock(std::uint16_t id, std::span<const std::uint8_t> data,
+                                    std::size_t pageLength = 1024);
+    // A frame as a camera pushes it to its multicast group: the header
+    // block and the page packets (sequence left 0) of the next test pattern.
+    struct PushedFrame {
+        Datagram headerBlock;
+        std::vector<Datagram> pages;
+    };
+    PushedFrame buildPushedFrame(const CameraState& state);
 
 private:
     struct HeldFrame {

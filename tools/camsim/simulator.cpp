@@ -84,6 +84,8 @@ struct Simulator::Impl {
     void send(const Outgoing& outgoing, Endpoint to);
     void sendDue();
     int pollTimeoutMs() const;
+    void answerDiscovery();
+    void sendMulticastFrame();
 
     Options options;
     std::uint16_t previousPort = 0;
@@ -101,6 +103,13 @@ struct Simulator::Impl {
 
     UdpSocket socket;
     UdpSocket foreignSocket;
+    UdpSocket discoverySocket;
+    UdpSocket multicastSocket;         // the camera's address, kept on this host
+    UdpSocket foreignMulticastSocket;  // the foreign address, kept on this host
+    Clock::time_point nextMulticast{};
+    std::uint16_t multicastSequence = 0;
+    std::uint64_t multicastFrames = 0;  // guarded by mutex
+    std::uint64_t discoveryAnswered = 0;  // guarded by mutex
     int wakeFd = -1;
     std::jthread thread;
     std::multimap<Clock::time_point, Pending> pending;
@@ -111,7 +120,7 @@ void Simulator::Impl::run(std::stop_token stop)
     pthread_setname_np(pthread_self(), "camsim");
     std::vector<std::uint8_t> buffer(kReceiveBufferLength);
     while (!stop.stop_requested()) {
-        std::array<pollfd, 2> fds{{{socket.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}}};
+        std::array<pollfd, 3> fds{{{socket.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}, {discoverySocket.fd(), POLLIN, 0}}};
         const int ready = ::poll(fds.data(), fds.size(), pollTimeoutMs());
         if (stop.stop_requested())
             break;
@@ -121,16 +130,27 @@ void Simulator::Impl::run(std::stop_token stop)
         }
         if (ready > 0 && (fds[0].revents & POLLIN) != 0)
             receiveAll(buffer);
+        if (ready > 0 && (fds[2].revents & POLLIN) != 0)
+            answerDiscovery();
         sendDue();
+        sendMulticastFrame();
     }
     pending.clear();
 }
 
 int Simulator::Impl::pollTimeoutMs() const
 {
-    if (pending.empty())
+    bool sending = false;
+    {
+        std::lock_guard lock(mutex);
+        sending = engine.state().multicastSending;
+    }
+    if (pending.empty() && !sending)
         return -1;
-    const auto wait = pending.begin()->first - Clock::now();
+    Clock::time_point due = pending.empty() ? nextMulticast : pending.begin()->first;
+    if (sending && nextMulticast < due)
+        due = nextMulticast;
+    const auto wait = due - Clock::now();
     if (wait <= Clock::duration::zero())
         return 0;
     // Round up so that the wait never ends before the reply is due.
@@ -155,7 +175,7 @@ void Simulator::Impl::onDatagram(std::span<const std::uint8_t> bytes, Endpoint f
     std::function<void(const LogEntry&)> notify;
     {
         std::lock_guard lock(mutex);
-        EngineOutcome outcome = engine.handle(bytes);
+        EngineOutcome outcome = engine.handle(bytes, from.address, from.port);
         const DecodedRequest& decoded = outcome.decoded;
 
         entry.time = Clock::now();
@@ -203,6 +223,89 @@ void Simulator::Impl::send(const Outgoing& outgoing, Endpoint to)
     via.sendTo(outgoing.bytes, to);  // an invalid foreign socket drops the reply
 }
 
+void Simulator::Impl::answerDiscovery()
+{
+    std::array<std::uint8_t, 64> request{};
+    for (int i = 0; i < kDatagramsPerWakeup; ++i) {
+        Endpoint from;
+        const auto length = discoverySocket.receive(request, from);
+        if (!length)
+            return;
+        const WireReader in(std::span(request.data(), *length));
+        const std::uint16_t command = in.u16(2);
+        if (*length < 8 || (command != 15 && command != 14))
+            continue;
+        Datagram reply;
+        bool shortReply = false;
+        bool wrongSequence = false;
+        {
+            std::lock_guard lock(mutex);
+            const CameraState& st = engine.state();
+            shortReply = st.discoveryShortReplies;
+            wrongSequence = st.discoveryWrongSequence;
+            WireWriter w(reply);
+            w.u16(0, static_cast<std::uint16_t>(in.u16(0) + (wrongSequence ? 1 : 0)));
+            w.u16(2, 0);
+            if (command == 15) {
+                const std::uint32_t self = bound.address;
+                const std::array<std::uint8_t, 4> address{static_cast<std::uint8_t>(self >> 24),
+                                                          static_cast<std::uint8_t>(self >> 16),
+                                                          static_cast<std::uint8_t>(self >> 8),
+                                                          static_cast<std::uint8_t>(self)};
+                w.bytes(4, address);
+            } else {
+                w.bytes(4, st.multicastGroup);
+                w.u32(8, st.multicastPort);
+                w.u32(12, st.multicastTtl);
+            }
+            ++discoveryAnswered;
+        }
+        if (shortReply)
+            reply.resize(6);
+        socket.sendTo(reply, from);
+    }
+}
+
+void Simulator::Impl::sendMulticastFrame()
+{
+    const auto now = Clock::now();
+    FrameServer::PushedFrame frame;
+    Endpoint group;
+    bool foreignSender = false;
+    {
+        std::lock_guard lock(mutex);
+        const CameraState& st = engine.state();
+        if (!st.multicastSending || now < nextMulticast)
+            return;
+        nextMulticast = now + std::chrono::milliseconds(std::max(st.multicastFrameMs, 1));
+        frame = frames->buildPushedFrame(st);
+        group.address = (static_cast<std::uint32_t>(st.multicastGroup[0]) << 24) |
+                        (static_cast<std::uint32_t>(st.multicastGroup[1]) << 16) |
+                        (static_cast<std::uint32_t>(st.multicastGroup[2]) << 8) | st.multicastGroup[3];
+        group.port = st.multicastPort;
+        foreignSender = st.multicastFromForeign;
+        ++multicastFrames;
+    }
+    if ((group.address >> 28) != 0xE)
+        return;  // only a multicast group, kept on this host, is sent to
+    const UdpSocket& via = foreignSender ? foreignMulticastSocket : multicastSocket;
+    const std::uint16_t sequence = ++multicastSequence;
+    Datagram header;
+    WireWriter h(header);
+    h.u16(0, sequence);
+    h.u16(2, kHeaderPacketMark);
+    h.i16(4, static_cast<std::int16_t>(frame.headerBlock.size()));
+    h.u16(6, 0);
+    h.bytes(8, frame.headerBlock);
+    via.sendTo(header, group);
+    for (Datagram& page : frame.pages) {
+        WireWriter w(page);
+        w.u16(0, sequence);
+        w.u16(2, 252);
+        via.sendTo(page, group);
+    }
+}
+
 void Simulator::Impl::sendDue()
 {
     const auto now = Clock::now();
@@ -227,6 +330,9 @@ bool Simulator::start()
     auto fail = [&d](std::string message) {
         d.socket.close();
         d.foreignSocket.close();
+        d.discoverySocket.close();
+        d.multicastSocket.close();
+        d.foreignMulticastSocket.close();
         std::lock_guard lock(d.mutex);
         d.lastError = std::move(message);
         return false;
@@ -251,6 +357,23 @@ bool Simulator::start()
     d.foreignSocket = UdpSocket::bind({foreignAddress, d.socket.local().port}, &error);
     if (!d.foreignSocket.valid())
         d.foreignSocket = UdpSocket::bind({foreignAddress, 0}, &error);
+
+    // Multicast frames leave from the camera's (or the foreign) address by
+    // the loopback interface and never beyond this host.
+    d.multicastSocket = UdpSocket::bind({*address, 0}, &error);
+    if (!d.multicastSocket.valid() || !d.multicastSocket.keepMulticastLocal(*address))
+        d.multicastSocket.close();
+    d.foreignMulticastSocket = UdpSocket::bind({foreignAddress, 0}, &error);
+    if (!d.foreignMulticastSocket.valid() || !d.foreignMulticastSocket.keepMulticastLocal(*address))
+        d.foreignMulticastSocket.close();
+    if (d.options.discoveryPort != 0) {
+        const auto discovery = parseIPv4(d.options.discoveryAddress);
+        if (!discovery || !isLoopback(*discovery))
+            return fail("refusing discovery on " + d.options.discoveryAddress + ": use a 127.0.0.0/8 address");
+        d.discoverySocket = UdpSocket::bind({*discovery, d.options.discoveryPort}, &error, true);
+        if (!d.discoverySocket.valid())
+            return fail("cannot bind discovery " + d.options.discoveryAddress + ": " + error);
+    }
 
     if (d.wakeFd < 0)
         d.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -279,6 +402,9 @@ void Simulator::stop()
     }
     d.socket.close();
     d.foreignSocket.close();
+    d.discoverySocket.close();
+    d.multicastSocket.close();
+    d.foreignMulticastSocket.close();
     if (d.wakeFd >= 0)
         ::close(d.wakeFd);
     d.wakeFd = -1;
@@ -460,6 +586,51 @@ void Simulator::clearFaults()
     impl_->faults.clear();
     impl_->engine.clearPolicies();
     impl_->frames->clearFaults();
+}
+
+std::size_t Simulator::pushAlarm(std::int16_t type, AlarmSender sender)
+{
+    std::vector<CameraState::AlarmTarget> targets;
+    std::uint32_t camera = 0;
+    std::uint32_t foreign = 0;
+    {
+        std::lock_guard lock(impl_->mutex);
+        targets = impl_->engine.state().alarmTargets;
+        camera = impl_->bound.address;
+        foreign = impl_->foreignSocket.valid() ? impl_->foreignSocket.local().address : 0;
+    }
+    const std::uint32_t named = sender == AlarmSender::ClaimsForeign ? foreign : camera;
+    const UdpSocket& via = sender == AlarmSender::ForeignAddress ? impl_->foreignSocket : impl_->socket;
+    Datagram alarm;
+    WireWriter w(alarm);
+    w.u16(0, 0);
+    w.u16(2, 0x0990);
+    const std::array<std::uint8_t, 4> address{static_cast<std::uint8_t>(named >> 24),
+                                              static_cast<std::uint8_t>(named >> 16),
+                                              static_cast<std::uint8_t>(named >> 8), static_cast<std::uint8_t>(named)};
+    w.bytes(4, address);
+    w.u16(8, 0);
+    w.i16(10, type);
+    std::size_t sent = 0;
+    for (const CameraState::AlarmTarget& target : targets) {
+        if (!isLoopback(target.address))
+            continue;  // a loopback test peer pushes to loopback only
+        if (via.sendTo(alarm, {target.address, target.port}))
+            ++sent;
+    }
+    return sent;
+}
+
+std::uint64_t Simulator::multicastFramesSent() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->multicastFrames;
+}
+
+std::uint64_t Simulator::discoveryRequests() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->discoveryAnswered;
 }
 
 std::uint64_t Simulator::framesServed() const

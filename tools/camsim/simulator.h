@@ -48,6 +48,12 @@ struct SimulatorOptions {
     std::uint16_t port = 0;                 // 0: any free port
     Identity identity;
     bool startFlagSet = true;
+    // Discovery responder: answers the discovery broadcasts (15 address,
+    // 14 multicast settings) that reach discoveryAddress:discoveryPort
+    // (a loopback broadcast address; port 0: no responder). Several
+    // simulators may share one address and port.
+    std::string discoveryAddress = "127.255.255.255";
+    std::uint16_t discoveryPort = 0;
 };
 
 class Simulator {
@@ -123,6 +129,19 @@ public:
     void refuseCommand(int command);
     // Clears the transport faults, answer policies and frame faults.
     void clearFaults();
+
+    // Alarms pushed to every registered receiver (the address each
+    // registration came from, its port): u16 sequence, u16 0x990, the
+    // camera's address, two zero bytes, i16 type. Camera: from the camera's
+    // address, naming it; ForeignAddress: from the foreign address, naming
+    // the camera; ClaimsForeign: from the camera's address, naming the
+    // foreign one. The number of datagrams sent.
+    enum class AlarmSender { Camera, ForeignAddress, ClaimsForeign };
+    std::size_t pushAlarm(std::int16_t type, AlarmSender sender = AlarmSender::Camera);
+    // Multicast frames sent to the group so far, and discovery requests
+    // answered.
+    std::uint64_t multicastFramesSent() const;
+    std::uint64_t discoveryRequests() const;
 
     // Live frames (see frame_server.h). Frames served so far, repeats of a
     // held frame included.

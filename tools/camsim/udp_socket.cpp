@@ -65,7 +65,7 @@ void UdpSocket::close()
     fd_ = -1;
 }
 
-UdpSocket UdpSocket::bind(Endpoint local, std::string* error)
+UdpSocket UdpSocket::bind(Endpoint local, std::string* error, bool shared)
 {
     auto fail = [error](const char* what) {
         if (error != nullptr)
@@ -76,6 +76,9 @@ UdpSocket UdpSocket::bind(Endpoint local, std::string* error)
     socket.fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (socket.fd_ < 0)
         return fail("socket");
+    const int on = 1;
+    if (shared && ::setsockopt(socket.fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+        return fail("SO_REUSEADDR");
     sockaddr_in addr = toSockaddr(local);
     if (::bind(socket.fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
         return fail("bind");
@@ -84,6 +87,25 @@ UdpSocket UdpSocket::bind(Endpoint local, std::string* error)
         return fail("getsockname");
     socket.local_ = {ntohl(addr.sin_addr.s_addr), ntohs(addr.sin_port)};
     return socket;
+}
+
+bool UdpSocket::keepMulticastLocal(std::uint32_t interfaceAddress) const
+{
+    if (fd_ < 0)
+        return false;
+    in_addr outgoing{};
+    outgoing.s_addr = htonl(interfaceAddress);
+    const unsigned char ttl = 0;
+    const unsigned char loop = 1;
+    return ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &outgoing, sizeof outgoing) == 0 &&
+           ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) == 0 &&
+           ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) == 0;
+}
+
+bool UdpSocket::allowBroadcast() const
+{
+    const int on = 1;
+    return fd_ >= 0 && ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
 }
 
 bool UdpSocket::sendTo(std::span<const std::uint8_t> bytes, Endpoint to) const

@@ -32,7 +32,15 @@ public:
 
     // A non-blocking socket bound to `local` (port 0: any free port).
     // On failure returns an invalid socket and sets `error`.
-    static UdpSocket bind(Endpoint local, std::string* error);
+    // With shared, other sockets may bind the same address and port (each
+    // of them gets every broadcast sent there).
+    static UdpSocket bind(Endpoint local, std::string* error, bool shared = false);
+    // Multicast sends leave by the interface that owns interfaceAddress
+    // (a loopback address keeps them on this host), with time-to-live 0 and
+    // looped back to local receivers.
+    bool keepMulticastLocal(std::uint32_t interfaceAddress) const;
+    // Permission to send to a broadcast address.
+    bool allowBroadcast() const;
 
     bool valid() const { return fd_ >= 0; }
     int fd() const { return fd_; }

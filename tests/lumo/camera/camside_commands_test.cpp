@@ -203,7 +203,7 @@ std::vector<GoldenRow> goldenRows()
              EXPECT_EQ(reply[8], 4);
              return r;
          },
-         0, nullptr},
+         1, nullptr},  // 1: the camera sends the list
         {"get_local_recfile", head(196).raw(name32("rec0002.avi")).u16(1).u16(0).u16(0).u16(0).raw({0xFF, 0xFF})
              .u16(5).u16(100).zeros(6),
          state([](camsim::CameraState& s) { s.cardFiles.push_back({arrayOf<32>(name32("rec0002.avi")), 4096}); }),

@@ -73,11 +73,7 @@ const Named kMethods[] = {
     {116, "GetFTPSeverEnable"}, {117, "SetHTTPDefaultPage"}, {118, "GetHTTPDefaultPage"},
     {119, "SetHTTPGeneralSetting"}, {120, "GetHTTPGeneralSetting"}, {121, "GetIPAddress"}, {122, "SetDHCP"},
     {123, "GetDHCP"}, {127, "SetHTTPPort"}, {128, "GetHTTPPort"},
-};
-
-// The methods that configure the camera itself, its alarms and servers, and
-// the RTSP stream: each is checked as soon as the control has it.
-const Named kLaterMethods[] = {
+    // Alarm registration, block downloads of camera-side files, discovery.
     {11, "AlarmRegister"}, {12, "AlarmDeregister"}, {47, "GetLocalFilelist"}, {48, "GetLocalRecFile"},
     {88, "SearchTALMYRE"}, {106, "SaveReferenceImage"}, {110, "SearchMulticastIP"},
 };
@@ -157,17 +153,6 @@ TEST_F(LumoCtrlTest, DispatchTableHoldsThePinnedPropertiesAndMethods)
         EXPECT_EQ(member->result, VarType::I2);
         pinned.insert({m.dispid, MemberKind::Method});
     }
-    for (const Named& m : kLaterMethods) {
-        SCOPED_TRACE(m.name);
-        if (const auto* byId = table.find(m.dispid, MemberKind::Method)) {
-            EXPECT_EQ(byId->name, m.name);
-            EXPECT_EQ(byId->result, VarType::I2);
-            pinned.insert({m.dispid, MemberKind::Method});
-        }
-        if (const auto* byName = table.find(m.name, MemberKind::Method))
-            EXPECT_EQ(byName->dispid, m.dispid);
-    }
-
     // Nothing else: every member of the table is one of the rows above.
     for (const auto& member : table.members())
         EXPECT_TRUE(pinned.count({member.dispid, member.kind})) << member.dispid << " " << member.name;

@@ -206,7 +206,7 @@ TEST_F(PictureTest, Mpeg4ParametersMapTheCameraWord)
     }
     // A camera that never answers the command.
     lumo::CLumoCtrl& other = makeControl();
-    camsim::Simulator plain(camsim::SimulatorOptions{"127.0.0.1", 0, {}, false});
+    camsim::Simulator plain(camsim::SimulatorOptions{.bindAddress = "127.0.0.1", .startFlagSet = false});
     ASSERT_TRUE(plain.start());
     plain.dropReplies(camsim::kAlways, 124);
     other.SetRemoteIPAddress(plain.address());

@@ -4,6 +4,7 @@
 
 #include "gov_fixture.h"
 #include "stream/graph/decoding_graph.h"
+#include "stream/graph/yuv_to_rgb.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace kdtest::graph {
@@ -81,7 +83,7 @@ public:
     {
         graph.grabber()->setCallback([this](const stream::graph::MediaSample& s) {
             std::lock_guard lock(mutex_);
-            pictures_.push_back(s.picture);
+            pictures_.push_back({s.picture, s.yuv});
         });
     }
     std::size_t count() const
@@ -89,10 +91,14 @@ public:
         std::lock_guard lock(mutex_);
         return pictures_.size();
     }
+    // Pictures that came as 4:2:0 planes are converted when asked for.
     QImage at(std::size_t i) const
     {
         std::lock_guard lock(mutex_);
-        return i < pictures_.size() ? pictures_[i] : QImage();
+        if (i >= pictures_.size())
+            return QImage();
+        const auto& [image, yuv] = pictures_[i];
+        return yuv ? stream::graph::toRgb32Image(*yuv) : image;
     }
     bool waitFor(std::size_t n, std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) const
     {
@@ -101,7 +107,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::vector<QImage> pictures_;
+    std::vector<std::pair<QImage, stream::graph::YuvPictureRef>> pictures_;
 };
 
 // Pushes the planes of one camera GOV as the control does; the number of

@@ -5,6 +5,7 @@
 #include "graph_test_support.h"
 #include "stream/graph/video_window.h"
 
+#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -97,6 +98,64 @@ TEST(VideoRenderer, ZoomAndHostSizePlaceThePicture)
     ASSERT_EQ(f.graph.setZoomRate(kFitToWindow), 0);
     shot = f.host.grab().toImage();
     EXPECT_GT(psnr(shot.copy(0, 0, 700, 500), scaledPicture(f.graph, 700, 500)), 25) << "stretched over the host";
+}
+
+QRect toQRect(const Rect& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
+
+// A new picture at its own size is written straight into the window's
+// surface as it arrives; a grab paints the window through a painter. Both
+// give the same pixels: the part of the picture the placement takes, at its
+// place, black around it.
+TEST(VideoRenderer, ThePictureWrittenStraightIsThePicturePainted)
+{
+    struct Case {
+        const char* what;
+        int hostWidth;
+        int hostHeight;
+        int zoom;
+        CustomRectangles custom;
+    };
+    const Case cases[] = {
+        {"centred", 400, 300, 100, {}},
+        {"odd margins", 401, 303, 100, {}},
+        {"exactly the host", 320, 240, 100, {}},
+        {"host smaller than the picture", 300, 200, 100, {}},
+        {"half size, scaled by the painter", 400, 300, 50, {}},
+        {"a part of the picture at odd places", 400, 300, kCustom, {{5, 7, 201, 151}, {33, 17, 201, 151}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(c.hostWidth, c.hostHeight);
+        f.graph.setCustomRectangles(c.custom);
+        ASSERT_EQ(f.graph.setZoomRate(c.zoom), 0);
+        ASSERT_TRUE(f.feed(0));
+        const QImage onScreen =
+            f.host.screen()->grabWindow(f.host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage grabbed = f.host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(onScreen.size(), QSize(c.hostWidth, c.hostHeight));
+        EXPECT_TRUE(onScreen == grabbed) << "written straight and painted differ";
+
+        const Placement p = f.graph.videoWindow()->placement();
+        if (p.source.width != p.destination.width || p.source.height != p.destination.height)
+            continue;
+        const QPoint windowAt = f.graph.videoWindow()->pos();
+        const QRect shown = toQRect(p.destination).translated(windowAt) & onScreen.rect();
+        ASSERT_FALSE(shown.isEmpty());
+        // Host point (x, y) shows picture point source + (x, y) - window - destination.
+        const QRect part = shown.translated(QPoint(p.source.x, p.source.y) - windowAt
+                                            - QPoint(p.destination.x, p.destination.y));
+        EXPECT_TRUE(onScreen.copy(shown) == f.graph.lastPicture().copy(part))
+            << "the picture's part, unchanged, at " << shown.x() << "," << shown.y();
+        int lit = 0;
+        for (int y = 0; y < onScreen.height(); ++y)
+            for (int x = 0; x < onScreen.width(); ++x)
+                if (!shown.contains(x, y) && onScreen.pixel(x, y) != qRgb(0, 0, 0))
+                    ++lit;
+        EXPECT_EQ(lit, 0) << "pixels around the picture that are not black";
+    }
 }
 
 TEST(VideoRenderer, ReleaseTakesTheWindowAway)

@@ -275,7 +275,7 @@ std::vector<Row> commandRows()
     add({"stop_local_rec_not_recording", "34 12 c1 00" + kPw + zeros(8), "34 12 00 00 01 00"});
     add({"get_local_rec_status", "34 12 c2 00" + kPw + zeros(8), "34 12 00 00" + zeros(50)});
     add({"get_local_rec_file_list", "34 12 c3 00" + kPw + "ee ee 00 00 00 00 00 00",
-         "34 12 00 00 00 00 00 00 02 00 00 00", [](CameraState& s) { s.cardFiles.resize(2); }});
+         "34 12 00 00 00 00 01 00 02 00 00 00", [](CameraState& s) { s.cardFiles.resize(2); }});
     add({"get_local_recfile", "34 12 c4 00" + kPw + "61" + zeros(31) + " 01 00 00 00 00 00 00 00 ff ff 01 00 01 00" +
                                   zeros(6),
          "34 12 00 00 00 00 00 00 00 01 00 00", [](CameraState& s) {
@@ -295,6 +295,13 @@ std::vector<Row> commandRows()
     add({"get_current_datetime", "34 12 e1 00" + kPw + zeros(8), "34 12 00 00" + zeros(28)});
     add({"get_cf_info", "34 12 e2 00" + kPw + zeros(8), "34 12 00 00 00 00 01 00" + zeros(584)});
     add({"get_refer_image", "34 12 82 00" + kPw + "dd dd", "34 12 00 00 00 00 01 00"});
+    // The multicast picture stream: off without multicast mode; flag 1
+    // starts the sending and names the group.
+    add({"get_comp_data_multicast_mode_off", "34 12 83 00" + kPw + "01 00", "34 12 00 00 00 00", {},
+         [](const CameraState& s) { EXPECT_FALSE(s.multicastSending); }});
+    add({"get_comp_data_multicast_start", "34 12 83 00" + kPw + "01 00",
+         "34 12 00 00 01 00 00 00 ef ff 00 01 00 00 00 00 88 13", [](CameraState& s) { s.multicastMode = 1; },
+         [](const CameraState& s) { EXPECT_TRUE(s.multicastSending); }});
 
     // Motion detection.
     add({"set_motion_detect_info", "34 12 d0 00" + kPw + "01 00 02 00 03 00 04 00" + zeros(8), kOk, {},
@@ -401,7 +408,7 @@ TEST(CamsimCommandTable, EveryCommandHasARowAndRejectsShortRequests)
     }
     const auto codes = table.codes();
     EXPECT_EQ(covered, std::set<std::uint16_t>(codes.begin(), codes.end()));
-    EXPECT_EQ(codes.size(), 101u);
+    EXPECT_EQ(codes.size(), 102u);
 }
 
 }  // namespace

@@ -38,8 +38,10 @@ TEST_F(CamsimFaults, DelayHoldsTheReplyBack)
     const auto delay = std::chrono::milliseconds(300);
     sim.delayReplies(delay, camsim::code::kGetVersion);
     // Other commands are not delayed: this one's reply comes back first.
-    client.send(hex(kVersion), sim.port());
+    // The delay runs from the simulator's receipt, which can come before a
+    // clock read taken after the send returns: read the clock first.
     const auto sent = std::chrono::steady_clock::now();
+    client.send(hex(kVersion), sim.port());
     client.send(hex("02 00 00 00"), sim.port());
     auto first = client.receive(kReplyTimeout);
     ASSERT_TRUE(first);
