@@ -18,7 +18,7 @@ constexpr std::uint32_t kAudioStartAfterLastMs = 64;
 }  // namespace
 
 CRtspWrapper::CRtspWrapper(std::unique_ptr<AsfStreamSource> source, SessionOptions options)
-    : source_(std::move(source)), options_(std::move(options))
+    : source_(std::move(source)), options_(std::move(options)), caster_(options_.cast)
 {
 }
 
@@ -44,8 +44,17 @@ bool CRtspWrapper::OpenSession(const SessionEndpoints& endpoints)
             return false;
         }
     }
+    if (caster_.PrepareCast() != 0) {
+        std::lock_guard guard(lock_);
+        ring_.reset();
+        video_.release();
+        audio_.release();
+        source_->setResultCode(kErrorCastObjects);
+        return false;
+    }
     opened_ = source_->open(endpoints);
     if (!opened_) {
+        caster_.ReleaseCast();
         std::lock_guard guard(lock_);
         ring_.reset();
         video_.release();
@@ -63,6 +72,7 @@ bool CRtspWrapper::close()
     if (receiving_)
         source_->stopReceive();
     std::lock_guard guard(lock_);
+    caster_.ReleaseCast();
     receiving_ = false;
     resetReceiveState();
     header_ = AsfHeaderInfo{};
@@ -173,6 +183,8 @@ bool CRtspWrapper::ReceiveStart(AsfStreamInfo* audio, AsfStreamInfo* video, std:
         header_ = std::move(info);
         parseAbs_ = captureAbs_ = *headerSize + kDataObjectHeaderSize;
         receiving_ = true;
+        if (caster_.requested())
+            startCastLocked();
     }
     if (audio != nullptr)
         *audio = header_.audioStream == kNoStream ? AsfStreamInfo{}
@@ -194,6 +206,7 @@ bool CRtspWrapper::ReceiveStop()
     const bool stopped = source_->stopReceive();
     std::lock_guard guard(lock_);
     stopCapture(true, nullptr);
+    caster_.EndCastWriting();
     receiving_ = false;
     header_ = AsfHeaderInfo{};
     resetReceiveState();
@@ -241,8 +254,11 @@ void CRtspWrapper::parsePacket()
             const bool newObject = static_cast<std::int64_t>(p.objectNumber) != lastVideoObject_;
             lastVideoObject_ = p.objectNumber;
             const auto added = video_.add(payload, lastAudioMs_);
-            if (added.intervalChanged && cast_ != nullptr)
-                cast_->setFrameInterval(video_.averagedIntervalMs());
+            if (added.intervalChanged) {
+                caster_.setFrameInterval(video_.averagedIntervalMs());
+                if (cast_ != nullptr)
+                    cast_->setFrameInterval(video_.averagedIntervalMs());
+            }
             if (p.keyFrame && newObject && !capturing_) {
                 // A capture begun now starts with this packet.
                 captureAbs_ = packetAbs;
@@ -289,8 +305,13 @@ std::uint32_t CRtspWrapper::take(bool video, std::span<std::uint8_t> destination
     SampleQueue& queue = video ? video_ : audio_;
     bool took = false;
     const std::uint32_t size = queue.take(destination, sample, partial, took);
-    if (took && cast_ != nullptr)
-        cast_->writeSample(video ? header_.videoStream : header_.audioStream, sample, destination.first(size), video);
+    if (!took)
+        return size;
+    const int stream = video ? header_.videoStream : header_.audioStream;
+    caster_.WriteCastSample(stream, {sample.presentationMs, sample.endMs, sample.keyFrame}, destination.first(size),
+                            video);
+    if (cast_ != nullptr)
+        cast_->writeSample(stream, sample, destination.first(size), video);
     return size;
 }
 
@@ -511,7 +532,8 @@ int CRtspWrapper::GetLossRate(long& totalLost) const
 unsigned CRtspWrapper::GetState() const
 {
     std::lock_guard guard(lock_);
-    return (opened_ ? kStateOpened : 0) | (receiving_ ? kStateReceiving : 0) | (capturing_ ? kStateCapturing : 0);
+    return (opened_ ? kStateOpened : 0) | (receiving_ ? kStateReceiving : 0) | (capturing_ ? kStateCapturing : 0) |
+           (caster_.running() ? kStateCasting : 0);
 }
 
 int CRtspWrapper::LastError() const { return source_->resultCode(); }
@@ -535,5 +557,59 @@ void CRtspWrapper::setCastSink(AsfCastSink* sink)
     std::lock_guard guard(lock_);
     cast_ = sink;
 }
+
+}  // namespace stream::asf
+
+namespace stream::asf {
+
+// --- cast ------------------------------------------------------------------
+
+int CRtspWrapper::startCastLocked()
+{
+    if (!receiving_ || !caster_.requested())
+        return stream::cast::kCastNotReady;
+    const auto live = buildCaptureHeader(header_, HeaderForm::Live, captureHeaderRoom(header_), 0, 0, 0);
+    stream::cast::CastStreamFacts facts;
+    facts.liveHeader = live;
+    facts.videoStream = header_.videoStream == kNoStream ? 0 : header_.videoStream;
+    facts.width = static_cast<int>(header_.encodedWidth);
+    facts.height = static_cast<int>(header_.encodedHeight);
+    facts.frameIntervalMs = video_.averagedIntervalMs();
+    return caster_.StartCast(facts);
+}
+
+int CRtspWrapper::RequestCast(int port, int maxClients)
+{
+    std::lock_guard guard(lock_);
+    if (!opened_)
+        return stream::cast::kCastSessionNotOpened;
+    const int requested = caster_.RequestCast(port, maxClients);
+    if (requested == stream::cast::kCastNotPrepared)
+        source_->setResultCode(kErrorCastObjects);
+    if (requested != 0 || !receiving_)
+        return requested;
+    return startCastLocked();
+}
+
+int CRtspWrapper::StartCast()
+{
+    std::lock_guard guard(lock_);
+    return startCastLocked();
+}
+
+void CRtspWrapper::SetCastPause(bool on) { caster_.SetCastPause(on); }
+
+int CRtspWrapper::FinishCast()
+{
+    caster_.FinishCast();
+    return 0;
+}
+
+int CRtspWrapper::AddPauseClip(int width, int height, int rateCode, std::span<const std::uint8_t> clip)
+{
+    return caster_.AddPauseClip(width, height, rateCode, clip);
+}
+
+int CRtspWrapper::GetCastPort() const { return caster_.GetCastPort(); }
 
 }  // namespace stream::asf

@@ -25,6 +25,7 @@
 #include "stream/asf/asf_header.h"
 #include "stream/asf/asf_sample_queue.h"
 #include "stream/asf/asf_stream_source.h"
+#include "stream/cast/stream_caster.h"
 
 namespace stream::asf {
 
@@ -33,6 +34,7 @@ inline constexpr int kErrorHeaderNotReceived = 302;
 inline constexpr int kErrorNotOpened = 305;
 inline constexpr int kErrorMemory = 901;
 inline constexpr int kErrorCaptureFile = 903;
+inline constexpr int kErrorCastObjects = 910;
 
 // Notices the session posts with the link's notify message.
 inline constexpr int kNoticeCaptureDiskFull = 5;
@@ -48,8 +50,9 @@ inline constexpr std::size_t kPacketRingSize = 716800;
 inline constexpr std::size_t kPumpReadSize = 2800;
 inline constexpr std::size_t kHeaderReadSize = 512;
 
-// What the cast takes from the session: the averaged frame interval and
-// every delivered sample.
+// An observer of what the cast takes from the session: the averaged frame
+// interval and every delivered sample (the session's own cast gets them as
+// well, while it runs).
 class AsfCastSink {
 public:
     virtual ~AsfCastSink() = default;
@@ -65,6 +68,8 @@ struct SessionOptions {
     std::chrono::milliseconds headerReadPause{10};
     // Opens the capture file; empty: created exclusively (CaptureFile).
     std::function<bool(CaptureFile&, const std::string&)> openCaptureFile;
+    // Where and how the cast serves its viewers.
+    stream::cast::CastServerOptions cast;
 };
 
 class CRtspWrapper {
@@ -95,6 +100,21 @@ public:
     std::vector<std::uint8_t> LiveHeader() const;
     std::uint32_t defaultVideoDurationMs() const;
     void setCastSink(AsfCastSink* sink);
+
+    // The cast (stream/cast StreamCaster), as the loader drives it.
+    // 0; -1 not opened; -2 the port cannot be opened (a later request
+    // starts afresh); -3 the cast objects are not ready; -4 the start
+    // failed. Starts at once when receiving, else when receiving starts.
+    int RequestCast(int port, int maxClients);
+    // 0; -99 unless requested and receiving; -4 when it failed.
+    int StartCast();
+    void SetCastPause(bool on);
+    // Closes the cast's port and clears the request; 0 (it cannot fail).
+    int FinishCast();
+    // 0, or -1 when every slot is taken or memory is short.
+    int AddPauseClip(int width, int height, int rateCode, std::span<const std::uint8_t> clip);
+    int GetCastPort() const;
+    const stream::cast::StreamCaster& caster() const { return caster_; }
     std::uint64_t totalPacketsParsed() const { return totalParsed_; }
 
 private:
@@ -118,6 +138,7 @@ private:
     bool fillIndexThrough(std::uint64_t fileTimeMs);
     void captureWriteFailed();
     std::uint32_t take(bool video, std::span<std::uint8_t> destination, AsfSample& sample, bool partial);
+    int startCastLocked();
 
     std::unique_ptr<AsfStreamSource> source_;
     SessionOptions options_;
@@ -127,6 +148,7 @@ private:
     bool receiving_ = false;
     bool capturing_ = false;
     AsfCastSink* cast_ = nullptr;
+    stream::cast::StreamCaster caster_;
 
     AsfHeaderInfo header_;
     std::unique_ptr<std::uint8_t[]> ring_;

@@ -83,6 +83,7 @@ struct CastServer::Connection {
     bool awaitingHeader = false;  // answered 200 before the header existed
     bool waitingForKey = false;   // takes packets from the next key-frame packet on
     bool cut = false;             // to be closed: queue full, or the header changed
+    bool ending = false;          // the stream ended: close once the queue is sent
     // Bytes queued (incoming and sending) and not yet handed to the socket.
     std::atomic<std::size_t> outstanding{0};
 
@@ -240,6 +241,28 @@ void CastServer::writePacket(std::span<const std::uint8_t> packet, bool opensKey
     }
 }
 
+void CastServer::endStream()
+{
+    std::lock_guard lock(mutex_);
+    if (!running_)
+        return;
+    header_.reset();
+    backlog_.clear();
+    backlogBytes_ = 0;
+    backlogValid_ = false;
+    for (auto& c : connections_) {
+        if (c->started && !c->cut) {
+            c->ending = true;
+            c->started = false;
+        } else if (c->awaitingHeader) {
+            c->ending = true;
+            c->awaitingHeader = false;
+        }
+    }
+    wakePending_ = true;
+    wake();
+}
+
 std::size_t CastServer::clientCount() const
 {
     std::lock_guard lock(mutex_);
@@ -280,6 +303,11 @@ void CastServer::collect()
         for (auto& chunk : c->incoming)
             c->sending.push_back(std::move(chunk));
         c->incoming.clear();
+        if (c->ending) {
+            // Sent out like a final answer: then the write side is shut.
+            ++counts_.ended;
+            c->phase = Connection::Phase::Answering;
+        }
     }
 }
 
@@ -504,7 +532,9 @@ void CastServer::serve(std::stop_token stop)
             if (c.phase != Connection::Phase::Closed && (revents & POLLHUP) && !(revents & POLLIN))
                 closeConnection(c);
             // Answers queued just now go out at once.
-            if (c.phase != Connection::Phase::Closed && !c.sending.empty() &&
+            // (An ended stream with nothing left to send is shut here too.)
+            if (c.phase != Connection::Phase::Closed &&
+                (!c.sending.empty() || c.phase == Connection::Phase::Answering) &&
                 ((revents & POLLOUT) || c.phase == Connection::Phase::Answering))
                 sendQueued(c);
             if ((c.phase == Connection::Phase::Head || c.phase == Connection::Phase::Lingering) &&

@@ -63,6 +63,7 @@ struct CastServerCounts {
     std::uint64_t dropped = 0;   // clients cut off because their queue ran full
     std::uint64_t rejected = 0;  // bad, oversized or late heads and other methods
     std::uint64_t departed = 0;  // streaming clients that hung up
+    std::uint64_t ended = 0;     // streaming clients closed because the stream ended
 };
 
 class CastServer {
@@ -92,6 +93,10 @@ public:
     // One whole packet for every client. opensKeyFrame: the packet begins a
     // video key frame, where a newcomer may start.
     void writePacket(std::span<const std::uint8_t> packet, bool opensKeyFrame);
+    // The stream has ended: every client gets what is queued for it and is
+    // then closed; the header and the kept packets are forgotten, and the
+    // server goes on listening (newcomers wait for the next header).
+    void endStream();
 
     std::size_t clientCount() const;  // clients being streamed to
     std::size_t queuedBytes() const;  // written and not yet handed to the sockets

@@ -4,12 +4,16 @@
 // objects, with their times.
 
 #include "asf_test_support.h"
+#include "platform/net/tcp_socket.h"
+#include "stream/asf/asf_data_packet.h"
 #include "stream/asf/rtsp_link_source.h"
 #include "stream/asf/rtsp_wrapper.h"
 #include "tools/camsim/streamserver/rtp_sender.h"
 #include "tools/camsim/streamserver/rtp_sender_source.h"
 #include "tools/camsim/streamserver/rtsp_server.h"
+#include "test_support.h"
 
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -115,6 +119,97 @@ TEST(AsfSessionOverRtp, SamplesAreTheEncodedFramesAndAudioObjectsWithTheirTimes)
     EXPECT_TRUE(session.close()) << session.LastError();
     EXPECT_EQ(session.GetState(), 0u);
     server.stop();
+}
+
+// The cast of a stream received over RTP: a viewer on loopback gets the
+// live header and whole packets, and ffprobe finds both streams in them.
+TEST(AsfSessionOverRtp, TheCastPassesTheReceivedStreamOn)
+{
+    camsim::asf::StreamOptions options;
+    options.durationMs = 4000;
+    const auto s = simulatedStream(options);
+    AsfMedia media(s.bytes());
+    RtspServer server(RtspServerOptions{}, &media);
+    ASSERT_TRUE(server.start()) << server.lastError();
+
+    SessionOptions sessionOptions;
+    sessionOptions.cast.address = platform::net::kLoopback;
+    CRtspWrapper session(std::make_unique<RtspLinkSource>(), sessionOptions);
+    ASSERT_TRUE(session.OpenSession({"127.0.0.1", 0, 0, server.port(), 0, 0})) << session.LastError();
+    ASSERT_EQ(session.RequestCast(0, 2), 0);
+    const auto port = static_cast<std::uint16_t>(session.GetCastPort());
+
+    // The viewer asks before the reception starts and reads to the end.
+    platform::net::TcpSocket viewer;
+    ASSERT_TRUE(viewer.connect({platform::net::kLoopback, port}, std::chrono::seconds(5)).ok());
+    const std::string get = "GET /live HTTP/1.0\r\n\r\n";
+    const std::span<const std::uint8_t> request(reinterpret_cast<const std::uint8_t*>(get.data()), get.size());
+    ASSERT_TRUE(viewer.sendAll(request, std::chrono::seconds(5)).ok());
+    Bytes received;
+    std::thread reader([&] {
+        std::uint8_t buffer[16384];
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while (std::chrono::steady_clock::now() < end) {
+            const auto r = viewer.receive(buffer, std::chrono::milliseconds(500));
+            if (r.status == platform::net::IoStatus::Ok)
+                received.insert(received.end(), buffer, buffer + r.size);
+            else if (r.status != platform::net::IoStatus::Timeout)
+                return;
+        }
+    });
+
+    ASSERT_TRUE(session.ReceiveStart(nullptr, nullptr, nullptr)) << session.LastError();
+    EXPECT_EQ(session.GetState() & kStateCasting, kStateCasting);
+    const Bytes live = session.LiveHeader();
+    std::size_t videoTaken = 0;
+    Bytes buffer(kMaxSampleSize);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (videoTaken + 1 < s.videoFrames.size() && std::chrono::steady_clock::now() < deadline) {
+        std::uint32_t a = 0, v = 0;
+        session.Pump(a, v);
+        AsfSample sample;
+        for (std::uint32_t i = 0; i < v; ++i, ++videoTaken)
+            session.TakeVideoSample(buffer, sample, false);
+        for (std::uint32_t i = 0; i < a; ++i)
+            session.TakeAudioSample(buffer, sample, false);
+        if (a == 0 && v == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(videoTaken + 1, s.videoFrames.size());
+    EXPECT_TRUE(session.ReceiveStop());  // the viewer gets the rest, then the close
+    reader.join();
+    EXPECT_TRUE(session.close());
+    server.stop();
+
+    const std::string text(received.begin(), received.end());
+    const std::size_t bodyAt = text.find("\r\n\r\n");
+    ASSERT_NE(bodyAt, std::string::npos);
+    EXPECT_EQ(text.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+    const Bytes body(received.begin() + static_cast<std::ptrdiff_t>(bodyAt + 4), received.end());
+    ASSERT_GT(body.size(), live.size());
+    EXPECT_TRUE(std::equal(live.begin(), live.end(), body.begin()));
+    EXPECT_EQ((body.size() - live.size()) % kPacketSize, 0u);
+    std::size_t pictures = 0;
+    for (std::size_t at = live.size(); at + kPacketSize <= body.size(); at += kPacketSize) {
+        PacketView view;
+        ASSERT_EQ(parseDataPacket(std::span<const std::uint8_t, kPacketSize>(body.data() + at, kPacketSize), view),
+                  PacketParse::Ok);
+        for (std::size_t i = 0; i < view.payloadCount; ++i)
+            pictures += view.payloads[i].stream == 1 && view.payloads[i].offset == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(pictures, videoTaken);
+
+    if (!haveTool("ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed";
+    kdtest::TempDir dir;
+    const auto file = dir / "cast.asf";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(body.data()),
+                                                static_cast<std::streamsize>(body.size()));
+    const ToolRun probe = runTool("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                                              file.string()},
+                                  dir.path());
+    EXPECT_EQ(probe.exitCode, 0) << probe.output;
+    EXPECT_EQ(probe.output, "mpeg4\nadpcm_g726\n");
 }
 
 }  // namespace

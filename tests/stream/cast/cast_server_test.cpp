@@ -261,6 +261,36 @@ TEST_F(CastServerTest, AClientBeforeTheHeaderWaitsForItAndANewHeaderEndsOldClien
     EXPECT_EQ(packetsOf(late.body(), second), range(6, 7));
 }
 
+TEST_F(CastServerTest, AnEndedStreamReachesItsClientsWholeThenClosesThemAndTheServerGoesOn)
+{
+    open();
+    server->setHeader(header);
+    CastClient streaming, waiting;
+    ASSERT_TRUE(streaming.get(server->port()));
+    ASSERT_TRUE(clients(1));
+    write(0, 39, {0});  // more than a socket takes at once: some stays queued
+    server->endStream();
+    ASSERT_TRUE(streaming.readToClose());
+    EXPECT_EQ(streaming.statusLine(), "HTTP/1.0 200 OK");
+    EXPECT_EQ(packetsOf(streaming.body(), header), range(0, 39)) << "everything queued, then the close";
+    EXPECT_EQ(server->counts().ended, 1u);
+    EXPECT_EQ(server->counts().dropped, 0u);
+
+    // Still listening: a newcomer waits for the next stream's header, and
+    // packets written before it are not sent.
+    EXPECT_TRUE(server->isOpen());
+    ASSERT_TRUE(waiting.get(server->port()));
+    ASSERT_TRUE(clients(1));
+    write(40, 41, {40});
+    const Bytes next = streamHeader(0x55);
+    server->setHeader(next);
+    write(42, 43, {42});
+    ASSERT_TRUE(drained());
+    server->endStream();
+    ASSERT_TRUE(waiting.readToClose());
+    EXPECT_EQ(packetsOf(waiting.body(), next), range(42, 43));
+}
+
 TEST_F(CastServerTest, OneClientOverTheMaximumGets503AndIsClosed)
 {
     open(2);
