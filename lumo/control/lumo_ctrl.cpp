@@ -115,35 +115,15 @@ void CLumoCtrl::setUpLocalDisplay()
     fileDisplayShown_ = false;
     fileDisplayWidth_ = 0;
     fileDisplayHeight_ = 0;
-    recordingHandle_ = 0;
-    recording_ = nullptr;
-    recordingEngine_ = std::make_unique<recordplay::RecordingEngine>();
-    // Stop below 50 MB free (either kind of recording), warn 15 MB above.
-    recordingEngine_->SetDiskThresholds(52428800.0, 52428800.0, 15728640.0);
-    recordingEngine_->SetNotifyWindow(kMsgRecordingStopped, kMsgRecordingWarning, target_.id());
-    playbackHandle_ = 0;
-    playFile_ = nullptr;
-    // A file this control is recording never enters a play index.
-    playbackEngine_ = std::make_unique<recordplay::PlaybackEngine>(
-        recfile::Kind::Jpeg,
-        [this](const std::filesystem::path& file) { return recordingEngine_ && recordingEngine_->isRecording(file); });
+    recordPlay_ = std::make_unique<recordplay::RecordPlayMethods>(recfile::Kind::Jpeg, kMsgRecordingStopped,
+                                                                  kMsgRecordingWarning, target_.id());
 }
 
 void CLumoCtrl::releaseLocalDisplay()
 {
     // An open recording gets its finished header (no rename: the camera
     // object is gone by now); an open play file is closed.
-    if (playbackEngine_ && playFile_)
-        playbackEngine_->ClosePlayFile(playFile_);
-    playFile_ = nullptr;
-    playInfos_.clear();
-    if (recordingEngine_ && recording_)
-        recordingEngine_->CloseRecordFile(recording_, 0);
-    recording_ = nullptr;
-    playbackEngine_.reset();
-    recordingEngine_.reset();
-    recordingHandle_ = 0;
-    playbackHandle_ = 0;
+    recordPlay_.reset();
     fileDisplay_ = QImage();
 }
 
@@ -358,7 +338,7 @@ void CLumoCtrl::OnDraw(QPainter& painter, const QRect& bounds)
         picture.fill(QColor(CLumoCamera::kBlankGrey, CLumoCamera::kBlankGrey, CLumoCamera::kBlankGrey));
         QPainter offscreen(&picture);
         camera_->DrawImage(offscreen, picture.rect());
-        if (recordingHandle_ != 0) {
+        if (recordPlay_ && recordPlay_->recording()) {
             const QString text = QStringLiteral("REC");
             const QFontMetrics metrics = offscreen.fontMetrics();
             const int textWidth = metrics.horizontalAdvance(text);

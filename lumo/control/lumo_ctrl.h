@@ -25,8 +25,7 @@
 #include "lumo/camera/camera_rtsp_client.h"
 #include "lumo/picture/lumo_camera.h"
 #include "lumo/control/status_codes.h"
-#include "lumo/recordplay/playback_engine.h"
-#include "lumo/recordplay/recording_engine.h"
+#include "lumo/recordplay/record_play_methods.h"
 #include "platform/automation/automation_object.h"
 #include "platform/automation/property_bag.h"
 #include "platform/window/message_target.h"
@@ -573,8 +572,9 @@ public:
     CameraRtspClient* rtspClient() const { return rtspClient_.get(); }
 
     // The play-info list the playback methods fill (element 1 is front()).
-    const std::vector<recordplay::PlayInfo>& playInfos() const { return playInfos_; }
-    recordplay::RecordingEngine& recordingEngine() { return *recordingEngine_; }
+    const std::vector<recordplay::PlayInfo>& playInfos() const { return recordPlay_->playInfos(); }
+    // The recording and play file behind the methods above.
+    recordplay::RecordPlayMethods& recordPlay() { return *recordPlay_; }
 
     // The rule every method that talks to the camera follows:
     //   no camera object -> 5; empty RemoteIPAddress -> 7; the channel opened
@@ -590,12 +590,6 @@ public:
     CLumoCamera* camera() const { return camera_.get(); }
     platform::MessageTarget& messageTarget() { return target_; }
 
-    // Recording and playback handles (nonzero while a recording runs / a
-    // recorded file is open for playback).
-    std::int32_t recordingHandle() const { return recordingHandle_; }
-    void setRecordingHandle(std::int32_t handle) { recordingHandle_ = handle; }
-    std::int32_t playbackHandle() const { return playbackHandle_; }
-    void setPlaybackHandle(std::int32_t handle) { playbackHandle_ = handle; }
     // The 24-bit picture of a shown picture file (320 x 240 black before one
     // is shown).
     const QImage& fileDisplayImage() const { return fileDisplay_; }
@@ -683,7 +677,6 @@ private:
     // Appends the current picture to the open recording; a failed write
     // ends the recording (the engine has posted the stop notice).
     void RecordCurrentFrame();
-    void closePlayFile();
     // Draws a shown picture file instead of the live picture; true when it
     // did (false while no picture file is shown).
     bool DrawPlaybackPicture(QPainter& painter, const QRect& bounds);
@@ -703,13 +696,9 @@ private:
     std::filesystem::path tempFilePath_;
     std::unique_ptr<CLumoCamera> camera_;
 
-    std::int32_t recordingHandle_ = 0;
-    std::int32_t playbackHandle_ = 0;
-    std::unique_ptr<recordplay::RecordingEngine> recordingEngine_;
-    std::unique_ptr<recordplay::PlaybackEngine> playbackEngine_;
-    recordplay::RecordingEngine::Handle recording_ = nullptr;
-    recordplay::PlaybackEngine::PlayHandle playFile_ = nullptr;
-    std::vector<recordplay::PlayInfo> playInfos_;
+    // Local recording and playback (JPEG recordings), made with the local
+    // display and released with it.
+    std::unique_ptr<recordplay::RecordPlayMethods> recordPlay_;
     QImage fileDisplay_;
     // OnDraw's work picture, kept from paint to paint (GUI thread).
     QImage drawPicture_;

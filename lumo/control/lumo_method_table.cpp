@@ -2,6 +2,7 @@
 // parameters (by-reference ones flagged out) and the 16-bit status result.
 
 #include "lumo/control/lumo_ctrl.h"
+#include "platform/automation/method_arguments.h"
 
 #include <span>
 
@@ -9,6 +10,10 @@ namespace lumo {
 
 using platform::automation::bindTo;
 using platform::automation::DispatchTable;
+using platform::automation::OutBool;
+using platform::automation::OutI2;
+using platform::automation::OutI4;
+using platform::automation::OutText;
 using platform::automation::Param;
 using platform::automation::Variant;
 using platform::automation::VarType;
@@ -16,55 +21,11 @@ using platform::automation::VarType;
 namespace {
 
 using Args = std::span<Variant>;
-
-Param i2(const char* name)
-{
-    return {name, VarType::I2, false};
-}
-Param i2Out(const char* name)
-{
-    return {name, VarType::I2, true};
-}
-Param boolean(const char* name, bool out = false)
-{
-    return {name, VarType::Bool, out};
-}
-Param buffer(const char* name)
-{
-    return {name, VarType::Bytes, false};
-}
-
-// An out argument as the method sees it on entry: the caller's value when it
-// came typed, else 0; written back after the call.
-struct OutI2 {
-    Variant& slot;
-    std::int16_t value;
-    explicit OutI2(Variant& v) : slot(v), value(v.type() == VarType::I2 ? v.asI2() : std::int16_t{0}) {}
-    ~OutI2() { slot = Variant(value); }
-};
-
-Param text(const char* name, bool out = false)
-{
-    return {name, VarType::String, out};
-}
-Param i4(const char* name, bool out = false)
-{
-    return {name, VarType::I4, out};
-}
-
-// 32-bit and text out arguments, like OutI2.
-struct OutI4 {
-    Variant& slot;
-    std::int32_t value;
-    explicit OutI4(Variant& v) : slot(v), value(v.type() == VarType::I4 ? v.asI4() : 0) {}
-    ~OutI4() { slot = Variant(value); }
-};
-struct OutText {
-    Variant& slot;
-    std::string value;
-    explicit OutText(Variant& v) : slot(v), value(v.type() == VarType::String ? v.asString() : std::string()) {}
-    ~OutText() { slot = Variant(value); }
-};
+using platform::automation::params::boolean;
+using platform::automation::params::buffer;
+using platform::automation::params::i2;
+using platform::automation::params::i4;
+using platform::automation::params::text;
 
 }  // namespace
 
@@ -76,7 +37,7 @@ void CLumoCtrl::addCameraMethods(DispatchTable& t)
     };
 
     // Identity.
-    method(kDispidGetVersion, "GetVersion", {i2Out("TypeNumber"), i2Out("ProgramVersion")},
+    method(kDispidGetVersion, "GetVersion", {i2("TypeNumber", true), i2("ProgramVersion", true)},
            [](CLumoCtrl& c, Args a) {
                OutI2 type(a[0]), version(a[1]);
                return c.GetVersion(type.value, version.value);
@@ -89,32 +50,30 @@ void CLumoCtrl::addCameraMethods(DispatchTable& t)
     method(kDispidStopDownloading, "StopDownloading", {}, [](CLumoCtrl& c, Args) { return c.StopDownloading(); });
     method(kDispidSetCameraFrameRate, "SetCameraFrameRate", {i2("Rate")},
            [](CLumoCtrl& c, Args a) { return c.SetCameraFrameRate(a[0].asI2()); });
-    method(kDispidGetCameraFrameRate, "GetCameraFrameRate", {i2Out("Rate")}, [](CLumoCtrl& c, Args a) {
+    method(kDispidGetCameraFrameRate, "GetCameraFrameRate", {i2("Rate", true)}, [](CLumoCtrl& c, Args a) {
         OutI2 rate(a[0]);
         return c.GetCameraFrameRate(rate.value);
     });
     method(kDispidSetFrameSize, "SetFrameSize", {i2("HSize"), i2("VSize")},
            [](CLumoCtrl& c, Args a) { return c.SetFrameSize(a[0].asI2(), a[1].asI2()); });
-    method(kDispidGetFrameSize, "GetFrameSize", {i2Out("HSize"), i2Out("VSize")}, [](CLumoCtrl& c, Args a) {
+    method(kDispidGetFrameSize, "GetFrameSize", {i2("HSize", true), i2("VSize", true)}, [](CLumoCtrl& c, Args a) {
         OutI2 h(a[0]), v(a[1]);
         return c.GetFrameSize(h.value, v.value);
     });
     method(kDispidGetCameraUpsideDown, "GetCameraUpsideDown", {boolean("UpsideDown", true)},
            [](CLumoCtrl& c, Args a) {
-               bool upsideDown = a[0].type() == VarType::Bool && a[0].asBool();
-               const std::int16_t status = c.GetCameraUpsideDown(upsideDown);
-               a[0] = Variant(upsideDown);
-               return status;
+               OutBool upsideDown(a[0]);
+               return c.GetCameraUpsideDown(upsideDown.value);
            });
     method(kDispidSetCameraUpsideDown, "SetCameraUpsideDown", {boolean("UpsideDown")},
            [](CLumoCtrl& c, Args a) { return c.SetCameraUpsideDown(a[0].asBool()); });
-    method(kDispidGetCompressionRate, "GetCompressionRate", {i2Out("CompressionRate")}, [](CLumoCtrl& c, Args a) {
+    method(kDispidGetCompressionRate, "GetCompressionRate", {i2("CompressionRate", true)}, [](CLumoCtrl& c, Args a) {
         OutI2 rate(a[0]);
         return c.GetCompressionRate(rate.value);
     });
     method(kDispidSetCompressionRate, "SetCompressionRate", {i2("CompressionRate")},
            [](CLumoCtrl& c, Args a) { return c.SetCompressionRate(a[0].asI2()); });
-    method(kDispidGetCameraInformation, "GetCameraInformation", {i2("Register"), i2Out("Data")},
+    method(kDispidGetCameraInformation, "GetCameraInformation", {i2("Register"), i2("Data", true)},
            [](CLumoCtrl& c, Args a) {
                OutI2 data(a[1]);
                return c.GetCameraInformation(a[0].asI2(), data.value);
@@ -122,14 +81,14 @@ void CLumoCtrl::addCameraMethods(DispatchTable& t)
     method(kDispidSetCameraInformation, "SetCameraInformation", {i2("Register"), i2("Data")},
            [](CLumoCtrl& c, Args a) { return c.SetCameraInformation(a[0].asI2(), a[1].asI2()); });
     method(kDispidSetCCDDefault, "SetCCDDefault", {}, [](CLumoCtrl& c, Args) { return c.SetCCDDefault(); });
-    method(kDispidGetMPEG4Parameter, "GetMPEG4Parameter", {i2Out("FramerateMode"), i2Out("Bitrate")},
+    method(kDispidGetMPEG4Parameter, "GetMPEG4Parameter", {i2("FramerateMode", true), i2("Bitrate", true)},
            [](CLumoCtrl& c, Args a) {
                OutI2 mode(a[0]), bitrate(a[1]);
                return c.GetMPEG4Parameter(mode.value, bitrate.value);
            });
     method(kDispidSetMPEG4Parameter, "SetMPEG4Parameter", {i2("FramerateMode"), i2("Bitrate")},
            [](CLumoCtrl& c, Args a) { return c.SetMPEG4Parameter(a[0].asI2(), a[1].asI2()); });
-    method(kDispidGetImageMode, "GetImageMode", {i2Out("Mode")}, [](CLumoCtrl& c, Args a) {
+    method(kDispidGetImageMode, "GetImageMode", {i2("Mode", true)}, [](CLumoCtrl& c, Args a) {
         OutI2 mode(a[0]);
         return c.GetImageMode(mode.value);
     });
@@ -139,11 +98,11 @@ void CLumoCtrl::addCameraMethods(DispatchTable& t)
     method(kDispidStopStreaming, "StopStreaming", {}, [](CLumoCtrl& c, Args) { return c.StopStreaming(); });
 
     // Motor.
-    method(kDispidGetMotorPosPulse, "GetMotorPosPulse", {i2Out("Pan"), i2Out("Tilt")}, [](CLumoCtrl& c, Args a) {
+    method(kDispidGetMotorPosPulse, "GetMotorPosPulse", {i2("Pan", true), i2("Tilt", true)}, [](CLumoCtrl& c, Args a) {
         OutI2 pan(a[0]), tilt(a[1]);
         return c.GetMotorPosPulse(pan.value, tilt.value);
     });
-    method(kDispidGetMotorPos, "GetMotorPos", {i2Out("Pan"), i2Out("Tilt")}, [](CLumoCtrl& c, Args a) {
+    method(kDispidGetMotorPos, "GetMotorPos", {i2("Pan", true), i2("Tilt", true)}, [](CLumoCtrl& c, Args a) {
         OutI2 pan(a[0]), tilt(a[1]);
         return c.GetMotorPos(pan.value, tilt.value);
     });
@@ -173,16 +132,14 @@ void CLumoCtrl::addCameraMethods(DispatchTable& t)
                                      a[6].asI2(), a[7].asI2(), a[8].asI2(), a[9].asI2(), a[10].asI2());
            });
     method(kDispidGetTimeStamp, "GetTimeStamp",
-           {boolean("Enable", true), i2Out("TextRed"), i2Out("TextGreen"), i2Out("TextBlue"), i2Out("BackRed"),
-            i2Out("BackGreen"), i2Out("BackBlue"), i2Out("Style"), i2Out("BackMode"), i2Out("x"), i2Out("y")},
+           {boolean("Enable", true), i2("TextRed", true), i2("TextGreen", true), i2("TextBlue", true), i2("BackRed", true),
+            i2("BackGreen", true), i2("BackBlue", true), i2("Style", true), i2("BackMode", true), i2("x", true), i2("y", true)},
            [](CLumoCtrl& c, Args a) {
-               bool enable = a[0].type() == VarType::Bool && a[0].asBool();
+               OutBool enable(a[0]);
                OutI2 tr(a[1]), tg(a[2]), tb(a[3]), br(a[4]), bg(a[5]), bb(a[6]), style(a[7]), mode(a[8]), x(a[9]),
                    y(a[10]);
-               const std::int16_t status = c.GetTimeStamp(enable, tr.value, tg.value, tb.value, br.value, bg.value,
-                                                          bb.value, style.value, mode.value, x.value, y.value);
-               a[0] = Variant(enable);
-               return status;
+               return c.GetTimeStamp(enable.value, tr.value, tg.value, tb.value, br.value, bg.value, bb.value,
+                                     style.value, mode.value, x.value, y.value);
            });
     method(kDispidSetTimeStampFont, "SetTimeStampFont", {}, [](CLumoCtrl& c, Args) { return c.SetTimeStampFont(); });
     method(kDispidGetTimeStampFont, "GetTimeStampFont", {buffer("Logfont")},
@@ -196,19 +153,19 @@ void CLumoCtrl::addCameraMethods(DispatchTable& t)
            });
 
     // Lens.
-    method(kDispidGetZoomPositon, "GetZoomPositon", {i2Out("ZoomPos")}, [](CLumoCtrl& c, Args a) {
+    method(kDispidGetZoomPositon, "GetZoomPositon", {i2("ZoomPos", true)}, [](CLumoCtrl& c, Args a) {
         OutI2 zoom(a[0]);
         return c.GetZoomPositon(zoom.value);
     });
     method(kDispidSetZoomPosition, "SetZoomPosition", {i2("ZoomPos"), i2("Speed")},
            [](CLumoCtrl& c, Args a) { return c.SetZoomPosition(a[0].asI2(), a[1].asI2()); });
-    method(kDispidGetFocusPosition, "GetFocusPosition", {i2Out("Mode"), i2Out("Level")}, [](CLumoCtrl& c, Args a) {
+    method(kDispidGetFocusPosition, "GetFocusPosition", {i2("Mode", true), i2("Level", true)}, [](CLumoCtrl& c, Args a) {
         OutI2 mode(a[0]), level(a[1]);
         return c.GetFocusPosition(mode.value, level.value);
     });
     method(kDispidSetFocusPosition, "SetFocusPosition", {i2("Mode"), i2("ManualLevel")},
            [](CLumoCtrl& c, Args a) { return c.SetFocusPosition(a[0].asI2(), a[1].asI2()); });
-    method(kDispidGetIrisLevel, "GetIrisLevel", {i2Out("Mode"), i2Out("AutoLevel"), i2Out("ManualLevel")},
+    method(kDispidGetIrisLevel, "GetIrisLevel", {i2("Mode", true), i2("AutoLevel", true), i2("ManualLevel", true)},
            [](CLumoCtrl& c, Args a) {
                OutI2 mode(a[0]), autoLevel(a[1]), manualLevel(a[2]);
                return c.GetIrisLevel(mode.value, autoLevel.value, manualLevel.value);

@@ -8,6 +8,7 @@
 // anything is sent; an output block shorter than its record is grown to it.
 
 #include "lumo/control/lumo_ctrl.h"
+#include "platform/automation/method_arguments.h"
 
 #include <algorithm>
 
@@ -15,6 +16,9 @@ namespace lumo {
 
 using platform::automation::bindTo;
 using platform::automation::DispatchTable;
+using platform::automation::OutI2;
+using platform::automation::OutI4;
+using platform::automation::OutText;
 using platform::automation::Param;
 using platform::automation::Variant;
 using platform::automation::VarType;
@@ -24,45 +28,10 @@ namespace {
 using Args = std::span<Variant>;
 using Bytes = std::vector<std::uint8_t>;
 
-Param i2(const char* name, bool out = false)
-{
-    return {name, VarType::I2, out};
-}
-Param i4(const char* name, bool out = false)
-{
-    return {name, VarType::I4, out};
-}
-Param text(const char* name, bool out = false)
-{
-    return {name, VarType::String, out};
-}
-Param buffer(const char* name)
-{
-    return {name, VarType::Bytes, false};
-}
-
-// Out arguments: the caller's value on entry when it came typed, written
-// back after the call.
-template <class T, VarType Type>
-struct Out {
-    Variant& slot;
-    T value{};
-    explicit Out(Variant& v) : slot(v)
-    {
-        if (v.type() == Type) {
-            if constexpr (Type == VarType::I2)
-                value = v.asI2();
-            else if constexpr (Type == VarType::I4)
-                value = v.asI4();
-            else
-                value = v.asString();
-        }
-    }
-    ~Out() { slot = Variant(value); }
-};
-using OutI2 = Out<std::int16_t, VarType::I2>;
-using OutI4 = Out<std::int32_t, VarType::I4>;
-using OutText = Out<std::string, VarType::String>;
+using platform::automation::params::buffer;
+using platform::automation::params::i2;
+using platform::automation::params::i4;
+using platform::automation::params::text;
 
 // A byte block as a reader and writer of little-endian fields.
 class Block {

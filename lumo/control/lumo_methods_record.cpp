@@ -12,7 +12,6 @@
 #include <iterator>
 #include <limits>
 #include <string_view>
-#include <system_error>
 
 namespace lumo {
 
@@ -80,150 +79,79 @@ std::optional<SystemTime> timeStampAt(const std::vector<std::uint8_t>& file, std
 
 }  // namespace
 
-// ---- recording ----
+// ---- recording and playback: forwarded to the methods both controls share ----
+
+// The shared methods answer in this control's general status codes.
+static_assert(recordplay::method_status::kOk == kStatusOk);
+static_assert(recordplay::method_status::kLocalFailure == kStatusLocalFailure);
+static_assert(recordplay::method_status::kFrameNotRead == kStatusFailed);
+static_assert(recordplay::method_status::kNotRecording == kStatusCameraFailure);
+static_assert(recordplay::method_status::kBusy == kStatusBusy);
+static_assert(recordplay::method_status::kNoPlayFile == kStatusBadParameter);
+static_assert(recordplay::method_status::kBadFolder == kStatusArgument1OutOfRange);
 
 std::int16_t CLumoCtrl::StartRec(const std::string& FolderName)
 {
-    if (recordingHandle_ != 0)
-        return kStatusBusy;
-    if (FolderName.empty())
-        return kStatusArgument1OutOfRange;
-    std::error_code error;
-    const std::filesystem::path folder(FolderName);
-    if (!std::filesystem::is_directory(folder, error))
-        return kStatusArgument1OutOfRange;
-
-    const std::filesystem::path file = recfile::recordingPath(folder, localTimeNow(), recfile::Kind::Jpeg);
-    recordplay::OpenOptions options;
-    options.primary = true;
-    options.companionExtension = "alm";
-    options.notify = false;
-    recording_ = recordingEngine_->OpenRecordFile(file, options);
-    if (!recording_)
-        return kStatusLocalFailure;
-    recordingHandle_ = 1;
-    repaint();
-    return kStatusOk;
+    const std::int16_t status = recordPlay_->StartRec(FolderName);
+    if (status == kStatusOk)
+        repaint();  // the REC mark
+    return status;
 }
 
 std::int16_t CLumoCtrl::StopRec()
 {
-    if (recordingHandle_ == 0)
-        return kStatusCameraFailure;
     // A type-20 recording is renamed after its first frame's time.
-    const int cameraType = camera_ ? camera_->GetCameraType() : 0;
-    if (recording_)
-        recordingEngine_->CloseRecordFile(recording_, cameraType);
-    recording_ = nullptr;
-    recordingHandle_ = 0;
-    repaint();
-    return kStatusOk;
+    const std::int16_t status = recordPlay_->StopRec(camera_ ? camera_->GetCameraType() : 0);
+    if (status == kStatusOk)
+        repaint();
+    return status;
 }
 
 std::int16_t CLumoCtrl::DeleteRec(const std::string& Filename)
 {
-    if (Filename.empty())
-        return kStatusLocalFailure;
-    return recordingEngine_->deleteRecording(Filename) == recordplay::DeleteResult::Deleted ? kStatusOk
-                                                                                            : kStatusLocalFailure;
+    return recordPlay_->DeleteRec(Filename);
 }
 
 void CLumoCtrl::RecordCurrentFrame()
 {
-    if (!recording_ || !camera_)
+    if (!recordPlay_->recording() || !camera_)
         return;
     // The shown frame itself, shared with the display: no copy.
     const std::shared_ptr<const Frame> frame = camera_->currentFrame();
-    if (!frame || frame->size() == 0)
+    if (!frame)
         return;
     // The frame's own time as read from its comment, all zero when it
     // carries none: the recording's first-frame and last-frame times are
     // those of its first and last frame whatever they hold, so a recording
-    // whose first or last frame has no time stays out of play lists.
-    const int cameraType = camera_->GetCameraType();
-    if (recordingEngine_->WriteRecordFrame(recording_, frame->file(), std::string_view{}, frame->time(), cameraType)
-        == 0) {
-        recordingEngine_->CloseRecordFile(recording_, 0);
-        recording_ = nullptr;
-        recordingHandle_ = 0;
-    }
-}
-
-// ---- playback ----
-
-void CLumoCtrl::closePlayFile()
-{
-    if (playFile_)
-        playbackEngine_->ClosePlayFile(playFile_);
-    playFile_ = nullptr;
-    playbackHandle_ = 0;
+    // whose first or last frame has no time stays out of play lists. A
+    // failed write ends the recording; the host hears of it through the
+    // engine's StopRec event.
+    recordPlay_->recordFrame(frame->file(), frame->time(), camera_->GetCameraType());
 }
 
 std::int16_t CLumoCtrl::InitPlayRec(const std::string& Filename, std::int32_t& DataCount)
 {
-    if (playbackHandle_ != 0)
-        return kStatusBusy;
-    if (Filename.empty())
-        return kStatusLocalFailure;
-    recordplay::PlaybackEngine::PlayHandle play = playbackEngine_->OpenPlayFile(Filename, true);
-    if (!play)
-        return kStatusLocalFailure;
-    recordplay::FileHeaderInfo header;
-    if (!playbackEngine_->ReadFirstFileHeader(play, header)) {
-        playbackEngine_->ClosePlayFile(play);
-        return kStatusLocalFailure;
-    }
-    DataCount = static_cast<std::int32_t>(header.frameCount);
-    playFile_ = play;
-    playbackHandle_ = 1;
-    return kStatusOk;
+    return recordPlay_->InitPlayRec(Filename, DataCount);
 }
 
 std::int16_t CLumoCtrl::MakeFirstPlayInfo()
 {
-    if (playbackHandle_ == 0 || !playFile_)
-        return kStatusBadParameter;
-    playInfos_.clear();
-    recordplay::PlayInfo info;
-    if (!playbackEngine_->GetFirstPlayInfo(playFile_, info)) {
-        closePlayFile();
-        return kStatusLocalFailure;
-    }
-    playInfos_.push_back(std::move(info));
-    return kStatusOk;
+    return recordPlay_->MakeFirstPlayInfo();
 }
 
 std::int16_t CLumoCtrl::MakeNextPlayInfo()
 {
-    if (playbackHandle_ == 0 || !playFile_)
-        return kStatusBadParameter;
-    recordplay::PlayInfo info;
-    if (!playbackEngine_->GetNextPlayInfo(playFile_, info)) {
-        closePlayFile();
-        return kStatusLocalFailure;
-    }
-    playInfos_.push_back(std::move(info));
-    return kStatusOk;
+    return recordPlay_->MakeNextPlayInfo();
 }
 
 std::int16_t CLumoCtrl::MakeJpegTmpfile(std::string& Filename, std::int32_t Index, std::string& DateTime)
 {
-    closePlayFile();
-    if (Index <= 0 || static_cast<std::size_t>(Index) > playInfos_.size())
-        return kStatusBadParameter;
-    const recordplay::JpegTmpfile made = recordplay::MakeJpegTmpfile(playInfos_[static_cast<std::size_t>(Index) - 1]);
-    if (made.status != recordplay::kTmpfileOk)
-        return made.status;
-    Filename = made.file.string();
-    DateTime = made.dateTime;
-    return kStatusOk;
+    return recordPlay_->MakeTmpfile(Filename, Index, DateTime);
 }
 
 std::int16_t CLumoCtrl::QuitPlayRec()
 {
-    closePlayFile();
-    playInfos_.clear();
-    return kStatusOk;
+    return recordPlay_->QuitPlayRec();
 }
 
 std::int16_t CLumoCtrl::SaveImage(const std::string& Filename)

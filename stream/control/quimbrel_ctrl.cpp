@@ -54,18 +54,14 @@ bool inRange(std::int32_t value, std::int32_t low, std::int32_t high)
 }  // namespace
 
 CQuimbrelCtrl::CQuimbrelCtrl()
-    : graph_([this](int level, std::string_view line) {
-          // The debug log file comes with its own work; until then the
-          // graph's lines go to the process log only when logging is on.
-          if (settings_.logFileEnable != 0)
-              qInfo("LumoStream[%d]: %.*s", level, static_cast<int>(line.size()), line.data());
-      })
+    : graph_(debugLog_.sink())
 {
     setWidget(new QWidget);
     widget()->resize(320, 240);
 
     makeInstanceTag();
     settings_.load();
+    setUpDebugLog();
     channel_ = std::make_unique<lumo::CameraCommands>(lumo::ChannelKind::StreamingControl, instanceTag_);
     rtspClient_ = std::make_unique<lumo::CameraRtspClient>(lumo::RtspDialect::StreamingControl, instanceTag_);
     rtspClient_->AddClient(target_.id());
@@ -101,6 +97,7 @@ void CQuimbrelCtrl::AboutBox()
 CQuimbrelCtrl::~CQuimbrelCtrl()
 {
     target_.killTimer(kKeepAliveTimerId);
+    delete sampleState_.data();
     // The receive thread ends before its socket and buffers go.
     if (receiver_) {
         receiver_->RemoveClient(target_.id());

@@ -30,10 +30,16 @@
 #include "platform/automation/property_bag.h"
 #include "platform/window/message_target.h"
 #include "stream/camera/camera_data_receiver.h"
+#include "stream/control/debug_log.h"
+#include "stream/control/host_addresses.h"
+#include "stream/control/sample_state_dialog.h"
 #include "stream/control/stream_settings.h"
 #include "stream/graph/decoding_graph.h"
 
 #include <QMetaMethod>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -56,6 +62,13 @@ inline constexpr unsigned kKeepAliveTimerId = 103;
 // information), and its warning (ignored).
 inline constexpr unsigned kMsgRecordingStopped = platform::kWmUser + 0x2BF;
 inline constexpr unsigned kMsgRecordingWarning = platform::kWmUser + 0x2C0;
+
+// The sample-state feed timer (a timer number of the message target).
+inline constexpr unsigned kSampleStateTimerId = 102;
+
+// The view-state strip of the panel: a Shift-double-click inside it opens
+// the sample-state window (right and bottom edges excluded).
+inline constexpr QRect kViewStateStrip{QPoint(27, 328), QPoint(92, 336)};
 
 enum QuimbrelDispid : std::int32_t {
     kDispidServerIpAddress = 1,
@@ -201,6 +214,35 @@ public:
     // A fresh instance: the exchange's defaults (TimeStampStyle 0).
     void OnResetState();
 
+    // ---- Settings, property pages, sample state and the debug log
+    //      (quimbrel_dialogs.cpp) ----
+    // The settings button: the "Property" dialog on a copy of the settings;
+    // after OK (view not running) the changed values are kept and saved.
+    // True after OK.
+    bool OnSettings();
+    // The properties verb: the four property pages as one tabbed dialog.
+    Q_INVOKABLE bool OnProperties();
+    // A double click on the panel: with Shift inside the view-state strip it
+    // opens the sample-state window. True when it opened one.
+    bool OnPanelDoubleClick(QPoint position, Qt::KeyboardModifiers modifiers);
+    // Opens the sample-state window unless one is open.
+    void OpenSampleStateDialog();
+    SampleStateDialog* sampleStateDialog() const { return sampleState_; }
+    // Timer 102's work: feeds the open sample-state window the graph's
+    // statistics (when the graph has them) and the panel's counters.
+    void OnSampleStateTimer(const SampleStateFeed& feed);
+    // The "Log" box: the debug log and the LOGFILE_ENABLE copy follow it.
+    void switchLogging(bool on);
+    DebugLog& debugLog() { return debugLog_; }
+    // The panel reports whether its view runs (the dialogs are read-only
+    // then) and the port of a running cast (0 when none).
+    void setViewRunning(bool running) { viewRunning_ = running; }
+    bool viewRunning() const { return viewRunning_; }
+    void setRunningCastPort(std::uint32_t port) { runningCastPort_ = port; }
+    bool muted() const { return muted_; }
+    // Where the "Cast" dialog learns the computer's name and addresses.
+    void setHostResolver(HostResolver resolver) { hostResolver_ = std::move(resolver); }
+
     // ---- The direct camera stream ----
     // 0 started; 5 no RTSP client or receiver, or a query failed; 7 no
     // address; 1 the channel did not open; 8 not a type-11 camera; 2 or 6 a
@@ -291,6 +333,7 @@ private:
     void fireEventOf(const QMetaMethod& signal, std::vector<platform::automation::Variant> args);
 
     void makeInstanceTag();
+    void setUpDebugLog();
     void markModified() { modified_ = true; }
     void notifyChanged(std::int32_t dispid);
     void applyZoom();
@@ -332,6 +375,13 @@ private:
     std::string instanceTag_;
     std::filesystem::path tempFilePath_;
     StreamSettings settings_;
+    // Declared before the graph, which writes into it until it is gone.
+    DebugLog debugLog_;
+    QPointer<SampleStateDialog> sampleState_;
+    bool viewRunning_ = false;
+    bool muted_ = false;
+    std::uint32_t runningCastPort_ = 0;
+    HostResolver hostResolver_ = resolveThisHost;
 
     std::unique_ptr<lumo::CameraCommands> channel_;
     std::unique_ptr<lumo::CameraRtspClient> rtspClient_;

@@ -1,5 +1,6 @@
 #include "stream/control/quimbrel_module.h"
 
+#include "stream/control/property_pages.h"
 #include "stream/control/quimbrel_ctrl.h"
 
 #include <dlfcn.h>
@@ -10,10 +11,15 @@ namespace stream::control {
 
 std::vector<platform::automation::ClassInfo> moduleClasses()
 {
-    return {
+    std::vector<platform::automation::ClassInfo> classes = {
         {kQuimbrelClsid, kQuimbrelProgId, kQuimbrelTypeName, kQuimbrelMiscStatus,
          [] { return std::make_unique<CQuimbrelCtrl>(); }},
     };
+    // The property pages, each registered under its caption string.
+    for (const PropertyPageClass& page : propertyPageClasses())
+        classes.push_back({page.clsid, page.progId, page.registeredName, 0,
+                           [create = page.create] { return std::make_unique<PropertyPageObject>(create()); }});
+    return classes;
 }
 
 platform::automation::TypeLibInfo moduleTypeLib()

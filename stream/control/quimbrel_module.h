@@ -1,5 +1,6 @@
 #pragma once
-// The module of the streaming control: its class, its type library and the
+// The module of the streaming control: its classes (the control and its four
+// property pages), its type library and the
 // self-registration entry points of libLumoStream.so.
 //
 // Loading the library adds the class to the process's class-factory table.

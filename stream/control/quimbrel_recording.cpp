@@ -6,6 +6,7 @@
 #include "stream/control/quimbrel_ctrl.h"
 
 #include "lumo/camera/system_time.h"
+#include "platform/automation/method_arguments.h"
 
 #include <span>
 
@@ -86,33 +87,11 @@ using platform::automation::Variant;
 using platform::automation::VarType;
 using Args = std::span<Variant>;
 
-Param text(const char* name, bool out = false)
-{
-    return {name, VarType::String, out};
-}
-Param i4(const char* name, bool out = false)
-{
-    return {name, VarType::I4, out};
-}
-Param i2(const char* name)
-{
-    return {name, VarType::I2, false};
-}
-
-// A by-reference argument as the method sees it: the caller's value when it
-// came typed, else empty; written back after the call.
-struct OutI4 {
-    Variant& slot;
-    std::int32_t value;
-    explicit OutI4(Variant& v) : slot(v), value(v.type() == VarType::I4 ? v.asI4() : 0) {}
-    ~OutI4() { slot = Variant(value); }
-};
-struct OutText {
-    Variant& slot;
-    std::string value;
-    explicit OutText(Variant& v) : slot(v), value(v.type() == VarType::String ? v.asString() : std::string()) {}
-    ~OutText() { slot = Variant(value); }
-};
+using platform::automation::OutI4;
+using platform::automation::OutText;
+using platform::automation::params::i2;
+using platform::automation::params::i4;
+using platform::automation::params::text;
 
 }  // namespace
 

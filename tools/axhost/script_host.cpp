@@ -28,6 +28,8 @@ const char* const kScriptHelp = R"(Script language (one command a line):
   waitevent <event> <ms>        pumps until <event> fires or <ms> pass (timeout is an error); an
                                 occurrence since the previous waitevent for it counts at once
   list                          prints the dispatch and event tables
+  properties                    the properties verb: opens the control's property pages (a dialog
+                                prompt, answered like any other); prints: properties -> OK
   answer <reply>...             queues one reply per word for the control's next prompts (message
                                 boxes, questions, dialogs, file/folder/font/colour choosers): a button
                                 (OK Cancel Abort Retry Ignore Yes No) or, for a chooser, the value
@@ -259,6 +261,8 @@ bool ScriptHost::runLine(std::string_view line, int lineNumber)
         doList();
         return true;
     }
+    if (equalsNoCase(command, "properties") && words.size() == 1)
+        return doProperties(lineNumber);
     if (equalsNoCase(command, "help") && words.size() == 1) {
         std::string_view help = kScriptHelp;
         while (!help.empty()) {
@@ -466,6 +470,20 @@ platform::presenter::Answer ScriptHost::onPrompt(const platform::presenter::Prom
     if (!error.empty())
         fail(currentLine_, error);
     return answer;
+}
+
+bool ScriptHost::doProperties(int line)
+{
+    // A control offers its pages through an invokable OnProperties() that
+    // shows them and tells whether they closed with OK.
+    const QMetaObject* meta = control_.metaObject();
+    if (meta->indexOfMethod("OnProperties()") < 0)
+        return fail(line, "the control has no property pages");
+    bool accepted = false;
+    if (!QMetaObject::invokeMethod(&control_, "OnProperties", Qt::DirectConnection, Q_RETURN_ARG(bool, accepted)))
+        return fail(line, "the property pages did not open");
+    output_(std::string("properties -> ") + (accepted ? "OK" : "Cancel"));
+    return true;
 }
 
 void ScriptHost::doList()

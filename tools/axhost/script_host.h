@@ -16,6 +16,7 @@
 //   wait 1500                       pumps the event loop for 1500 ms (events print as they fire)
 //   waitevent NewImage 5000         pumps until that event fired or the time is up
 //   list                            prints the dispatch and event tables
+//   properties                      opens the control's property pages (its OnProperties())
 //   answer Yes "/tmp/a file.rec"    queues answers for the next prompts
 //   quit
 //
@@ -91,6 +92,7 @@ private:
     bool doWaitEvent(const std::vector<Token>& words, int line);
     bool doAnswer(const std::vector<Token>& words, int line);
     void doList();
+    bool doProperties(int line);
     // The presenter script: the next queued answer (or the default one),
     // printed with the prompt.
     platform::presenter::Answer onPrompt(const platform::presenter::Prompt& prompt);

@@ -107,8 +107,10 @@ TEST_F(DrawTest, RecordingShowsARedMarkAtTheTopRightOfThePicture)
     const QImage idle = render(control, {800, 600});
     EXPECT_EQ(redPixels(idle, idle.rect()), 0);
 
-    control.setRecordingHandle(1);
+    kdtest::TempDir folder;
+    ASSERT_EQ(control.StartRec(folder.path().string()), 0);
     const QImage recording = render(control, {800, 600});
+    EXPECT_EQ(control.StopRec(), 0);
     EXPECT_GT(redPixels(recording, topRight), 5);
     EXPECT_EQ(redPixels(recording, restOfPicture), 0);
     EXPECT_EQ(redPixels(recording, QRect(640, 0, 160, 600)), 0) << "the mark ends at the picture's right edge";

@@ -68,8 +68,8 @@ TEST_F(LumoCtrlTest, TheWidgetIsNamedLumoAndStartsAtTheLocalDisplaySize)
     EXPECT_EQ(control.widget()->sizeHint(), QSize(320, 240));
     EXPECT_EQ(control.fileDisplayImage().size(), QSize(320, 240));
     EXPECT_EQ(control.fileDisplayImage().depth(), 24);
-    EXPECT_EQ(control.recordingHandle(), 0);
-    EXPECT_EQ(control.playbackHandle(), 0);
+    EXPECT_FALSE(control.recordPlay().recording());
+    EXPECT_FALSE(control.recordPlay().playFileOpen());
 }
 
 TEST_F(LumoCtrlTest, RecordingStoppedMessageFiresStopRecOnTheGuiThread)

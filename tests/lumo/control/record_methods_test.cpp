@@ -84,7 +84,7 @@ TEST_F(RecordMethodsTest, RecordedFramesArePlayedBackAndExtracted)
 
     EXPECT_EQ(redInTopRight(control), 0);
     const int announced = recordFrames(control, folder.path(), 5);
-    EXPECT_EQ(control.recordingHandle(), 1);
+    EXPECT_TRUE(control.recordPlay().recording());
     const int markWhileRecording = redInTopRight(control);
 
     std::vector<std::filesystem::path> files = recordingsIn(folder.path());
@@ -182,9 +182,9 @@ TEST_F(RecordMethodsTest, AFailedFrameWriteEndsTheRecordingWithTheStopRecEvent)
     EXPECT_EQ(stopped.count(), 1);
     EXPECT_EQ(stopped[0][0].toInt(), 1);
     EXPECT_EQ(stopped[0][1].toInt(), EFBIG);
-    EXPECT_EQ(control.recordingHandle(), 0);
+    EXPECT_FALSE(control.recordPlay().recording());
     EXPECT_EQ(control.StopRec(), 6);
-    EXPECT_EQ(control.recordingEngine().openRecordingCount(), 0u);
+    EXPECT_EQ(control.recordPlay().recordingEngine().openRecordingCount(), 0u);
 
     // The cut recording is finished with no frames (none of the part that
     // landed is left).
@@ -201,7 +201,7 @@ TEST_F(RecordMethodsTest, AFailedFrameWriteEndsTheRecordingWithTheStopRecEvent)
         ASSERT_TRUE(limit.active());
         EXPECT_EQ(control.StartRec(folder.path().string()), 4);
     }
-    EXPECT_EQ(control.recordingHandle(), 0);
+    EXPECT_FALSE(control.recordPlay().recording());
     EXPECT_EQ(recordingsIn(folder.path()), files);
     EXPECT_EQ(control.StartRec(folder.path().string()), 0);
     EXPECT_EQ(control.StopRec(), 0);
@@ -404,11 +404,11 @@ TEST_F(RecordMethodsTest, StartRecNeedsAnExistingFolder)
         std::vector<Variant> args{Variant(c.name)};
         EXPECT_EQ(call(control, "StartRec", args), c.status);
         if (c.status == 0) {
-            EXPECT_EQ(control.recordingHandle(), 1);
+            EXPECT_TRUE(control.recordPlay().recording());
             std::vector<Variant> none;
             EXPECT_EQ(call(control, "StopRec", none), 0);
         }
-        EXPECT_EQ(control.recordingHandle(), 0);
+        EXPECT_FALSE(control.recordPlay().recording());
     }
     // Recordings without frames stay in the folder (two in the same second
     // get distinct names).

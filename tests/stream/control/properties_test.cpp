@@ -187,7 +187,7 @@ TEST_F(QuimbrelTest, RegistrySettingsAreWrittenWithDefaultsAndRoundTrip)
 TEST_F(QuimbrelTest, TheModuleRegistersItsClassAndTables)
 {
     const auto classes = stream::control::moduleClasses();
-    ASSERT_EQ(classes.size(), 1u);
+    ASSERT_EQ(classes.size(), 5u) << "the control and its four property pages";
     EXPECT_EQ(classes[0].progId, std::string("QUIMBREL.QuimbrelCtrl.1"));
     EXPECT_EQ(classes[0].clsid, std::string("{E67452A5-F67A-4648-9867-C3C75BAEFB7F}"));
     EXPECT_EQ(classes[0].miscStatus, 0x20191u);

@@ -36,8 +36,9 @@ protected:
         ::setenv("KDM5U_HOME", home_.path().c_str(), 1);
         ::setenv("KDM5U_REGISTRY_USER", (home_.path() / "registry.ini").c_str(), 1);
         platform::paths::resetForTests();
-        // Links the module, whose loading registers the class.
-        ASSERT_EQ(stream::control::moduleClasses().size(), 1u);
+        // Links the module, whose loading registers the control and its
+        // four property pages.
+        ASSERT_EQ(stream::control::moduleClasses().size(), 5u);
     }
 
     void TearDown() override

@@ -116,10 +116,16 @@ TEST_F(QuimbrelTest, GovsReachTheGraphInTheOrderSent)
     control.setGovObserver([&](std::span<const std::uint8_t> gov) { seen.emplace_back(gov.begin(), gov.end()); });
     ASSERT_EQ(call(control, "StartStreaming"), 0);
     ASSERT_TRUE(kdtest::waitFor([&] { return seen.size() >= 6; }, 20s)) << seen.size();
-    const std::vector<Bytes> sent = responder->sentGovs();
-    ASSERT_GE(sent.size(), seen.size());
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i], sent[i]) << "GOV " << i;
+    // The sender notes a GOV after its datagram left, so the control can see
+    // a GOV before the sender's list has it: wait for the list to catch up.
+    const std::vector<Bytes> seenSoFar = seen;
+    std::vector<Bytes> sent;
+    ASSERT_TRUE(kdtest::waitFor([&] {
+        sent = responder->sentGovs();
+        return sent.size() >= seenSoFar.size();
+    }, 5s)) << sent.size() << " sent, " << seenSoFar.size() << " seen";
+    for (std::size_t i = 0; i < seenSoFar.size(); ++i)
+        EXPECT_EQ(seenSoFar[i], sent[i]) << "GOV " << i;
     EXPECT_EQ(control.govCopy(control.latestGov()), seen.back());
     stream::graph::GraphStatistics stats;
     ASSERT_TRUE(control.decodingGraph().statistics(stats));

@@ -203,6 +203,23 @@ TEST_F(AxhostProcess, TheCameraControlsMessageBoxIsAnsweredFromTheScript)
     }
 }
 
+TEST_F(AxhostProcess, ThePropertiesCommandOpensTheStreamingControlsPages)
+{
+    // The pages load the properties and save them back on OK: what was set
+    // before stays; Cancel saves nothing.
+    const Result r = runAxhost({"--load", LUMO_STREAM_LIBRARY_FILE, "QUIMBREL.QuimbrelCtrl.1"},
+                               "set AutoPlay 3\nset Zoom 4\nanswer OK\nproperties\nget AutoPlay\nget Zoom\n"
+                               "properties\n");
+    ASSERT_TRUE(r.finished) << "the host waited: " << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string prompt = "prompt: dialog \"Quimbrel Properties\" \"PropertyPages\" -> ";
+    std::vector<std::string> lines = linesButEvents(r.out);
+    std::erase_if(lines, [](const std::string& line) { return line.starts_with("set "); });
+    EXPECT_EQ(lines, (std::vector<std::string>{prompt + "OK", "properties -> OK", "AutoPlay = 3 (I4)",
+                                               "Zoom = 4 (I4)", prompt + "Cancel", "properties -> Cancel"}))
+        << r.out;
+}
+
 TEST_F(AxhostProcess, BadStartIsExitCodeTwo)
 {
     struct Case {

@@ -1,0 +1,91 @@
+// The control's settings dialogs, property pages, sample-state window and
+// debug log.
+
+#include "lumo/camera/ticks.h"
+#include "stream/control/property_dialog.h"
+#include "stream/control/property_pages.h"
+#include "stream/control/quimbrel_ctrl.h"
+#include "stream/control/settings_copy.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace stream::control {
+
+void CQuimbrelCtrl::setUpDebugLog()
+{
+    debugLog_.SetThreshold(kGraphLogThreshold);
+    debugLog_.SetPath((std::filesystem::path(settings_.captureFolder) / kLogFileName).string());
+    debugLog_.SetEnabled(settings_.logFileEnable != 0);
+    if (!debugLog_.enabled())
+        return;
+    // The log's folder is made only when there is a log to write; a folder
+    // made here is private to the user.
+    std::error_code error;
+    if (std::filesystem::create_directories(settings_.captureFolder, error))
+        std::filesystem::permissions(settings_.captureFolder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, error);
+    debugLog_.Write(0, "%s", kLogStartLine);
+}
+
+void CQuimbrelCtrl::switchLogging(bool on)
+{
+    settings_.logFileEnable = on ? 1 : 0;
+    debugLog_.SetEnabled(on);
+    if (on)
+        debugLog_.Write(0, "%s", kLogStartLine);
+}
+
+bool CQuimbrelCtrl::OnSettings()
+{
+    StreamSettingsCopy copy = copyOfSettings(settings_, runningCastPort_, muted_);
+    const bool readOnly = viewRunning_;
+    PropertyDialog dialog(copy, readOnly, [this] { AboutBox(); }, hostResolver_, widget());
+    if (!dialog.run())
+        return false;
+    if (readOnly)
+        return true;
+    const std::string oldFolder = settings_.captureFolder;
+    takeBackSettings(copy, settings_);
+    settings_.save();
+    if (settings_.captureFolder != oldFolder)
+        debugLog_.SetPath((std::filesystem::path(settings_.captureFolder) / kLogFileName).string());
+    applyZoom();
+    return true;
+}
+
+bool CQuimbrelCtrl::OnProperties()
+{
+    return showPropertyPages(*this, widget());
+}
+
+bool CQuimbrelCtrl::OnPanelDoubleClick(QPoint position, Qt::KeyboardModifiers modifiers)
+{
+    if (!(modifiers & Qt::ShiftModifier) || !kViewStateStrip.contains(position) || sampleState_)
+        return false;
+    OpenSampleStateDialog();
+    return true;
+}
+
+void CQuimbrelCtrl::OpenSampleStateDialog()
+{
+    if (sampleState_)
+        return;
+    SampleStateDialog::Hooks hooks;
+    hooks.logSwitched = [this](bool on) { switchLogging(on); };
+    hooks.closed = [this] { sampleState_ = nullptr; };
+    sampleState_ = new SampleStateDialog(debugLog_.enabled(), std::move(hooks), widget());
+    sampleState_->show();
+}
+
+void CQuimbrelCtrl::OnSampleStateTimer(const SampleStateFeed& feed)
+{
+    if (!sampleState_)
+        return;
+    graph::GraphStatistics statistics;
+    if (!graph_.statistics(statistics))
+        return;
+    sampleState_->feed(statistics, feed, lumo::tickCount());
+}
+
+}  // namespace stream::control
