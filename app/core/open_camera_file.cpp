@@ -352,6 +352,10 @@ private:
         case 640: s_.FrameSizeIndex = 2; break;
         default: break;
         }
+        // The camera window takes the camera's picture size now; the size
+        // reports of the stream are passed over while the connect runs.
+        if (QWidget* window = forms::loaded(kJpegWindow))
+            QMetaObject::invokeMethod(window, "sizeToPicture", Q_ARG(int, i2(size[0])), Q_ARG(int, i2(size[1])));
         if (stepDone())
             return Leave::Cancel;
         std::vector<Variant> rate{Variant(std::int16_t(0))};

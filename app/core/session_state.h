@@ -67,6 +67,9 @@ struct SessionState {
     std::int16_t TimeoutWAN = 0;
     QString TimeoutLocal;                 // decimal text
     bool NewImageReceived = false;
+    // Ticks of the camera windows' stream retry since the last end of the
+    // picture stream.
+    std::int32_t RetryCount = 0;
     std::int16_t TestMode = 0;            // settings [Mode] TestMode (types 11 and 13)
     std::int16_t RecStartMode = 0;
     QString RecFolder;
@@ -179,6 +182,9 @@ struct SessionState {
     std::int16_t RecStopMinute = 0;
     std::int16_t BurstCnt = 0;
     std::int16_t BurstInterval = 0;
+    // Minutes the alarm-recording stop timer of the JPEG camera window has
+    // counted since the alarm reaction armed it.
+    std::int16_t AlarmRecMinutes = 0;
 
     // ---- Alarms ----
     std::int16_t Alarm1Msg = 0, Alarm2Msg = 0, MotionAlarmMsg = 0;

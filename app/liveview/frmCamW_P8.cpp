@@ -3,6 +3,7 @@
 #include "app/core/forms.h"
 #include "app/core/hosted_control.h"
 #include "app/core/session_state.h"
+#include "app/core/twips.h"
 #include "app/core/ui_text.h"
 
 #include <QAction>
@@ -38,9 +39,13 @@ frmCamW_P8::frmCamW_P8()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     if (QWidget* picture = Lumo1->widget()) {
-        picture->setFixedSize(320, 240);
+        // Design size: 320 x 240 pixels.
+        picture->setFixedSize(core::twipsToPixels(m_ControlTwips));
         layout->addWidget(picture);
     }
+    tmrCheck.setHandler([this] { tmrCheck_Timer(); });
+    Timer1.setHandler([this] { Timer1_Timer(); });
+    connectMenu();
     if (Lumo1->control())
         connect(Lumo1->control(), &platform::automation::AutomationObject::eventFired, this,
                 [this](std::int32_t, const QString& name, const std::vector<platform::automation::Variant>& args) {
@@ -60,6 +65,8 @@ void frmCamW_P8::buildPopupMenu()
     rightclick->addSeparator()->setObjectName(QStringLiteral("Mn_Bar2"));
     Mn_MotionDetect = menuItem(rightclick, "Mn_MotionDetect");
     Mn_MotionDetect->setCheckable(true);
+    for (QAction* size : {menu_640x480, menu_320x240, menu_160x120})
+        size->setCheckable(true);
 }
 
 void frmCamW_P8::Form_Load()

@@ -8,14 +8,28 @@
 // stops the picture, withdraws the alarm registration and ends the
 // session's connection state.
 //
-// This is the part of the window that connecting a camera needs; its popup
-// menu actions, mouse steering, stream retry and alarm reactions come with
-// the rest of the live view. The event procedures live in
-// frmCamW_P8_events.cpp.
+// Besides, the picture's popup menu (frame sizes, properties, motion grid),
+// steering by double-click, placing the time stamp by Shift-click, the
+// stream retry that acts on the end code of an ended picture stream, and
+// the timer that stops an alarm recording after its minutes. The alarm
+// reactions come with their own part of the live view.
+//
+// The window is never destroyed inside its own handlers: unloading hides it
+// and deletes it once control is back in the event loop, and the handlers
+// that unload it touch nothing of it afterwards. Its timers stop before any
+// modal prompt, so a prompt never waits behind another one of the same
+// timer.
+//
+// Files: frmCamW_P8.cpp (load and layout), frmCamW_P8_events.cpp (the
+// control's events and the closing steps), frmCamW_P8_mouse.cpp (mouse,
+// popup menu, double-click), frmCamW_P8_retry.cpp (stream retry and the
+// alarm-recording stop timer).
 
 #include "app/core/form_timer.h"
 #include "platform/automation/variant.h"
 
+#include <QPoint>
+#include <QSize>
 #include <QWidget>
 
 #include <cstdint>
@@ -50,9 +64,38 @@ public:
     // read, so that the mailbox shows it.
     Q_INVOKABLE void Lumo1_ChangePanTilt(int Pan, int Tilt);
     void Lumo1_EndDownloading(int ErrorCode);
+    void Lumo1_MpegMode();
+
+    // Sizes the picture and the window around a picture of `width` x
+    // `height` pixels (the connect, and the control's size reports); a size
+    // no camera has changes nothing. False when nothing changed.
+    Q_INVOKABLE bool sizeToPicture(int width, int height);
+    // The control's container size in twips.
+    QSize controlTwips() const { return m_ControlTwips; }
 
     // The end code the stream retry acts on.
     int lastEndCode() const { return m_LastEndCode; }
+    // The pointer's last press on the picture, twips relative to it.
+    QPoint pressTwips() const { return {m_PressX, m_PressY}; }
+
+    // The timers' handlers (their ticks; tests step them by hand).
+    void tmrCheck_Timer();
+    void Timer1_Timer();
+
+    // The control's mouse events as it fires them: buttons and shift state
+    // as stock bits, the position in pixels from the picture's corner.
+    void Lumo1_MouseDown(int Button, int Shift, int x, int y);
+    void Lumo1_MouseUp(int Button, int Shift, int x, int y);
+    void Lumo1_DblClick();
+    void Lumo1_StopRec(int ErrorCode, int MoreInfo);
+    void Lumo1_ChangeFrameSize(int Width, int Height);
+
+    // The popup menu's items.
+    void menu_160x120_Click();
+    void menu_320x240_Click();
+    void menu_640x480_Click();
+    void menu_prop_Click();
+    void Mn_MotionDetect_Click();
 
     // Unloading by code (forms::unload): the closing steps.
     Q_INVOKABLE void unloadByCode();
@@ -71,11 +114,24 @@ private:
     void Lumo1_NewImage();
     void Lumo1_ChangeUpsideDown(int UpsideDown);
     void Lumo1_ChangeZoomPosition(int ZoomPosition);
-    void Lumo1_ChangeFrameSize(int Width, int Height);
     void Lumo1_ChangeMotionDetection(int Enabled);
     void Lumo1_ConnectionLost();
 
+    void connectMenu();
+    void setFrameSize(int width, int height, std::int16_t index);
+    void displayMotionGrid(bool on);
+    // The retry's steps.
+    void restartStream();
+    void passwordSteps();
+    void giveUp();
+    // The record buttons back to idle after a recording ended.
+    void recordingStoppedSteps();
+
     int m_LastEndCode = 0;
+    std::int32_t m_PressX = 0;
+    std::int32_t m_PressY = 0;
+    std::int16_t m_ModeSwitchBusy = 0;
+    QSize m_ControlTwips{4800, 3600};
     bool unloaded_ = false;
 };
 

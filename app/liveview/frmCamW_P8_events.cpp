@@ -2,6 +2,7 @@
 
 #include "app/core/connect_wait.h"
 #include "app/core/connection_display.h"
+#include "app/core/control_panel_state.h"
 #include "app/core/forms.h"
 #include "app/core/frmHide_MsgBox.h"
 #include "app/core/hosted_control.h"
@@ -11,12 +12,15 @@
 #include "app/core/session_close.h"
 #include "app/core/session_state.h"
 #include "app/core/twips.h"
+#include "app/core/ui_text.h"
 #include "app/liveview/frmCamW_P8.h"
+#include "app/liveview/steering.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QWidget>
 
 namespace app::liveview {
@@ -24,6 +28,9 @@ namespace app::liveview {
 namespace {
 
 using platform::automation::Variant;
+
+const QString kBig = QStringLiteral("frm_Main_ControlBig");
+const QString kSmall = QStringLiteral("frm_Main_ControlSmall");
 
 int number(const std::vector<Variant>& args, std::size_t index)
 {
@@ -33,6 +40,19 @@ int number(const std::vector<Variant>& args, std::size_t index)
     if (args[index].convertTo(platform::automation::VarType::I4, converted) != platform::automation::ConvertError::None)
         return 0;
     return converted.asI4();
+}
+
+template <typename T>
+T* bigControl(const char* name)
+{
+    QWidget* big = core::forms::loaded(kBig);
+    return big ? big->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+void enableBig(const char* name, bool enabled)
+{
+    if (auto* control = bigControl<QWidget>(name))
+        control->setEnabled(enabled);
 }
 
 }  // namespace
@@ -55,6 +75,16 @@ void frmCamW_P8::onControlEvent(const QString& name, const std::vector<Variant>&
         Lumo1_ConnectionLost();
     else if (name == QLatin1String("EndDownloading"))
         Lumo1_EndDownloading(number(args, 0));
+    else if (name == QLatin1String("MpegMode"))
+        Lumo1_MpegMode();
+    else if (name == QLatin1String("StopRec"))
+        Lumo1_StopRec(number(args, 0), number(args, 1));
+    else if (name == QLatin1String("MouseDown"))
+        Lumo1_MouseDown(number(args, 0), number(args, 1), number(args, 2), number(args, 3));
+    else if (name == QLatin1String("MouseUp"))
+        Lumo1_MouseUp(number(args, 0), number(args, 1), number(args, 2), number(args, 3));
+    else if (name == QLatin1String("DblClick"))
+        Lumo1_DblClick();
 }
 
 void frmCamW_P8::Lumo1_NewImage()
@@ -78,39 +108,111 @@ void frmCamW_P8::Lumo1_ChangeUpsideDown(int UpsideDown)
     core::session().UpsideDown = UpsideDown != 0;
 }
 
+bool frmCamW_P8::sizeToPicture(int width, int height)
+{
+    // Only a size a camera can have: a bad report never gives the window
+    // an absurd size.
+    if (!isCameraPictureSize(width, height))
+        return false;
+    const core::SessionState& s = core::session();
+    // Height before width, as the form sets them; the border and caption
+    // are the window system's.
+    m_ControlTwips = QSize(width * s.TwipsPerPixelX + 10, height * s.TwipsPerPixelY + 10);
+    if (QWidget* picture = Lumo1->widget())
+        picture->setFixedSize(core::twipsToPixels(m_ControlTwips));
+    adjustSize();
+    repaint();
+    return true;
+}
+
 void frmCamW_P8::Lumo1_ChangeFrameSize(int Width, int Height)
 {
     // The connect sizes the window itself while it runs.
     if (core::session().CamComboGuard)
         return;
-    if (QWidget* picture = Lumo1->widget())
-        picture->setFixedSize(core::twipsToPixels(QSize(Width * core::session().TwipsPerPixelX + 10,
-                                                        Height * core::session().TwipsPerPixelY + 10)));
-    adjustSize();
-    repaint();
+    sizeToPicture(Width, Height);
 }
 
 void frmCamW_P8::Lumo1_ChangeMotionDetection(int Enabled)
 {
-    core::SessionState& s = core::session();
     if (Enabled != 0)
         return;
-    s.MotionDisplayOn = false;
-    Lumo1->call("DisplayMotionDetection",
-                {Variant(std::int16_t(0)), Variant(s.LatticeR), Variant(s.LatticeG), Variant(s.LatticeB),
-                 Variant(s.SettingR), Variant(s.SettingG), Variant(s.SettingB), Variant(s.DetectR), Variant(s.DetectG),
-                 Variant(s.DetectB)});
+    core::session().MotionDisplayOn = false;
+    displayMotionGrid(false);
+}
+
+void frmCamW_P8::displayMotionGrid(bool on)
+{
+    core::SessionState& s = core::session();
+    s.Result = Lumo1->call("DisplayMotionDetection",
+                           {Variant(std::int16_t(on ? 1 : 0)), Variant(s.LatticeR), Variant(s.LatticeG),
+                            Variant(s.LatticeB), Variant(s.SettingR), Variant(s.SettingG), Variant(s.SettingB),
+                            Variant(s.DetectR), Variant(s.DetectG), Variant(s.DetectB)});
 }
 
 void frmCamW_P8::Lumo1_ConnectionLost()
 {
+    // No retry tick may prompt behind this message.
+    tmrCheck.setEnabled(false);
     core::ShowMessage(301);
     core::CloseCameraSession(core::kCloseOrdinary);
 }
 
+void frmCamW_P8::Lumo1_MpegMode()
+{
+    core::SessionState& s = core::session();
+    if (s.CameraType == 11 || m_ModeSwitchBusy == 1)
+        return;
+    m_ModeSwitchBusy = 1;
+    tmrCheck.setEnabled(false);
+    s.Result = static_cast<std::int16_t>(core::ShowMessage(315));
+    s.Connected = true;
+    core::CloseCameraSession(core::kCloseOrdinary);
+    // Unloading hides this window and deletes it later; its fields stay
+    // valid until this handler has returned.
+    core::forms::unload(s.MpegMode != 0 ? QStringLiteral("frmCamW_Mpeg4") : QStringLiteral("frmCamW_P8"));
+    m_ModeSwitchBusy = 0;
+    QWidget* list = core::forms::loaded(s.SmallPanel ? kSmall : kBig);
+    if (auto* cameras = list ? list->findChild<QComboBox*>(QStringLiteral("cmbCam")) : nullptr)
+        cameras->setCurrentIndex(-1);
+}
+
+void frmCamW_P8::Lumo1_StopRec(int ErrorCode, int)
+{
+    // The alarm-recording stop timer ends with its recording.
+    Timer1.setEnabled(false);
+    core::ShowMessage(ErrorCode == 0 || ErrorCode == 5 ? 318 : 319);
+    recordingStoppedSteps();
+}
+
+void frmCamW_P8::recordingStoppedSteps()
+{
+    core::SessionState& s = core::session();
+    enableBig("imgButton_RecStart", false);
+    enableBig("imgButton_RecStop", false);
+    s.LocalRecState = 0;
+    if (s.Recording)
+        core::StopRecording();
+    s.RecRestartPending = false;
+    s.Recording = false;
+    Timer1.setEnabled(false);
+    enableBig("imgButton_RecStop", true);
+    enableBig("imgButton_RecStart", true);
+    if (s.Connected)
+        if (auto* status = bigControl<QLabel>("lblCamStatus"))
+            status->setText(core::GetLangText(QStringLiteral("PLAYSTATUS_A"), QStringLiteral("1")));
+    core::SetMainStatus(core::kStatusConnectedIdle);
+}
+
 void frmCamW_P8::Lumo1_EndDownloading(int ErrorCode)
 {
-    // The stream retry timer acts on the end code.
+    // The stream retry timer acts on the end code; a new end restarts the
+    // count, also while the timer runs. The end of a stream that closing
+    // the session stopped has nothing to retry: the control reports it
+    // after the session has ended.
+    if (!core::session().Connected)
+        return;
+    core::session().RetryCount = 0;
     m_LastEndCode = ErrorCode;
     tmrCheck.setEnabled(true);
 }
@@ -136,6 +238,7 @@ void frmCamW_P8::unloadByCode()
 void frmCamW_P8::Form_QueryUnload(bool userClose)
 {
     core::SessionState& s = core::session();
+    tmrCheck.setEnabled(false);
     Lumo1->call(s.MpegMode == 1 ? "StopStreaming" : "StopDownloading", {});
     if (s.AlarmRegist == 1 && s.CameraType >= 3)
         Lumo1->call("AlarmDeregister", {});
@@ -143,12 +246,23 @@ void frmCamW_P8::Form_QueryUnload(bool userClose)
     s.ConnectedCameraFile.clear();
     s.Connected = false;
     s.LocalRecState = 0;
-    QWidget* big = core::forms::loaded(QStringLiteral("frm_Main_ControlBig"));
+    QWidget* big = core::forms::loaded(kBig);
     if (userClose || (!s.SmallPanel && s.CamListIndex == -1)) {
+        enableBig("imgButton_PlayBack", true);
+        enableBig("imgButton_RecStop", false);
+        enableBig("imgButton_RecStart", false);
         if (auto* list = big ? big->findChild<QComboBox*>(QStringLiteral("cmbCam")) : nullptr)
             list->setCurrentIndex(-1);
         if (auto* mode = big ? big->findChild<QLabel*>(QStringLiteral("lblCurrentPictMode")) : nullptr)
             mode->clear();
+        core::RefreshConnectionUI();
+    } else if (s.CamListIndex == -1) {
+        if (QWidget* small = core::forms::loaded(kSmall)) {
+            if (auto* list = small->findChild<QComboBox*>(QStringLiteral("cmbCam")))
+                list->setCurrentIndex(-1);
+            if (auto* mode = small->findChild<QLabel*>(QStringLiteral("lblCurrentPictMode")))
+                mode->clear();
+        }
         core::RefreshConnectionUI();
     }
     if (big) {
@@ -171,9 +285,16 @@ void frmCamW_P8::Form_Unload()
     s.Connected = false;
     tmrCheck.setEnabled(false);
     Timer1.setEnabled(false);
-    // A recording that still runs is stopped.
+    // A recording that still runs is stopped and the record buttons return
+    // to idle; the large window's zoom controls go grey.
     if (s.Recording)
         core::StopRecording();
+    s.RecRestartPending = false;
+    s.Recording = false;
+    if (!s.SmallPanel) {
+        enableBig("VScrollZoom", false);
+        core::SetImageButtons(1);
+    }
     core::SetMainStatus(core::kStatusNotConnected);
     s.NewImageReceived = false;
 }

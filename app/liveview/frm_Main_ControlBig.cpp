@@ -52,12 +52,18 @@ QSize screenTwips()
 
 frm_Main_ControlBig::frm_Main_ControlBig()
     : tmrRecLamp(this, QStringLiteral("tmrRecLamp"), true, 0),
-      tmrMovChk(this, QStringLiteral("tmrMovChk"), false, 500)
+      tmrMovChk(this, QStringLiteral("tmrMovChk"), false, 500),
+      tmrLamp(this, QStringLiteral("tmrLamp"), true, 3000),
+      tmrZoom(this, QStringLiteral("tmrZoom"), false, 500),
+      Timer1(this, QStringLiteral("Timer1"), false, 1000)
 {
     setObjectName(QStringLiteral("frm_Main_ControlBig"));
     buildControls();
     buildMenus();
     cmbCam->installEventFilter(this);
+    watchPanelInput();
+    wireZoom();
+    tmrLamp.setHandler([this] { tmrLamp_Timer(); });
     connect(cmbCam, &QComboBox::currentIndexChanged, this, [this] { cmbCam_Click(); });
     // The load may connect the command-line camera, whose connect reaches
     // this window by name.

@@ -5,8 +5,10 @@
 // Its controls and their twips rectangles are the table in
 // frm_Main_ControlBig_layout.cpp. This file set covers the load (captions,
 // switches, pictures, placement, camera list), the camera list, the panel
-// pictures, and the close question with the shutdown that follows it; the
-// dialogs the menus open come with their own windows.
+// pictures, the close question with the shutdown that follows it, the
+// panel's mouse and key input (_input), the pan/tilt pad and angle step
+// (_pad), the position buttons (_positions) and the zoom buttons, bar and
+// slider (_zoom); the dialogs the menus open come with their own windows.
 
 #include "app/core/form_timer.h"
 
@@ -66,6 +68,9 @@ public:
     QPushButton* cmdIni = nullptr;
     core::FormTimer tmrRecLamp;
     core::FormTimer tmrMovChk;  // movement check: the connect enables it
+    core::FormTimer tmrLamp;    // design: enabled, 3000 ms (lit position button)
+    core::FormTimer tmrZoom;    // design: disabled, 500 ms (ramp of a held zoom button)
+    core::FormTimer Timer1;     // design: disabled, 1000 ms (the operator zoomed)
 
     // ---- Menus ----
     QMenu* Mn_Main_File = nullptr;
@@ -103,6 +108,49 @@ public:
     // Saves the position and, after a confirmed close, ends the program.
     void Form_Unload();
 
+    // ---- Pan/tilt pad and angle step (frm_Main_ControlBig_pad.cpp) ----
+    // Buttons as the stock bits: 1 left, 2 right, 4 middle.
+    void imgButton_Cur_MouseDown(int Index, int Button);
+    void imgButton_Cur_MouseUp(int Index, int Button);
+    void imgButton_Cur_Click(int Index);
+    void imgButton_AngleNext_MouseDown(int Button);
+    void imgButton_AngleNext_MouseUp(int Button);
+    void imgButton_AngleNext_Click();
+    void imgButton_AnglePre_MouseDown(int Button);
+    void imgButton_AnglePre_MouseUp(int Button);
+    void imgButton_AnglePre_Click();
+    void lblAngle_Click();
+    // The key typed into the entry box; 0 when it is discarded.
+    int txtAngle_KeyPress(int KeyAscii);
+    void txtAngle_Change();
+    Q_INVOKABLE void EnterAngle();
+
+    // ---- Position buttons (frm_Main_ControlBig_positions.cpp) ----
+    void imgButton_Pos_MouseDown(int Index, int Button);
+    void imgButton_Pos_MouseUp(int Index, int Button);
+    Q_INVOKABLE void imgButton_Pos_Click(int Index);
+    void tmrLamp_Timer();
+    // The stop button of the record pair: acts as a left-button press only.
+    Q_INVOKABLE void imgButton_RecStop_Click();
+
+    // ---- Zoom (frm_Main_ControlBig_zoom.cpp) ----
+    void imgZoomIn_MouseDown(int Button);
+    void imgZoomIn_MouseUp(int Button);
+    void imgZoomIn_Click();
+    void imgZoomOut_MouseDown(int Button);
+    void imgZoomOut_MouseUp(int Button);
+    void imgZoomOut_Click();
+    void tmrZoom_Timer();
+    void Timer1_Timer();
+    void VScrollZoom_Change();
+    // Y in twips inside the bar's drag area.
+    void imgZoomBack_MouseDown();
+    void imgZoomBack_MouseMove(bool buttonHeld, int Y);
+    void imgZoomBack_MouseUp();
+    void pictZoomBack_MouseUp();
+    // Puts the knob at the place of the zoom position.
+    void placeZoomKnob();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,6 +170,14 @@ private:
     void cmbCam_Click();
     void cmbCam_KeyDown();
     void setPicture(QLabel* control, int number);
+    // The panel's image controls take mouse input here.
+    void watchPanelInput();
+    bool panelInput(QObject* watched, QEvent* event);
+    void wireZoom();
+    // Writes the angle step into the camera file given (key "pantil" of
+    // section "step"), always within 1 to 300.
+    void writeAngleStep(const QString& cameraFile, int step);
+    int m_PressedButton = 0;  // the button held over an image control
 };
 
 }  // namespace app::liveview

@@ -37,6 +37,8 @@ bool frm_Main_ControlBig::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == cmbCam && event->type() == QEvent::KeyPress)
         cmbCam_KeyDown();
+    if (panelInput(watched, event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,0 +1,136 @@
+// The main control window's panel input: the image controls (pad, step
+// buttons, position buttons, zoom buttons and bar) are pictures, so their
+// press, release and click come from mouse events seen here; the angle
+// entry box's keys go through its key-press procedure.
+
+#include "app/core/twips.h"
+#include "app/liveview/frm_Main_ControlBig.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace app::liveview {
+
+namespace {
+
+// The stock button bits of a Qt button.
+int stockButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+template <std::size_t N>
+int indexIn(const std::array<QLabel*, N>& controls, QObject* watched)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (controls[i] == watched)
+            return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+void frm_Main_ControlBig::watchPanelInput()
+{
+    for (QLabel* control : imgButton_Cur)
+        control->installEventFilter(this);
+    for (QLabel* control : imgButton_Pos)
+        control->installEventFilter(this);
+    for (QWidget* control : std::initializer_list<QWidget*>{imgButton_AngleNext, imgButton_AnglePre, lblAngle,
+                                                            txtAngle, imgZoomIn, imgZoomOut, imgZoomBack, pictZoomBack})
+        control->installEventFilter(this);
+    imgZoomBack->setMouseTracking(false);
+    // The knob lets the drag through to the bar under it.
+    pictZoomPos->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    connect(txtAngle, &QLineEdit::textChanged, this, [this] { txtAngle_Change(); });
+}
+
+bool frm_Main_ControlBig::panelInput(QObject* watched, QEvent* event)
+{
+    if (watched == txtAngle && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        int ascii = -1;
+        if (key->key() == Qt::Key_Backspace)
+            ascii = 8;
+        else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            ascii = 13;
+        else if (!key->text().isEmpty())
+            ascii = key->text().at(0).unicode();
+        if (ascii < 0)
+            return false;  // not a character: editing keys work as usual
+        return txtAngle_KeyPress(ascii) == 0;
+    }
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove
+        && type != QEvent::MouseButtonDblClick)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const int button = stockButton(mouse->button());
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    const bool release = type == QEvent::MouseButtonRelease;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool inside = widget && widget->rect().contains(mouse->position().toPoint());
+
+    if (watched == imgZoomBack) {
+        const int y = core::pixelsToTwipsY(static_cast<int>(mouse->position().y()));
+        if (press)
+            imgZoomBack_MouseDown();
+        if (press || type == QEvent::MouseMove)
+            imgZoomBack_MouseMove(mouse->buttons() != Qt::NoButton, y);
+        if (release)
+            imgZoomBack_MouseUp();
+        return true;
+    }
+    if (watched == pictZoomBack) {
+        if (release)
+            pictZoomBack_MouseUp();
+        return true;
+    }
+    if (type == QEvent::MouseMove)
+        return false;
+    // A click follows the release of a press over the same control.
+    const auto route = [&](auto down, auto up, auto click) {
+        if (press) {
+            m_PressedButton = button;
+            down(button);
+        } else if (release) {
+            up(button);
+            if (inside)
+                click();
+        }
+        return true;
+    };
+    if (const int i = indexIn(imgButton_Cur, watched); i >= 0)
+        return route([&](int b) { imgButton_Cur_MouseDown(i, b); }, [&](int b) { imgButton_Cur_MouseUp(i, b); },
+                     [&] { imgButton_Cur_Click(i); });
+    if (const int i = indexIn(imgButton_Pos, watched); i >= 0)
+        return route([&](int b) { imgButton_Pos_MouseDown(i, b); }, [&](int b) { imgButton_Pos_MouseUp(i, b); },
+                     [&] { imgButton_Pos_Click(i); });
+    if (watched == imgButton_AngleNext)
+        return route([&](int b) { imgButton_AngleNext_MouseDown(b); }, [&](int b) { imgButton_AngleNext_MouseUp(b); },
+                     [&] { imgButton_AngleNext_Click(); });
+    if (watched == imgButton_AnglePre)
+        return route([&](int b) { imgButton_AnglePre_MouseDown(b); }, [&](int b) { imgButton_AnglePre_MouseUp(b); },
+                     [&] { imgButton_AnglePre_Click(); });
+    if (watched == imgZoomIn)
+        return route([&](int b) { imgZoomIn_MouseDown(b); }, [&](int b) { imgZoomIn_MouseUp(b); },
+                     [&] { imgZoomIn_Click(); });
+    if (watched == imgZoomOut)
+        return route([&](int b) { imgZoomOut_MouseDown(b); }, [&](int b) { imgZoomOut_MouseUp(b); },
+                     [&] { imgZoomOut_Click(); });
+    if (watched == lblAngle) {
+        if (release && inside)
+            lblAngle_Click();
+        return release;
+    }
+    return false;
+}
+
+}  // namespace app::liveview

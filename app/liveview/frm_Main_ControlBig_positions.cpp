@@ -1,0 +1,109 @@
+// The main control window's ten position buttons: a click lights the
+// button for about a second and sends the camera to that stored position;
+// and the record pair's stop button, which other windows press by code.
+
+#include "app/core/forms.h"
+#include "app/core/hosted_control.h"
+#include "app/core/main_status.h"
+#include "app/core/recording_session.h"
+#include "app/core/session_state.h"
+#include "app/core/ui_text.h"
+#include "app/liveview/frm_Main_ControlBig.h"
+
+#include <QLabel>
+
+namespace app::liveview {
+
+namespace {
+
+using platform::automation::Variant;
+
+constexpr int kLeft = 1;
+constexpr int kNormal = 1001;
+constexpr int kPressed = 1011;
+constexpr int kLit = 1401;
+
+// How many position buttons the camera type offers (their pictures are
+// reset by a click).
+int offeredPositions(std::int16_t cameraType)
+{
+    switch (cameraType) {
+    case 3:
+    case 13:
+        return 10;
+    case 0:
+    case 2:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+void frm_Main_ControlBig::imgButton_Pos_MouseDown(int Index, int Button)
+{
+    core::SessionState& s = core::session();
+    if (!s.Connected)
+        return;
+    s.MouseButton = static_cast<std::int16_t>(Button);
+    if (Button == kLeft) {
+        LoadImage_ControlB(kPressed, Index);
+        imgButton_Pos[static_cast<std::size_t>(Index)]->repaint();
+    }
+}
+
+void frm_Main_ControlBig::imgButton_Pos_MouseUp(int Index, int Button)
+{
+    if (core::session().Connected && Button == kLeft)
+        LoadImage_ControlB(kNormal, Index);
+}
+
+void frm_Main_ControlBig::imgButton_Pos_Click(int Index)
+{
+    core::SessionState& s = core::session();
+    if (s.MouseButton != 1 || s.CameraType == 1 || !s.Connected)
+        return;
+    if (Index < 0 || Index >= static_cast<int>(imgButton_Pos.size()))
+        return;
+    for (int i = 0; i < offeredPositions(s.CameraType); ++i)
+        LoadImage_ControlB(kNormal, i);
+    s.SelectedPreset = static_cast<std::int16_t>(Index + 1);
+    LoadImage_ControlB(kLit, Index);
+    tmrLamp.setInterval(0);
+    tmrLamp.setInterval(1000);
+    // Fire and forget: the camera's real position comes back with the
+    // picture stream.
+    core::HostedControl* lumo = core::Lumo1();
+    s.Result = lumo ? lumo->call("MoveMotorTable", {Variant(std::int16_t(Index))}) : core::kCallFailed;
+}
+
+void frm_Main_ControlBig::tmrLamp_Timer()
+{
+    core::SessionState& s = core::session();
+    if (s.SelectedPreset != 0)
+        LoadImage_ControlB(kNormal, s.SelectedPreset - 1);
+    tmrLamp.setInterval(0);
+    if (!s.PosTblOpen)
+        s.SelectedPreset = 0;
+}
+
+void frm_Main_ControlBig::imgButton_RecStop_Click()
+{
+    core::SessionState& s = core::session();
+    if (s.MouseButton != 1)
+        return;
+    imgButton_RecStart->setEnabled(false);
+    imgButton_RecStop->setEnabled(false);
+    s.LocalRecState = 0;
+    core::StopRecording();
+    s.RecRestartPending = false;
+    s.Recording = false;
+    imgButton_RecStart->setEnabled(true);
+    imgButton_RecStop->setEnabled(true);
+    if (s.Connected)
+        lblCamStatus->setText(core::GetLangText(QStringLiteral("PLAYSTATUS_A"), QStringLiteral("1")));
+    core::SetMainStatus(core::kStatusConnectedIdle);
+}
+
+}  // namespace app::liveview

@@ -1,0 +1,65 @@
+#include "x_input.h"
+
+#include <dlfcn.h>
+
+namespace apptest {
+
+namespace {
+
+struct Display;
+using OpenDisplay = Display* (*)(const char*);
+using Flush = int (*)(Display*);
+using Sync = int (*)(Display*, int);
+using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+
+struct XTest {
+    Display* display = nullptr;
+    Flush flush = nullptr;
+    Sync sync = nullptr;
+    FakeMotion motion = nullptr;
+    FakeButton button = nullptr;
+
+    XTest()
+    {
+        void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL);
+        if (!x11 || !xtst)
+            return;
+        const auto open = reinterpret_cast<OpenDisplay>(::dlsym(x11, "XOpenDisplay"));
+        flush = reinterpret_cast<Flush>(::dlsym(x11, "XFlush"));
+        sync = reinterpret_cast<Sync>(::dlsym(x11, "XSync"));
+        motion = reinterpret_cast<FakeMotion>(::dlsym(xtst, "XTestFakeMotionEvent"));
+        button = reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent"));
+        if (open && flush && sync && motion && button)
+            display = open(nullptr);
+    }
+};
+
+XTest& xtest()
+{
+    // Kept for the life of the program: the connection goes with it.
+    static XTest* instance = new XTest;
+    return *instance;
+}
+
+}  // namespace
+
+bool xInputAvailable()
+{
+    return xtest().display != nullptr;
+}
+
+bool xClick(QPoint global)
+{
+    XTest& x = xtest();
+    if (!x.display)
+        return false;
+    x.motion(x.display, -1, global.x(), global.y(), 0);
+    x.button(x.display, 1, 1, 0);
+    x.button(x.display, 1, 0, 0);
+    x.sync(x.display, 0);
+    return true;
+}
+
+}  // namespace apptest

@@ -1,0 +1,16 @@
+#pragma once
+// Real pointer input on the X server the tests run on, through the XTest
+// extension (libXtst and libX11 are loaded at run time): the pointer moves
+// and the button goes down and up as the operator's would, and the program
+// gets the events from the server.
+
+#include <QPoint>
+
+namespace apptest {
+
+// False when the libraries or the extension are missing.
+bool xInputAvailable();
+// Moves the pointer to `global` (screen pixels) and clicks the left button.
+bool xClick(QPoint global);
+
+}  // namespace apptest
