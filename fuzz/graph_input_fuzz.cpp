@@ -2,7 +2,9 @@
 // format block (the stream server's format) and video object planes. The
 // block is read; when the decoder takes the type, the planes go through the
 // video output's queue into the decoder, and every picture it hands on must
-// have a size within the graph's limits and be readable to its last pixel.
+// have a size within the graph's limits and be readable to its last pixel:
+// 32-bit pictures to their last pixel, the decoder's 4:2:0 planes to the
+// last byte of the luma and of both chroma planes.
 //
 // Input: byte 0 with bit 7 set: byte 1 is the length of the format block
 // that follows; else byte 0 % 6 + 1 picks a camera format. The rest is cut
@@ -52,9 +54,16 @@ public:
     class Input : public InputPin {
     public:
         explicit Input(Filter& f) : InputPin(f, "in") {}
-        bool checkMediaType(const MediaType& t) const override { return t.subtype == Subtype::Rgb32; }
+        bool checkMediaType(const MediaType& t) const override
+        {
+            return t.subtype == Subtype::Rgb32 || t.subtype == Subtype::Yuv420;
+        }
         Result receive(const SampleRef& s) override
         {
+            if (s->yuv) {
+                checkPlanes(*s->yuv);
+                return kOk;
+            }
             const QImage& p = s->picture;
             check(!p.isNull());
             check(p.width() >= 1 && p.width() <= kMaxPictureSide);
@@ -62,6 +71,25 @@ public:
             volatile QRgb last = reinterpret_cast<const QRgb*>(p.constScanLine(p.height() - 1))[p.width() - 1];
             (void)last;
             return kOk;
+        }
+
+    private:
+        // The decoder's own planes: the picture within the graph's limits,
+        // strides covering each row, and the last byte of every plane readable.
+        static void checkPlanes(const YuvPicture& y)
+        {
+            check(y.width >= 1 && y.width <= kMaxPictureSide);
+            check(y.height >= 1 && y.height <= kMaxPictureSide);
+            const int chromaWidth = (y.width + 1) / 2;
+            check(y.planes[0] && y.planes[1] && y.planes[2]);
+            check(y.strides[0] >= y.width);
+            check(y.strides[1] >= chromaWidth && y.strides[2] >= chromaWidth);
+            volatile std::uint8_t lastLuma = y.luma(y.height - 1)[y.width - 1];
+            volatile std::uint8_t lastCb = y.cb(y.height - 1)[chromaWidth - 1];
+            volatile std::uint8_t lastCr = y.cr(y.height - 1)[chromaWidth - 1];
+            (void)lastLuma;
+            (void)lastCb;
+            (void)lastCr;
         }
     } in;
 };

@@ -18,6 +18,25 @@ void AudioOutputStream::setSupplier(Supplier supplier)
     supplier_ = std::move(supplier);
 }
 
+void AudioOutputStream::setPhaseObserver(PhaseObserver observer)
+{
+    std::lock_guard lock(mutex_);
+    phaseObserver_ = std::move(observer);
+}
+
+void AudioOutputStream::onPhaseTimes(const MediaSample& sample, const PhaseTimes& times)
+{
+    if (sample.length() == 0)
+        return;
+    PhaseObserver observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = phaseObserver_;
+    }
+    if (observer)
+        observer(times.getBuffer, times.fill, times.deliver);
+}
+
 void AudioOutputStream::setOfferedType(std::optional<MediaType> type)
 {
     std::lock_guard lock(mutex_);
@@ -62,7 +81,17 @@ Result AudioOutputStream::fillBuffer(MediaSample& sample)
         sample.startTime = sample.endTime = 0;
         return kFalse;
     }
-    return supplier(sample);
+    const Wait wait = [this](Clock::time_point until) {
+        std::unique_lock lock(waitLock_);
+        return !wake_.wait_until(lock, until, [&] { return commandPending(); });
+    };
+    return supplier(sample, wait);
+}
+
+void AudioOutputStream::requestPosted()
+{
+    { std::lock_guard lock(waitLock_); }
+    wake_.notify_all();
 }
 
 void AudioOutputStream::onDeliverError(Result error)

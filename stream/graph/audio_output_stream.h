@@ -9,6 +9,7 @@
 #include "stream/graph/graph_log.h"
 #include "stream/graph/source_stream.h"
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -21,12 +22,20 @@ public:
 
     // Fills `sample` with the next audio data and times it: kOk, or kFalse
     // when the stream has ended.
-    using Supplier = std::function<Result(MediaSample& sample)>;
+    // `wait` waits until the time given and answers false when a command
+    // ended the wait.
+    using Wait = std::function<bool(Clock::time_point until)>;
+    using Supplier = std::function<Result(MediaSample& sample, const Wait& wait)>;
 
     AudioOutputStream(Filter& filter, GraphLog log);
     ~AudioOutputStream() override;
 
     void setSupplier(Supplier supplier);
+    // Told the three phase times (get buffer, fill, deliver) of every sample
+    // handed on.
+    using PhaseObserver =
+        std::function<void(std::chrono::microseconds, std::chrono::microseconds, std::chrono::microseconds)>;
+    void setPhaseObserver(PhaseObserver observer);
     // A type to offer instead of the default (the stream server's format).
     void setOfferedType(std::optional<MediaType> type);
     int deliverErrors() const;
@@ -38,13 +47,18 @@ protected:
     Result fillBuffer(MediaSample& sample) override;
     void onDeliverError(Result error) override;
     Result decideBufferSize(AllocatorProperties& wanted) override;
+    void requestPosted() override;
+    void onPhaseTimes(const MediaSample& sample, const PhaseTimes& times) override;
 
 private:
     const GraphLog log_;
     mutable std::mutex mutex_;
     Supplier supplier_;
+    PhaseObserver phaseObserver_;
     std::optional<MediaType> offered_;
     int deliverErrors_ = 0;
+    std::mutex waitLock_;
+    std::condition_variable wake_;
 };
 
 }  // namespace stream::graph

@@ -1,6 +1,8 @@
 #include "stream/graph/decoding_graph.h"
 
 #include "lumo/camera/ticks.h"
+#include "stream/graph/audio_renderer.h"
+#include "stream/graph/g726_decoder.h"
 #include "stream/graph/mpeg4_decoder.h"
 #include "stream/graph/push_source.h"
 #include "stream/graph/video_renderer.h"
@@ -30,6 +32,7 @@ DecodingGraph::DecodingGraph(LogSink log, QObject* parent)
 
 DecodingGraph::~DecodingGraph()
 {
+    Destroy();
     release(true);
 }
 
@@ -84,6 +87,8 @@ Result DecodingGraph::build()
     graph_ = std::make_unique<FilterGraph>(log_, [this](const MediaEvent& e) { postEvent(e); });
 
     grabber_ = std::make_shared<SampleGrabber>();
+    if (pictureCallback_)
+        grabber_->setCallback(pictureCallback_);
     Result r = graph_->addFilter(grabber_, SampleGrabber::kFilterName);
     if (succeeded(r)) {
         source_ = std::make_shared<PushSource>(log_);
@@ -116,6 +121,29 @@ Result DecodingGraph::build()
         made->renderer = renderer;
         return renderer;
     });
+    if (server_) {
+        // The stream server's audio: the G.726 decoder, then the renderer on
+        // a sink of the sound device (none: the audio output stays
+        // unrendered and the graph runs without audio).
+        graph_->addFactory([log, made = made_](const MediaType& type) -> std::shared_ptr<Filter> {
+            if (!G726Decoder::accepts(type))
+                return nullptr;
+            auto decoder = std::make_shared<G726Decoder>(log);
+            made->audioDecoder = decoder;
+            return decoder;
+        });
+        AudioSinkFactory sinks = roadOptions_.audioSinks ? roadOptions_.audioSinks : soundDeviceSinks();
+        graph_->addFactory([sinks, made = made_](const MediaType& type) -> std::shared_ptr<Filter> {
+            if (type.major != MajorType::Audio || type.subtype != Subtype::Pcm16)
+                return nullptr;
+            auto sink = sinks();
+            if (!sink)
+                return nullptr;
+            auto renderer = std::make_shared<AudioRenderer>(std::move(sink));
+            made->audioRenderer = renderer;
+            return renderer;
+        });
+    }
     for (const auto& factory : extraFactories_)
         graph_->addFactory(factory);
 
@@ -154,6 +182,11 @@ Result DecodingGraph::build()
 std::shared_ptr<Mpeg4Decoder> DecodingGraph::madeDecoder() const
 {
     return made_ ? made_->decoder.lock() : nullptr;
+}
+
+std::shared_ptr<AudioRenderer> DecodingGraph::madeAudioRenderer() const
+{
+    return made_ ? made_->audioRenderer.lock() : nullptr;
 }
 
 std::shared_ptr<VideoRenderer> DecodingGraph::madeRenderer() const
@@ -240,14 +273,16 @@ Result DecodingGraph::run()
 {
     if (!graph_)
         return fail(kWrongState);
+    // The clock starts before the streaming threads do, so that their first
+    // samples already see it.
     const bool wasStopped = graph_->state() == FilterState::Stopped;
-    const Result r = graph_->run();
-    if (failed(r))
-        return fail(r);
     if (wasStopped) {
         tickBase_ = lumo::tickCount();
         runStart_ = Clock::now();
     }
+    const Result r = graph_->run();
+    if (failed(r))
+        return fail(r);
     running_ = true;
     if (auto renderer = madeRenderer())
         renderer->setVisible(true);
@@ -302,6 +337,8 @@ int DecodingGraph::mute(bool on)
     if (audioMissing_ || !built_ || on == muted_)
         return 1;
     muted_ = on;
+    if (auto renderer = madeAudioRenderer())
+        renderer->setMuted(on);
     return 1;
 }
 
@@ -328,6 +365,20 @@ bool DecodingGraph::statistics(GraphStatistics& out) const
         out.tickBase = tickBase_;
         out.mediaPosition = static_cast<std::int32_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - runStart_).count());
+    }
+    if (serverState_ == 3 && server_ && callback_) {
+        // On the stream server's road the ready counts are the source's and
+        // the times those of the callback's samples, on the graph clock.
+        const ReadyCounts ready = server_->ready();
+        out.videoReady = static_cast<std::int32_t>(ready.video);
+        out.audioReady = static_cast<std::int32_t>(ready.audio);
+        const auto v = callback_->lastTimes(ServerSampleCallback::kVideo);
+        const auto a = callback_->lastTimes(ServerSampleCallback::kAudio);
+        out.videoSampleTime = static_cast<std::int32_t>(v.start);
+        out.videoSampleEndTime = static_cast<std::int32_t>(v.end);
+        out.audioSampleTime = static_cast<std::int32_t>(a.start);
+        out.audioSampleEndTime = static_cast<std::int32_t>(a.end);
+        out.mediaPosition = static_cast<std::int32_t>(mediaTimeMs());
     }
     if (auto decoder = madeDecoder()) {
         const auto d = decoder->stats();
@@ -365,6 +416,13 @@ void DecodingGraph::addFilterFactory(FilterGraph::FilterFactory factory)
     extraFactories_.push_back(std::move(factory));
     if (graph_)
         graph_->addFactory(extraFactories_.back());
+}
+
+void DecodingGraph::setPictureCallback(SampleGrabber::Callback callback)
+{
+    pictureCallback_ = std::move(callback);
+    if (grabber_)
+        grabber_->setCallback(pictureCallback_);
 }
 
 void DecodingGraph::setServerFormats(std::optional<MediaType> video, std::optional<MediaType> audio)

@@ -11,8 +11,16 @@
 // holds at most 61 and a full queue drops planes up to the next intra plane.
 //
 // The graph knows no protocol: it is given planes and a format. The stream
-// server's road (its audio, its formats and its loader) plugs in through
-// addFilterFactory, setServerFormats and the audio output's supplier.
+// server's road runs a session through the source its creator hands it
+// (setServerSource: the ASF stream loader, or a test's): OpenRTPSock opens
+// the session, StartRTP plays it (the source's formats configure the
+// outputs, the graph waits for two ready frames, then runs), EndRTP stops
+// it, Destroy closes it. On that road both outputs draw their samples from
+// the sample callback (server_sample_callback.h) instead of the video
+// queue; the audio goes through the G.726 decoder to the audio renderer,
+// whose played position is then the graph clock. Without a sound device
+// the audio output is not rendered ("audio missing", mute disabled) and the
+// graph runs on a free-running monotonic clock.
 //
 // Results: 0 success; failures of the filter layer as their result codes
 // (the failing one is kept as lastError); the graph's own codes below.
@@ -22,32 +30,51 @@
 // through the log sink and the queued event signal).
 
 #include "platform/window/message_target.h"
+#include "stream/graph/audio_sink.h"
 #include "stream/graph/camera_formats.h"
 #include "stream/graph/filter_graph.h"
 #include "stream/graph/graph_log.h"
 #include "stream/graph/graph_statistics.h"
 #include "stream/graph/sample_grabber.h"
+#include "stream/graph/server_sample_callback.h"
+#include "stream/graph/stream_server_source.h"
 #include "stream/graph/video_placement.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 
 class QWidget;
 
 namespace stream::graph {
 
+class AudioRenderer;
+class G726Decoder;
 class Mpeg4Decoder;
 class PushSource;
 class VideoRenderer;
 class VideoWindow;
 
 // The graph's own result codes.
+// How the stream server's road is set up; the defaults are the real ones.
+struct ServerRoadOptions {
+    // The audio renderer's sinks; empty: the sound device (none: no audio).
+    AudioSinkFactory audioSinks;
+    // Replaces the graph clock (milliseconds since the run), for tests that
+    // need a clock running late.
+    std::function<std::int64_t()> clock;
+    std::chrono::milliseconds readyFramesTimeout{5000};
+    ServerSampleCallback::Limits limits;
+};
+
 namespace graph_result {
 constexpr int kOk = 0;
 constexpr int kOutOfMemory = 100;
@@ -124,8 +151,42 @@ public:
     // Seams for the stream server's road.
     void addFilterFactory(FilterGraph::FilterFactory factory);
     void setServerFormats(std::optional<MediaType> video, std::optional<MediaType> audio);
+    // Every picture the grabber passes on, kept across rebuilds (the stream
+    // server's Play rebuilds the graph).
+    void setPictureCallback(SampleGrabber::Callback callback);
     FilterGraph* filterGraph() const { return graph_.get(); }
     PushSource* source() const { return source_.get(); }
+
+    // --- the stream server's road -------------------------------------------
+    // The graph owns the source from here on.
+    void setServerSource(std::unique_ptr<StreamServerSource> source);
+    StreamServerSource* serverSource() const { return server_.get(); }
+    void setServerRoadOptions(ServerRoadOptions options);
+
+    // 0; kSessionExists when the source already has a session the graph did
+    // not open (the graph is destroyed); else the source's code (likewise).
+    // Negative local ports are passed as 0.
+    int OpenRTPSock(const ServerEndpoints& endpoints);
+    // 0, kNotOpened, or the result of Play (a failing Play ends the session's
+    // run): kSessionNotStarted, kOutOfMemory, kFilterCallFailed.
+    int StartRTP();
+    // 0, kFilterCallFailed (stop failed) or kReceiveStopFailed.
+    int EndRTP();
+    void Destroy();
+    int Capture(const std::optional<std::string>& path);
+    // kNotOpened without a session; a failed start with clients is tried
+    // once more with no port (a free one).
+    int Cast(int maxClients, int httpPort);
+    int PauseCast(bool on);
+    int GetLossRate(long& totalLost);
+    int AddPauseClip(int width, int height, int rateCode, std::span<const std::uint8_t> clip);
+    // 0 none; 1 audio time-out, 2 video time-out, 3 audio sync error.
+    int reconnectRequest() const;
+    // 0 none, 1 built, 3 running the stream server's road.
+    int serverState() const { return serverState_.load(); }
+    bool sessionOpen() const { return sessionOpen_; }
+    // The graph clock: milliseconds since the run (-1 when not running).
+    std::int64_t mediaTimeMs() const;
 
 signals:
     void mediaEvent(long code, long param1, long param2);
@@ -138,6 +199,10 @@ private:
     void postEvent(const MediaEvent& event);
     void emitEvents();
     std::shared_ptr<Mpeg4Decoder> madeDecoder() const;
+    std::shared_ptr<AudioRenderer> madeAudioRenderer() const;
+    int play();
+    void attachServerOutputs();
+    Result reconnectAudio();
     std::shared_ptr<VideoRenderer> madeRenderer() const;
 
     const GraphLog log_;
@@ -159,6 +224,7 @@ private:
     std::optional<MediaType> serverVideo_;
     std::optional<MediaType> serverAudio_;
     std::vector<FilterGraph::FilterFactory> extraFactories_;
+    SampleGrabber::Callback pictureCallback_;
     Result lastError_ = kOk;
     std::uint32_t tickBase_ = 0;
     Clock::time_point runStart_{};
@@ -169,8 +235,18 @@ private:
     struct MadeFilters {
         std::weak_ptr<Mpeg4Decoder> decoder;
         std::weak_ptr<VideoRenderer> renderer;
+        std::weak_ptr<G726Decoder> audioDecoder;
+        std::weak_ptr<AudioRenderer> audioRenderer;
     };
     std::shared_ptr<MadeFilters> made_;
+
+    std::unique_ptr<StreamServerSource> server_;
+    ServerRoadOptions roadOptions_;
+    std::atomic<int> serverState_{0};
+    bool sessionOpen_ = false;
+    std::unique_ptr<ServerSampleCallback> callback_;
+    std::atomic<bool> clockRunning_{false};
+    std::atomic<bool> audioClock_{false};  // the audio renderer's position is the clock
 };
 
 }  // namespace stream::graph

@@ -40,6 +40,8 @@ const char* name(Subtype s)
         return "I420";
     case Subtype::AdpcmG726:
         return "G726";
+    case Subtype::Pcm16:
+        return "PCM16";
     case Subtype::None:
         break;
     }
@@ -168,6 +170,52 @@ MediaType defaultAudioType()
     MediaType type;
     type.major = MajorType::Audio;
     type.subtype = Subtype::AdpcmG726;
+    type.formatType = FormatType::WaveFormat;
+    type.format = std::move(wave);
+    return type;
+}
+
+std::optional<WaveFormat> readWaveFormat(std::span<const std::uint8_t> block)
+{
+    if (block.size() < 18)
+        return std::nullopt;
+    const std::size_t extra = get16(block, 16);
+    if (extra > block.size() - 18)
+        return std::nullopt;
+    WaveFormat w;
+    w.tag = static_cast<std::uint16_t>(get16(block, 0));
+    w.channels = static_cast<int>(get16(block, 2));
+    w.samplesPerSecond = static_cast<int>(get32(block, 4));
+    w.bytesPerSecond = static_cast<int>(get32(block, 8));
+    w.blockAlign = static_cast<int>(get16(block, 12));
+    w.bitsPerSample = static_cast<int>(get16(block, 14));
+    w.extra.assign(block.begin() + 18, block.begin() + 18 + static_cast<std::ptrdiff_t>(extra));
+    return w;
+}
+
+MediaType audioTypeFromWaveFormat(std::span<const std::uint8_t> block)
+{
+    MediaType type;
+    type.major = MajorType::Audio;
+    const auto wave = readWaveFormat(block);
+    type.subtype = wave && wave->tag == 0x45 ? Subtype::AdpcmG726 : Subtype::None;
+    type.formatType = FormatType::WaveFormat;
+    type.format.assign(block.begin(), block.end());
+    return type;
+}
+
+MediaType pcmAudioType(int rate, int channels)
+{
+    std::vector<std::uint8_t> wave(18, 0);
+    put16(wave, 0, 1);  // PCM
+    put16(wave, 2, static_cast<std::uint32_t>(channels));
+    put32(wave, 4, static_cast<std::uint32_t>(rate));
+    put32(wave, 8, static_cast<std::uint32_t>(rate * channels * 2));
+    put16(wave, 12, static_cast<std::uint32_t>(channels * 2));
+    put16(wave, 14, 16);
+    MediaType type;
+    type.major = MajorType::Audio;
+    type.subtype = Subtype::Pcm16;
     type.formatType = FormatType::WaveFormat;
     type.format = std::move(wave);
     return type;

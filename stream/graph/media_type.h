@@ -23,6 +23,7 @@ enum class Subtype {
     Rgb32,       // decoded pictures, 32 bits a pixel, top-down rows
     Yuv420,      // decoded pictures, 8-bit 4:2:0 planes (four-character code I420)
     AdpcmG726,   // G.726 ADPCM audio (format tag 0x45)
+    Pcm16,       // decoded audio: signed 16-bit samples, interleaved
 };
 enum class FormatType { None, VideoInfo, WaveFormat };
 
@@ -83,5 +84,23 @@ bool isPictureType(const MediaType& type);
 // The audio output's type when no stream supplied one: G.726 ADPCM, one
 // channel, 8000 samples a second, 4000 bytes a second, 4 bits a sample.
 MediaType defaultAudioType();
+
+// A wave format block as the audio types carry it (18 bytes and extra).
+struct WaveFormat {
+    std::uint16_t tag = 0;
+    int channels = 0;
+    int samplesPerSecond = 0;
+    int bytesPerSecond = 0;
+    int blockAlign = 0;
+    int bitsPerSample = 0;
+    std::vector<std::uint8_t> extra;
+};
+// Reads a wave format; nothing when it is shorter than 18 bytes or its
+// extra size runs past the block.
+std::optional<WaveFormat> readWaveFormat(std::span<const std::uint8_t> block);
+// An audio type with the given wave format block (G.726 when its tag is 0x45).
+MediaType audioTypeFromWaveFormat(std::span<const std::uint8_t> block);
+// Decoded audio: 16-bit samples of `channels` at `rate`.
+MediaType pcmAudioType(int rate, int channels);
 
 }  // namespace stream::graph

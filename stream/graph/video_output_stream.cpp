@@ -78,6 +78,18 @@ void VideoOutputStream::clearQueue()
     deadline_.reset();
 }
 
+void VideoOutputStream::setSupplier(Supplier supplier)
+{
+    std::lock_guard lock(mutex_);
+    supplier_ = std::move(supplier);
+}
+
+void VideoOutputStream::setPhaseObserver(PhaseObserver observer)
+{
+    std::lock_guard lock(mutex_);
+    phaseObserver_ = std::move(observer);
+}
+
 VideoOutputStream::Stats VideoOutputStream::stats() const
 {
     std::lock_guard lock(mutex_);
@@ -128,6 +140,21 @@ Result VideoOutputStream::fillBuffer(MediaSample& sample)
     if (filter().state() != FilterState::Running) {
         waitUntil(lock, Clock::now() + kIdleWait);
         return kOk;
+    }
+    if (supplier_) {
+        const Supplier supplier = supplier_;
+        lock.unlock();
+        const Wait wait = [this](Clock::time_point until) {
+            std::unique_lock waitLock(mutex_);
+            return !waitUntil(waitLock, until);
+        };
+        const Result r = supplier(sample, wait);
+        if (sample.length() > 0) {
+            std::lock_guard relock(mutex_);
+            stats_.sampleStart = sample.startTime;
+            stats_.sampleEnd = sample.endTime;
+        }
+        return r;
     }
     const auto pacing = pacing_;
     if (deadline_ && pacing.count() > 0) {
@@ -184,13 +211,17 @@ void VideoOutputStream::onPhaseTimes(const MediaSample& sample, const PhaseTimes
 {
     if (sample.length() == 0)
         return;
+    PhaseObserver observer;
     {
         std::lock_guard lock(mutex_);
+        observer = phaseObserver_;
         ++stats_.delivered;
         stats_.getBufferMicros += static_cast<std::uint64_t>(times.getBuffer.count());
         stats_.fillMicros += static_cast<std::uint64_t>(times.fill.count());
         stats_.deliverMicros += static_cast<std::uint64_t>(times.deliver.count());
     }
+    if (observer)
+        observer(times.getBuffer, times.fill, times.deliver);
     if (times.getBuffer + times.fill + times.deliver > kPushTimeWarning)
         log_.write(kLogResult, "!!! video push time. %ld + %ld + %ld = %ld", millis(times.getBuffer),
                    millis(times.fill), millis(times.deliver), millis(times.getBuffer + times.fill + times.deliver));

@@ -14,6 +14,10 @@
 // Each plane is timed from the running sample time for 20 ms; it is not a
 // sync point.
 //
+// The stream server's road gives the output a supplier instead: each fill
+// then asks the supplier for the next sample (it may wait, through the wait
+// it is given, which ends early for a command), and the queue is not read.
+//
 // Delivery errors are counted and logged; so is a delivery whose three
 // phases took more than 350 ms.
 
@@ -24,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -50,6 +55,12 @@ public:
         std::uint64_t deliverMicros = 0;
     };
 
+    // Waits until the time given; false when a command ended the wait.
+    using Wait = std::function<bool(Clock::time_point until)>;
+    // Fills `sample` with the next video data and times it: kOk (an empty
+    // sample delivers nothing), or kFalse when the stream has ended.
+    using Supplier = std::function<Result(MediaSample& sample, const Wait& wait)>;
+
     VideoOutputStream(Filter& filter, GraphLog log);
     ~VideoOutputStream() override;
 
@@ -68,6 +79,14 @@ public:
     // number of planes queued before this one.
     int push(std::span<const std::uint8_t> bytes, int* before = nullptr);
     void clearQueue();
+    // Takes the samples from `supplier` instead of the queue; none: the
+    // queue again.
+    void setSupplier(Supplier supplier);
+    // Told the three phase times (get buffer, fill, deliver) of every sample
+    // handed on.
+    using PhaseObserver =
+        std::function<void(std::chrono::microseconds, std::chrono::microseconds, std::chrono::microseconds)>;
+    void setPhaseObserver(PhaseObserver observer);
     Stats stats() const;
 
     std::optional<MediaType> mediaType(int position) const override;
@@ -90,6 +109,8 @@ private:
     int mode_ = 1;
     std::chrono::milliseconds pacing_{20};
     std::optional<MediaType> offered_;
+    Supplier supplier_;
+    PhaseObserver phaseObserver_;
     // Pacing: the earliest time the next plane may go out.
     std::optional<Clock::time_point> deadline_;
     std::int64_t runningTime_ = 0;

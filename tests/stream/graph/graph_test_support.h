@@ -81,10 +81,12 @@ class Pictures {
 public:
     void attach(stream::graph::DecodingGraph& graph)
     {
-        graph.grabber()->setCallback([this](const stream::graph::MediaSample& s) {
-            std::lock_guard lock(mutex_);
-            pictures_.push_back({s.picture, s.yuv});
-        });
+        graph.grabber()->setCallback([this](const stream::graph::MediaSample& s) { record(s); });
+    }
+    void record(const stream::graph::MediaSample& s)
+    {
+        std::lock_guard lock(mutex_);
+        pictures_.push_back({s.picture, s.yuv});
     }
     std::size_t count() const
     {

@@ -85,6 +85,33 @@ std::optional<StepFault> parseFault(const std::string& text)
     return fault;
 }
 
+bool applyVariant(const std::string& name, asf::StreamOptions& stream)
+{
+    // Faults are placed a little way into the stream, after its first
+    // pictures and packets.
+    if (name == "plain")
+        return true;
+    if (name == "video-only")
+        stream.audio = false;
+    else if (name == "audio-only")
+        stream.video = false;
+    else if (name == "lost-frame-start")
+        stream.lostFrameStart = 5;
+    else if (name == "time-jump")
+        stream.jumpAfterFrame = 5;
+    else if (name == "filled-header-extension")
+        stream.filledHeaderExtension = true;
+    else if (name == "big-header")
+        stream.bigHeader = true;
+    else if (name == "bad-length-packet")
+        stream.badLengthPacket = 10;
+    else if (name == "foreign-stream")
+        stream.foreignStreamPacket = 10;
+    else
+        return false;
+    return true;
+}
+
 CliParse parseCommandLine(const std::vector<std::string>& arguments)
 {
     CliParse result;
@@ -109,6 +136,33 @@ CliParse parseCommandLine(const std::vector<std::string>& arguments)
             options.server.recTrigger = static_cast<int>(*n);
         } else if (name == "--lifetime" && n && *n > 0) {
             options.lifetimeSeconds = static_cast<int>(*n);
+        } else if (name == "--size" && (value == "176x144" || value == "352x288")) {
+            options.media.stream.width = value == "176x144" ? 176 : 352;
+            options.media.stream.height = value == "176x144" ? 144 : 288;
+        } else if (name == "--rate" && (value == "15" || value == "7.5")) {
+            options.media.stream.halfRate = value == "7.5";
+        } else if (name == "--variant") {
+            if (!applyVariant(value, options.media.stream)) {
+                result.error = "bad variant: " + value;
+                return result;
+            }
+        } else if (name == "--stream-seconds" && n && *n > 0 && *n <= 3600) {
+            options.media.stream.durationMs = static_cast<int>(*n) * 1000;
+        } else if (name == "--speed") {
+            double speed = 0;
+            try {
+                std::size_t used = 0;
+                speed = std::stod(value, &used);
+                if (used != value.size())
+                    speed = 0;
+            } catch (...) {
+                speed = 0;
+            }
+            if (!(speed >= 0.1 && speed <= 100)) {
+                result.error = "bad speed: " + value;
+                return result;
+            }
+            options.media.speed = speed;
         } else if (name == "--fault") {
             const auto fault = parseFault(value);
             if (!fault) {

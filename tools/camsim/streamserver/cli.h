@@ -4,6 +4,8 @@
 //   streamsim [--address A] [--port N] [--session N] [--host-name TEXT]
 //             [--rec-trigger N] [--lifetime SECONDS]
 //             [--fault METHOD:KIND[:STATUS[:COUNT]]]...
+//             [--size WIDTHxHEIGHT] [--rate 15|7.5] [--variant NAME]
+//             [--stream-seconds N] [--speed X]
 //
 // KIND is one of refuse, wrong-cseq, silence, other-content-type, audio,
 // no-max-bit-rate, close, oversize, bad-content-length, long-first-line,
@@ -13,8 +15,16 @@
 // commands "rec-trigger N", "get-parameter NAME", "options" and "close" on
 // standard input, one a line, and ends on SIGTERM or SIGINT, when its
 // standard input closes, or after the lifetime (default 600 s).
+//
+// Each PLAY starts a new ASF stream (stream_server_asf_media.h) of the given
+// picture size (176x144 or 352x288), picture rate, length (default 120 s)
+// and variant, paced at the stream's rate (--speed times real time). The
+// variants: plain (the default), video-only, audio-only, lost-frame-start,
+// time-jump, filled-header-extension, big-header, bad-length-packet,
+// foreign-stream.
 
 #include "tools/camsim/streamserver/rtsp_server.h"
+#include "tools/camsim/streamserver/stream_server_asf_media.h"
 
 #include <optional>
 #include <string>
@@ -26,6 +36,14 @@ struct CliOptions {
     RtspServerOptions server;
     std::vector<StepFault> faults;
     int lifetimeSeconds = 600;
+    AsfMediaOptions media = defaultMediaOptions();
+
+    static AsfMediaOptions defaultMediaOptions()
+    {
+        AsfMediaOptions m;
+        m.stream.durationMs = 120000;
+        return m;
+    }
 };
 
 struct CliParse {
@@ -35,6 +53,8 @@ struct CliParse {
 
 CliParse parseCommandLine(const std::vector<std::string>& arguments);
 std::optional<StepFault> parseFault(const std::string& text);
+// Applies a stream variant's name to `stream`; false for an unknown name.
+bool applyVariant(const std::string& name, asf::StreamOptions& stream);
 // A message's bytes with CR, LF and other control bytes escaped, for the log.
 std::string escapedBytes(const std::string& bytes);
 

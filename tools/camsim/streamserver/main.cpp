@@ -1,4 +1,5 @@
-// streamsim: the simulated stream server's RTSP side on loopback (cli.h).
+// streamsim: the simulated stream server on loopback (cli.h): its RTSP side
+// and the ASF stream it sends over RTP on each PLAY.
 
 #include "tools/camsim/streamserver/cli.h"
 #include "tools/camsim/streamserver/rtsp_server.h"
@@ -56,7 +57,9 @@ int main(int argc, char** argv)
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 
-    RtspServer server(options.server);
+    // Each PLAY starts a new ASF stream towards the client.
+    StreamServerAsfMedia media(options.media);
+    RtspServer server(options.server, &media);
     for (const StepFault& fault : options.faults)
         server.addFault(fault);
     if (!server.start()) {

@@ -1,0 +1,550 @@
+// The decoding graph's stream server road: the simulator's ASF stream
+// through the session, the loader and the graph. The pictures equal
+// ffmpeg's decoding of the same stream and the decoded audio equals
+// ffmpeg's G.726 decoding of the same bytes; Play's waits and codes; the
+// reconnect requests from a stream that runs dry and from an audio clock
+// running late; early audio waits; the road without a sound device.
+
+#include "graph_test_support.h"
+#include "stream/asf/asf_loader.h"
+
+#include "asf_test_support.h"
+#include "tools/camsim/streamserver/rtsp_server.h"
+#include "tools/camsim/streamserver/stream_server_asf_media.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <fstream>
+
+namespace {
+
+using namespace stream::graph;
+using namespace std::chrono_literals;
+using kdtest::gov::psnr;
+
+// Keeps what the audio renderer plays; the played position follows what
+// was written, so the audio runs as fast as it comes.
+struct PlayedAudio {
+    std::mutex lock;
+    std::vector<std::int16_t> pcm;
+    std::atomic<std::int64_t> frames{0};
+    std::atomic<double> volume{1.0};
+    int rate = 0;
+
+    std::size_t size()
+    {
+        std::lock_guard g(lock);
+        return pcm.size();
+    }
+};
+
+class RecordingSink : public AudioSink {
+public:
+    explicit RecordingSink(std::shared_ptr<PlayedAudio> played) : played_(std::move(played)) {}
+    bool start(int rate, int channels) override
+    {
+        played_->rate = rate;
+        return channels == 1 && rate > 0;
+    }
+    void write(std::span<const std::int16_t> samples) override
+    {
+        std::lock_guard g(played_->lock);
+        played_->pcm.insert(played_->pcm.end(), samples.begin(), samples.end());
+        played_->frames += static_cast<std::int64_t>(samples.size());
+    }
+    std::int64_t playedMs() const override { return played_->rate ? played_->frames * 1000 / played_->rate : 0; }
+    void setVolume(double v) override { played_->volume = v; }
+    void stop() override {}
+
+private:
+    std::shared_ptr<PlayedAudio> played_;
+};
+
+// Serves the stream as a server would send it: the header at once, then
+// each packet once its send time has come (`speed` times real time; 0: all
+// at once). The reception ends with the last packet.
+class PacedSource : public stream::asf::AsfStreamSource {
+public:
+    PacedSource(const camsim::asf::Stream& stream, double speed, bool packets)
+        : bytes_(stream.bytes()), header_(stream.header.size()), sendTimes_(stream.sendTimesMs), speed_(speed),
+          packets_(packets)
+    {
+    }
+    bool open(const stream::asf::SessionEndpoints&) override { return true; }
+    bool close() override { return true; }
+    bool startReceive() override
+    {
+        std::lock_guard g(lock_);
+        started_ = std::chrono::steady_clock::now();
+        return true;
+    }
+    bool stopReceive() override { return true; }
+    std::size_t read(std::span<std::uint8_t> destination) override
+    {
+        std::lock_guard g(lock_);
+        const std::size_t allowed = allowedLocked();
+        const std::size_t n = std::min(destination.size(), allowed - served_);
+        std::memcpy(destination.data(), bytes_.data() + served_, n);
+        served_ += n;
+        return n;
+    }
+    bool receiving() const override
+    {
+        std::lock_guard g(lock_);
+        return packets_ && allowedLocked() < bytes_.size();
+    }
+    int lossRate(long& totalLost) const override
+    {
+        totalLost = 0;
+        return 0;
+    }
+    int resultCode() const override { return code_; }
+    void setResultCode(int c) override { code_ = c; }
+    void postNotice(int) override {}
+
+private:
+    std::size_t allowedLocked() const
+    {
+        if (!packets_)
+            return header_;
+        if (speed_ <= 0)
+            return bytes_.size();
+        const double elapsed =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count() * speed_;
+        std::size_t n = 0;
+        while (n < sendTimes_.size() && sendTimes_[n] - sendTimes_[0] <= elapsed)
+            ++n;
+        return header_ + n * camsim::asf::kPacketSize;
+    }
+
+    mutable std::mutex lock_;
+    const asftest::Bytes bytes_;
+    const std::size_t header_;
+    const std::vector<std::uint32_t> sendTimes_;
+    const double speed_;
+    const bool packets_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::size_t served_ = 0;
+    int code_ = 0;
+};
+
+struct RoadSetup {
+    camsim::asf::StreamOptions stream;
+    bool soundDevice = true;
+    bool releasePackets = true;  // false: only the header is there
+    double speed = 0;            // packets at their send times, this much faster; 0: all at once
+    int startWaitMs = 0;
+    std::function<std::int64_t()> clock;
+    std::chrono::milliseconds prepareTimeout{300};
+    SampleCallbackLimits limits;
+};
+
+// The graph with the loader over the session, fed from memory with the
+// simulator's stream.
+struct Road {
+    camsim::asf::Stream stream;
+    kdtest::graph::LogLines log;
+    std::shared_ptr<PlayedAudio> played = std::make_shared<PlayedAudio>();
+    kdtest::graph::Pictures pictures;
+    std::mutex timesLock;
+    std::vector<std::pair<std::int64_t, std::int64_t>> pictureTimes;  // sample start, graph clock at arrival
+    std::unique_ptr<DecodingGraph> graph;
+
+    explicit Road(const RoadSetup& setup)
+    {
+        stream = asftest::simulatedStream(setup.stream);
+        auto source = std::make_unique<PacedSource>(stream, setup.speed, setup.releasePackets);
+        auto holder = std::make_shared<std::unique_ptr<PacedSource>>(std::move(source));
+        stream::asf::LoaderOptions loaderOptions;
+        loaderOptions.makeSession = [holder] { return stream::asf::makeWrapperSession(std::move(*holder)); };
+        loaderOptions.prepareTimeout = setup.prepareTimeout;
+
+        graph = std::make_unique<DecodingGraph>(log.sink());
+        ServerRoadOptions options;
+        auto audio = played;
+        if (setup.soundDevice)
+            options.audioSinks = [audio] { return std::make_unique<RecordingSink>(audio); };
+        else
+            options.audioSinks = [] { return std::unique_ptr<AudioSink>(); };
+        options.clock = setup.clock;
+        options.readyFramesTimeout = 400ms;
+        options.limits = setup.limits;
+        graph->setServerRoadOptions(options);
+        graph->setServerSource(std::make_unique<stream::asf::CAsfLoader>(log.sink(), loaderOptions));
+        DecodingGraph* g = graph.get();
+        graph->setPictureCallback([this, g](const MediaSample& s) {
+            {
+                std::lock_guard lock(timesLock);
+                pictureTimes.emplace_back(s.startTime, g->mediaTimeMs());
+            }
+            pictures.record(s);
+        });
+        EXPECT_EQ(graph->initialise(nullptr, setup.startWaitMs), 0);
+    }
+
+    int open() { return graph->OpenRTPSock({"127.0.0.1", 0, 0, 554, -1, -1}); }
+};
+
+std::filesystem::path writeFile(const std::filesystem::path& dir, const std::string& name, const asftest::Bytes& b)
+{
+    const auto path = dir / name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    return path;
+}
+
+asftest::Bytes readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return asftest::Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ServerRoad, SimulatorStreamShowsAndSoundsAsFfmpegDecodesIt)
+{
+    if (!asftest::haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is needed";
+    RoadSetup setup;
+    setup.stream.durationMs = 3000;
+    Road road(setup);
+    kdtest::TempDir dir;
+    const auto file = writeFile(dir.path(), "stream.asf", road.stream.bytes());
+    const auto video = asftest::runTool(
+        "ffmpeg", {"-v", "error", "-i", file.string(), "-map", "0:v", "-vsync", "passthrough", "-f", "rawvideo",
+                   "-pix_fmt", "bgra", (dir.path() / "v.raw").string()},
+        dir.path());
+    ASSERT_EQ(video.exitCode, 0) << video.output;
+    const auto audio = asftest::runTool(
+        "ffmpeg", {"-v", "error", "-i", file.string(), "-map", "0:a", "-f", "s16le", (dir.path() / "a.raw").string()},
+        dir.path());
+    ASSERT_EQ(audio.exitCode, 0) << audio.output;
+    const auto videoBytes = readFile(dir.path() / "v.raw");
+    const auto audioBytes = readFile(dir.path() / "a.raw");
+    const int w = setup.stream.width;
+    const int h = setup.stream.height;
+    const std::size_t frameBytes = static_cast<std::size_t>(w) * h * 4;
+    ASSERT_EQ(videoBytes.size() / frameBytes, road.stream.videoFrames.size());
+    // The last picture stays under assembly: no object follows it.
+    const std::size_t frames = road.stream.videoFrames.size() - 1;
+    // Likewise the last audio object (two 4-bit codes a byte).
+    const std::size_t pcmSamples = audioBytes.size() / 2 - road.stream.audioObjects.back().bytes.size() * 2;
+    ASSERT_GT(pcmSamples, 0u);
+
+    ASSERT_EQ(road.open(), 0);
+    ASSERT_EQ(road.graph->StartRTP(), 0) << road.log.all();
+    EXPECT_EQ(road.graph->serverState(), 3);
+    EXPECT_FALSE(road.graph->audioMissing());
+    ASSERT_TRUE(road.pictures.waitFor(frames, 20000ms)) << road.pictures.count() << " of " << frames;
+    ASSERT_TRUE(kdtest::waitFor([&] { return road.played->size() >= pcmSamples; }, 20000ms))
+        << road.played->size() << " of " << pcmSamples;
+    EXPECT_EQ(road.graph->EndRTP(), 0);
+    EXPECT_EQ(road.graph->serverState(), 1);
+
+    for (std::size_t i = 0; i < frames; ++i) {
+        const QImage reference(videoBytes.data() + i * frameBytes, w, h, w * 4, QImage::Format_RGB32);
+        EXPECT_GT(psnr(road.pictures.at(i), reference), 40.0) << "picture " << i;
+    }
+    std::vector<std::int16_t> reference(pcmSamples);
+    std::memcpy(reference.data(), audioBytes.data(), pcmSamples * 2);  // ffmpeg's, less the last object
+    std::lock_guard g(road.played->lock);
+    ASSERT_EQ(road.played->pcm.size(), reference.size());
+    EXPECT_TRUE(road.played->pcm == reference) << "decoded audio differs from ffmpeg's";
+    EXPECT_EQ(road.played->rate, 8000);
+}
+
+TEST(ServerRoad, WithoutSoundDeviceRunsWithoutAudioAndStillPacesPictures)
+{
+    RoadSetup setup;
+    setup.soundDevice = false;
+    setup.stream.durationMs = 2000;
+    setup.limits.averagesEvery = 500ms;
+    Road road(setup);
+    ASSERT_EQ(road.open(), 0);
+    ASSERT_EQ(road.graph->StartRTP(), 0) << road.log.all();
+    EXPECT_TRUE(road.graph->audioMissing());
+    EXPECT_EQ(road.graph->mute(true), 1);
+    EXPECT_FALSE(road.graph->muted()) << "mute is disabled without audio";
+    ASSERT_TRUE(road.pictures.waitFor(road.stream.videoFrames.size() - 1, 20000ms));
+    road.graph->EndRTP();
+    // Every picture came when the free-running clock had reached its time
+    // (none early), although the whole stream was there at once.
+    std::lock_guard g(road.timesLock);
+    for (const auto& [start, clock] : road.pictureTimes)
+        EXPECT_GE(clock + 20, start) << "picture at " << start << " shown at clock " << clock;
+    EXPECT_GE(road.pictureTimes.back().second, road.pictureTimes.back().first - 20);
+    EXPECT_GT(road.pictureTimes.back().first, 1500);
+    // The averages come every period (here 500 ms instead of ten minutes).
+    EXPECT_TRUE(road.log.contains("### Sample gap time average. V:")) << road.log.all();
+    EXPECT_TRUE(road.log.contains("### Sample push time average. V:")) << road.log.all();
+}
+
+TEST(ServerRoad, PlayWaitsTheStartWaitAndForTwoFrames)
+{
+    struct Case {
+        const char* name;
+        bool packets;
+        int startWaitMs;
+        int result;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"frames come", true, 300, 0, "CAsfBase::Play() Wait end. Ready V:"},
+        {"no frames come", false, 0, 211, "] CAsfBase::Play() GetReadyFrames TIMEOUT !!!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoadSetup setup;
+        setup.stream.durationMs = 1000;
+        setup.releasePackets = c.packets;
+        setup.startWaitMs = c.startWaitMs;
+        Road road(setup);
+        ASSERT_EQ(road.open(), 0);
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(road.graph->StartRTP(), c.result);
+        EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(c.startWaitMs));
+        EXPECT_TRUE(road.log.contains(c.line)) << road.log.all();
+        if (c.result != 0) {
+            EXPECT_FALSE(road.graph->serverSource()->started()) << "the reception is stopped";
+            EXPECT_NE(road.graph->serverState(), 3);
+        } else {
+            EXPECT_TRUE(road.log.contains("CAsfBase::Play() Wait end. Ready V:")
+                        && !road.log.contains("Wait end. Ready V:0 ") && !road.log.contains("Wait end. Ready V:1 "))
+                << road.log.all();
+        }
+    }
+}
+
+TEST(ServerRoad, ReconnectRequests)
+{
+    struct Case {
+        const char* name;
+        bool video;
+        bool audio;
+        int durationMs;
+        std::function<std::int64_t()> clock;
+        double speed;
+        int request;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"audio runs dry", false, true, 1000, {}, 0, 1, "!!! Audio Sample TIMEOUT (Ready V:"},
+        {"video runs dry", true, false, 1000, {}, 0, 2, "!!! Video Sample TIMEOUT (Ready V:"},
+        {"audio clock running late", false, true, 34000, [] { return std::int64_t{10'000'000}; }, 8, 3,
+         "!!! Audio sync error (MediaTime:10000000 dwSt:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoadSetup setup;
+        setup.stream.video = c.video;
+        setup.stream.audio = c.audio;
+        setup.stream.durationMs = c.durationMs;
+        setup.clock = c.clock;
+        setup.speed = c.speed;
+        Road road(setup);
+        ASSERT_EQ(road.open(), 0);
+        ASSERT_EQ(road.graph->StartRTP(), 0) << road.log.all();
+        EXPECT_TRUE(kdtest::waitFor([&] { return road.graph->reconnectRequest() != 0; }, 30000ms));
+        EXPECT_EQ(road.graph->reconnectRequest(), c.request);
+        EXPECT_TRUE(road.log.contains(c.line)) << road.log.all();
+        EXPECT_EQ(road.graph->EndRTP(), 0);
+        EXPECT_EQ(road.graph->reconnectRequest(), 0) << "EndRTP clears the request";
+    }
+}
+
+TEST(ServerRoad, EarlyAudioWaitsForTheClock)
+{
+    // A clock that stands at 0: audio due more than 350 ms ahead waits, so
+    // only the first few samples play while the clock stands.
+    RoadSetup setup;
+    setup.stream.video = false;
+    setup.stream.durationMs = 10000;
+    setup.speed = 4;
+    setup.clock = [] { return std::int64_t{0}; };
+    Road road(setup);
+    ASSERT_EQ(road.open(), 0);
+    ASSERT_EQ(road.graph->StartRTP(), 0) << road.log.all();
+    ASSERT_TRUE(kdtest::waitFor([&] { return road.played->size() > 0; }, 5000ms));
+    QThread::msleep(300);
+    // Samples up to 250 ms play at once; the next waits the lead minus 250 ms.
+    EXPECT_LT(road.played->size(), 8000u) << "less than a second of the 10 s played";
+    EXPECT_EQ(road.graph->EndRTP(), 0);
+}
+
+TEST(ServerRoad, SessionCodesOfTheGraph)
+{
+    RoadSetup setup;
+    setup.stream.durationMs = 1000;
+    Road road(setup);
+    EXPECT_EQ(road.graph->StartRTP(), graph_result::kNotOpened);
+    EXPECT_EQ(road.graph->Cast(2, 0), graph_result::kNotOpened);
+    EXPECT_EQ(road.graph->EndRTP(), 0) << "nothing runs";
+    ASSERT_EQ(road.open(), 0);
+    EXPECT_EQ(road.open(), 0) << "an open session is not opened again";
+    EXPECT_TRUE(road.log.contains("} CAsfBase::OpenRTPSock() 0"));
+    ASSERT_EQ(road.graph->StartRTP(), 0);
+    EXPECT_EQ(road.graph->StartRTP(), 0) << "already running";
+    EXPECT_TRUE(road.log.contains("CAsfBase::StartRTP() ASFB_OK"));
+    EXPECT_EQ(road.graph->Cast(0, 0), 0);
+    EXPECT_TRUE(road.log.contains("### CastFinish() = 0"));
+    long lost = -1;
+    road.graph->GetLossRate(lost);
+    EXPECT_GE(lost, 0);
+    road.graph->Destroy();
+    EXPECT_FALSE(road.graph->sessionOpen());
+    EXPECT_EQ(road.graph->StartRTP(), graph_result::kNotOpened);
+}
+
+TEST(ServerRoad, OverRtpFromTheSimulatedServerUntilItStarvesTheStream)
+{
+    // The simulated server sends its ASF stream at the stream's rate over
+    // RTP on loopback; when the stream ends, the graph asks to reconnect.
+    struct Case {
+        const char* name;
+        bool video;
+        bool audio;
+        int request;
+    };
+    const Case cases[] = {
+        {"video only: video time-out", true, false, 2},
+        {"audio only: audio time-out", false, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        camsim::streamserver::AsfMediaOptions mediaOptions;
+        mediaOptions.stream.video = c.video;
+        mediaOptions.stream.audio = c.audio;
+        mediaOptions.stream.durationMs = 1500;
+        camsim::streamserver::StreamServerAsfMedia media(mediaOptions);
+        camsim::streamserver::RtspServer server(camsim::streamserver::RtspServerOptions{}, &media);
+        ASSERT_TRUE(server.start()) << server.lastError();
+
+        kdtest::graph::LogLines log;
+        kdtest::graph::Pictures pictures;
+        auto played = std::make_shared<PlayedAudio>();
+        {
+            DecodingGraph graph(log.sink());
+            ServerRoadOptions options;
+            options.audioSinks = [played] { return std::make_unique<RecordingSink>(played); };
+            graph.setServerRoadOptions(options);
+            graph.setServerSource(std::make_unique<stream::asf::CAsfLoader>(log.sink()));
+            graph.setPictureCallback([&](const MediaSample& s) { pictures.record(s); });
+            ASSERT_EQ(graph.initialise(nullptr, 0), 0);
+            ASSERT_EQ(graph.OpenRTPSock({"127.0.0.1", 0, 0, server.port(), 0, 0}), 0) << log.all();
+            ASSERT_EQ(graph.StartRTP(), 0) << log.all();
+            EXPECT_EQ(media.streamsMade(), 1);
+            EXPECT_TRUE(kdtest::waitFor([&] { return graph.reconnectRequest() != 0; }, 15000ms)) << log.all();
+            EXPECT_EQ(graph.reconnectRequest(), c.request) << log.all();
+            if (c.video)
+                EXPECT_GE(pictures.count(), 15u) << "a second of pictures came";
+            else
+                EXPECT_GE(played->size(), 8000u) << "a second of sound came";
+            // The end of the stream ended the link's reception, so stopping it
+            // fails (the link answers 406) and EndRTP says so.
+            EXPECT_EQ(graph.EndRTP(), graph_result::kReceiveStopFailed) << log.all();
+            EXPECT_TRUE(log.contains("CAsfLoader::StopRTP  CRtspWrapper::ReceiveStop() ErrorCode = 406"));
+            EXPECT_EQ(graph.serverState(), 1);
+            graph.Destroy();
+        }
+        server.stop();
+    }
+}
+
+// A source that answers as the test says and notes its calls.
+class ScriptedServerSource : public StreamServerSource {
+public:
+    std::vector<std::string> calls;
+    std::vector<int> castResults;  // in turn; then 0
+    bool alreadyOpen = false;
+    ServerEndpoints opened_;
+
+    int OpenRTP(const ServerEndpoints& e) override
+    {
+        opened_ = e;
+        calls.push_back("open");
+        alreadyOpen = true;
+        return 0;
+    }
+    int CloseRTP() override { return 0; }
+    int StartRTP() override { return 211; }
+    int StopRTP() override { return 1; }
+    bool opened() const override { return alreadyOpen; }
+    bool started() const override { return false; }
+    std::span<const std::uint8_t> GetVideoFormat() const override { return {}; }
+    std::span<const std::uint8_t> GetAudioFormat() const override { return {}; }
+    int PrepareBuffer(SourcePin, const std::function<bool()>&) override { return -1; }
+    ReadyCounts Pump() override { return {}; }
+    ReadyCounts ready() const override { return {}; }
+    SourceSample GetVideoSample(std::span<std::uint8_t>) override { return {}; }
+    SourceSample GetAudioSample(std::span<std::uint8_t>) override { return {}; }
+    int Capture(const std::optional<std::string>& path) override
+    {
+        calls.push_back(path ? "capture " + *path : "finish");
+        return 0;
+    }
+    int Cast(int maxClients, int port) override
+    {
+        calls.push_back("cast " + std::to_string(maxClients) + " " + std::to_string(port));
+        if (castResults.empty())
+            return 0;
+        const int r = castResults.front();
+        castResults.erase(castResults.begin());
+        return r;
+    }
+    int PauseCast(bool) override { return 0; }
+    int GetLossRate(long& lost) override
+    {
+        lost = 0;
+        return 0;
+    }
+    int AddPauseClip(int, int, int, std::span<const std::uint8_t>) override { return 0; }
+    void CleanUp() override
+    {
+        calls.push_back("cleanup");
+        alreadyOpen = false;
+    }
+};
+
+TEST(ServerRoad, CastRetriesOnceWithoutPortAndOpenPassesPorts)
+{
+    struct Case {
+        const char* name;
+        int maxClients;
+        std::vector<int> results;
+        int expected;
+        std::vector<std::string> casts;
+    };
+    const Case cases[] = {
+        {"started at once", 3, {0}, 0, {"cast 3 8080"}},
+        {"port taken: a free port", 3, {233, 0}, 0, {"cast 3 8080", "cast 3 0"}},
+        {"fails twice", 3, {233, 233}, 233, {"cast 3 8080", "cast 3 0"}},
+        {"finish fails: no retry", 0, {234}, 234, {"cast 0 8080"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = std::make_unique<ScriptedServerSource>();
+        ScriptedServerSource* s = source.get();
+        s->castResults = c.results;
+        DecodingGraph graph;
+        graph.setServerSource(std::move(source));
+        ASSERT_EQ(graph.OpenRTPSock({"127.0.0.1", 0, 0, 554, -5, -1}), 0);
+        EXPECT_EQ(s->opened_.localRtspPort, 0) << "negative ports pass as 0";
+        EXPECT_EQ(s->opened_.localRtpPort, 0);
+        s->calls.clear();
+        EXPECT_EQ(graph.Cast(c.maxClients, 8080), c.expected);
+        EXPECT_EQ(s->calls, c.casts);
+    }
+}
+
+TEST(ServerRoad, OpenWhenTheSourceHasASessionAlreadyDestroys)
+{
+    auto source = std::make_unique<ScriptedServerSource>();
+    ScriptedServerSource* s = source.get();
+    s->alreadyOpen = true;
+    DecodingGraph graph;
+    graph.setServerSource(std::move(source));
+    EXPECT_EQ(graph.OpenRTPSock({"127.0.0.1", 0, 0, 554, 0, 0}), graph_result::kSessionExists);
+    EXPECT_EQ(s->calls, std::vector<std::string>{"cleanup"});
+    EXPECT_FALSE(graph.sessionOpen());
+}
+
+}  // namespace

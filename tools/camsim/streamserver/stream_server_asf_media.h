@@ -1,0 +1,52 @@
+#pragma once
+// The simulated stream server's media side with the real ASF stream: each
+// PLAY makes a new stream (writeStream, so its times start at the preroll)
+// and starts the RTP sender on it towards the client's RTP port; PAUSE
+// holds the sender; TEARDOWN stops it. The packets go out at the stream's
+// own rate: each data packet when its send time has come (the header at
+// once), `speed` times real time.
+
+#include "tools/camsim/streamserver/asf_stream_writer.h"
+#include "tools/camsim/streamserver/rtp_sender.h"
+#include "tools/camsim/streamserver/stream_server_media.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace camsim::streamserver {
+
+struct AsfMediaOptions {
+    asf::StreamOptions stream;
+    double speed = 1.0;
+    RtpSendSetup send;  // the client's address and port come from SETUP/PLAY
+};
+
+class StreamServerAsfMedia final : public StreamServerMedia {
+public:
+    explicit StreamServerAsfMedia(AsfMediaOptions options);
+    ~StreamServerAsfMedia() override;
+
+    void onPlay(const std::string& clientAddress, std::uint16_t clientRtpPort, std::uint32_t session) override;
+    void onPause(std::uint32_t session) override;
+    void onTeardown(std::uint32_t session) override;
+
+    // Streams made so far (one per PLAY), the sender's counts, the last
+    // error of making a stream.
+    int streamsMade() const;
+    const StreamRtpSender& sender() const { return sender_; }
+    std::string lastError() const;
+
+private:
+    void stopSending();
+
+    const AsfMediaOptions options_;
+    mutable std::mutex mutex_;
+    StreamRtpSender sender_;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    int streams_ = 0;
+    std::string error_;
+};
+
+}  // namespace camsim::streamserver
