@@ -1,6 +1,7 @@
 // The main control window: load, close question and shutdown.
 
 #include "app/liveview/frm_Main_ControlBig.h"
+#include "app/liveview/snapshot_files.h"
 
 #include "app/core/bitmaps.h"
 #include "app/core/camera_file.h"
@@ -63,6 +64,7 @@ frm_Main_ControlBig::frm_Main_ControlBig()
     cmbCam->installEventFilter(this);
     watchPanelInput();
     wireZoom();
+    wireButtons();
     tmrLamp.setHandler([this] { tmrLamp_Timer(); });
     connect(cmbCam, &QComboBox::currentIndexChanged, this, [this] { cmbCam_Click(); });
     // The load may connect the command-line camera, whose connect reaches
@@ -270,6 +272,7 @@ void frm_Main_ControlBig::Form_Unload()
             activeList = small->findChild<QComboBox*>(QStringLiteral("cmbCam"));
     if (activeList)
         activeList->setCurrentIndex(-1);
+    deleteSnapshotTempFiles();
     core::endProgram();
 }
 

@@ -7,8 +7,9 @@
 // switches, pictures, placement, camera list), the camera list, the panel
 // pictures, the close question with the shutdown that follows it, the
 // panel's mouse and key input (_input), the pan/tilt pad and angle step
-// (_pad), the position buttons (_positions) and the zoom buttons, bar and
-// slider (_zoom); the dialogs the menus open come with their own windows.
+// (_pad), the position buttons (_positions), the zoom buttons, bar and
+// slider (_zoom) and the record, snapshot, browser and panel-switch buttons
+// (_buttons); the dialogs the menus open come with their own windows.
 
 #include "app/core/form_timer.h"
 
@@ -130,8 +131,34 @@ public:
     void imgButton_Pos_MouseUp(int Index, int Button);
     Q_INVOKABLE void imgButton_Pos_Click(int Index);
     void tmrLamp_Timer();
-    // The stop button of the record pair: acts as a left-button press only.
+
+    // ---- Record, snapshot, browser, panel switch, resize (_buttons.cpp) ----
+    // The record pair's clicks are also called by code (the connect, the
+    // camera windows, the alarm handling); like a click they act only after
+    // a left-button press (MouseButton 1), which those callers set first.
+    void imgButton_RecStart_MouseDown(int Button);
+    void imgButton_RecStart_MouseUp(int Button);
+    Q_INVOKABLE void imgButton_RecStart_Click();
+    void imgButton_RecStop_MouseDown(int Button);
+    void imgButton_RecStop_MouseUp(int Button);
     Q_INVOKABLE void imgButton_RecStop_Click();
+    // Blinks the record lamp every half second while recording; stops
+    // itself (lamp off) when not.
+    void tmrRecLamp_Timer();
+    void imgButton_Snap_MouseDown(int Button);
+    void imgButton_Snap_MouseUp(int Button);
+    void imgButton_Snap_Click();
+    void imgButton_PlayBack_MouseDown(int Button);
+    void imgButton_PlayBack_MouseUp(int Button);
+    void imgButton_PlayBack_Click();
+    void imgButton_ShowCtrlS_MouseDown(int Button);
+    void imgButton_ShowCtrlS_MouseUp(int Button);
+    // Hands over to the compact window and hides this one; stays here when
+    // the compact window cannot be loaded.
+    void imgButton_ShowCtrlS_Click();
+    void imgButton_Resize_MouseDown(int Button);
+    void imgButton_Resize_MouseUp(int Button);
+    void imgButton_Resize_Click();
 
     // ---- Zoom (frm_Main_ControlBig_zoom.cpp) ----
     void imgZoomIn_MouseDown(int Button);
@@ -174,10 +201,12 @@ private:
     void watchPanelInput();
     bool panelInput(QObject* watched, QEvent* event);
     void wireZoom();
+    void wireButtons();
     // Writes the angle step into the camera file given (key "pantil" of
     // section "step"), always within 1 to 300.
     void writeAngleStep(const QString& cameraFile, int step);
     int m_PressedButton = 0;  // the button held over an image control
+    bool m_LampLitNext = false;  // the record lamp's next blink lights it
 };
 
 }  // namespace app::liveview

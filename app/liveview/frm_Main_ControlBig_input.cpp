@@ -1,5 +1,6 @@
 // The main control window's panel input: the image controls (pad, step
-// buttons, position buttons, zoom buttons and bar) are pictures, so their
+// buttons, position buttons, zoom buttons and bar, the record, snapshot,
+// browser, panel-switch and resize buttons) are pictures, so their
 // press, release and click come from mouse events seen here; the angle
 // entry box's keys go through its key-press procedure.
 
@@ -44,7 +45,9 @@ void frm_Main_ControlBig::watchPanelInput()
     for (QLabel* control : imgButton_Pos)
         control->installEventFilter(this);
     for (QWidget* control : std::initializer_list<QWidget*>{imgButton_AngleNext, imgButton_AnglePre, lblAngle,
-                                                            txtAngle, imgZoomIn, imgZoomOut, imgZoomBack, pictZoomBack})
+                                                            txtAngle, imgZoomIn, imgZoomOut, imgZoomBack, pictZoomBack,
+                                                            imgButton_RecStart, imgButton_RecStop, imgButton_Snap,
+                                                            imgButton_PlayBack, imgButton_ShowCtrlS, imgButton_Resize})
         control->installEventFilter(this);
     imgZoomBack->setMouseTracking(false);
     // The knob lets the drag through to the bar under it.
@@ -76,6 +79,11 @@ bool frm_Main_ControlBig::panelInput(QObject* watched, QEvent* event)
     const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     const bool release = type == QEvent::MouseButtonRelease;
     auto* widget = qobject_cast<QWidget*>(watched);
+    // A disabled control takes no mouse input (the event filter sees its
+    // events all the same): a dimmed record button must not start a second
+    // recording.
+    if (widget && !widget->isEnabled())
+        return true;
     const bool inside = widget && widget->rect().contains(mouse->position().toPoint());
 
     if (watched == imgZoomBack) {
@@ -125,6 +133,24 @@ bool frm_Main_ControlBig::panelInput(QObject* watched, QEvent* event)
     if (watched == imgZoomOut)
         return route([&](int b) { imgZoomOut_MouseDown(b); }, [&](int b) { imgZoomOut_MouseUp(b); },
                      [&] { imgZoomOut_Click(); });
+    if (watched == imgButton_RecStart)
+        return route([&](int b) { imgButton_RecStart_MouseDown(b); }, [&](int b) { imgButton_RecStart_MouseUp(b); },
+                     [&] { imgButton_RecStart_Click(); });
+    if (watched == imgButton_RecStop)
+        return route([&](int b) { imgButton_RecStop_MouseDown(b); }, [&](int b) { imgButton_RecStop_MouseUp(b); },
+                     [&] { imgButton_RecStop_Click(); });
+    if (watched == imgButton_Snap)
+        return route([&](int b) { imgButton_Snap_MouseDown(b); }, [&](int b) { imgButton_Snap_MouseUp(b); },
+                     [&] { imgButton_Snap_Click(); });
+    if (watched == imgButton_PlayBack)
+        return route([&](int b) { imgButton_PlayBack_MouseDown(b); }, [&](int b) { imgButton_PlayBack_MouseUp(b); },
+                     [&] { imgButton_PlayBack_Click(); });
+    if (watched == imgButton_ShowCtrlS)
+        return route([&](int b) { imgButton_ShowCtrlS_MouseDown(b); },
+                     [&](int b) { imgButton_ShowCtrlS_MouseUp(b); }, [&] { imgButton_ShowCtrlS_Click(); });
+    if (watched == imgButton_Resize)
+        return route([&](int b) { imgButton_Resize_MouseDown(b); }, [&](int b) { imgButton_Resize_MouseUp(b); },
+                     [&] { imgButton_Resize_Click(); });
     if (watched == lblAngle) {
         if (release && inside)
             lblAngle_Click();

@@ -1,13 +1,8 @@
 // The main control window's ten position buttons: a click lights the
-// button for about a second and sends the camera to that stored position;
-// and the record pair's stop button, which other windows press by code.
+// button for about a second and sends the camera to that stored position.
 
-#include "app/core/forms.h"
 #include "app/core/hosted_control.h"
-#include "app/core/main_status.h"
-#include "app/core/recording_session.h"
 #include "app/core/session_state.h"
-#include "app/core/ui_text.h"
 #include "app/liveview/frm_Main_ControlBig.h"
 
 #include <QLabel>
@@ -86,24 +81,6 @@ void frm_Main_ControlBig::tmrLamp_Timer()
     tmrLamp.setInterval(0);
     if (!s.PosTblOpen)
         s.SelectedPreset = 0;
-}
-
-void frm_Main_ControlBig::imgButton_RecStop_Click()
-{
-    core::SessionState& s = core::session();
-    if (s.MouseButton != 1)
-        return;
-    imgButton_RecStart->setEnabled(false);
-    imgButton_RecStop->setEnabled(false);
-    s.LocalRecState = 0;
-    core::StopRecording();
-    s.RecRestartPending = false;
-    s.Recording = false;
-    imgButton_RecStart->setEnabled(true);
-    imgButton_RecStop->setEnabled(true);
-    if (s.Connected)
-        lblCamStatus->setText(core::GetLangText(QStringLiteral("PLAYSTATUS_A"), QStringLiteral("1")));
-    core::SetMainStatus(core::kStatusConnectedIdle);
 }
 
 }  // namespace app::liveview

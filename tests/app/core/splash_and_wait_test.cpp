@@ -38,6 +38,9 @@ protected:
     {
         auto* splash = forms::get<frmWork_OpeningSplash>("frmWork_OpeningSplash");
         splash->show();
+        // The tests step the animation by hand: keep the real 50 ms timer from
+        // adding a frame of its own when a loaded machine lets events run late.
+        splash->tmrMovie.setInterval(60 * 60 * 1000);
         return splash;
     }
 
@@ -109,7 +112,8 @@ TEST_F(Splash, AKeyOrAClickOnTheLogoHandsOverAtOnce)
 
 TEST_F(Splash, WithAFreeEventLoopTheMainWindowFollowsAfterAboutASecond)
 {
-    showSplash();
+    // The animation runs on its own timer here, not stepped by hand.
+    forms::get("frmWork_OpeningSplash")->show();
     EXPECT_TRUE(kdtest::waitFor(mainShown, std::chrono::milliseconds(10000)));
     EXPECT_EQ(forms::loaded("frmWork_OpeningSplash"), nullptr);
 }
