@@ -171,7 +171,9 @@ struct CastFixture {
     }
 };
 
-void fanoutReference(benchmark::State& state)
+// The reference: the same bytes written whole to kViewers connected sockets
+// per iteration, timed until every viewer has them.
+void writeToPlainSockets(benchmark::State& state, std::span<const std::uint8_t> bytes)
 {
     platform::net::TcpListener listener;
     if (!listener.listen({platform::net::kLoopback, 0})) {
@@ -196,26 +198,32 @@ void fanoutReference(benchmark::State& state)
         senders.push_back(std::move(*accepted));
         viewers.push_back(std::make_unique<Viewer>(std::move(client)));
     }
-    std::vector<std::uint8_t> burst;
-    for (const auto& p : packets())
-        burst.insert(burst.end(), p.begin(), p.end());
     std::uint64_t expected = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         for (auto& s : senders) {
-            if (!s.sendAll(burst, 10s).ok()) {
+            if (!s.sendAll(bytes, 10s).ok()) {
                 state.SkipWithError("send");
                 return;
             }
         }
-        expected += kBurstBytes;
+        expected += bytes.size();
         if (!waitForBytes(viewers, expected)) {
             state.SkipWithError("viewers fell behind");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kViewers * kBurstBytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kViewers *
+                            static_cast<std::int64_t>(bytes.size()));
+}
+
+void fanoutReference(benchmark::State& state)
+{
+    std::vector<std::uint8_t> burst;
+    for (const auto& p : packets())
+        burst.insert(burst.end(), p.begin(), p.end());
+    writeToPlainSockets(state, burst);
 }
 
 void fanoutServer(benchmark::State& state)
@@ -367,48 +375,7 @@ const PacketCounts& packetCounts()
 
 void packetizedReference(benchmark::State& state)
 {
-    platform::net::TcpListener listener;
-    if (!listener.listen({platform::net::kLoopback, 0})) {
-        state.SkipWithError("listen");
-        return;
-    }
-    const std::uint16_t port = listener.localEndpoint()->port;
-    std::vector<TcpSocket> senders;
-    std::vector<std::unique_ptr<Viewer>> viewers;
-    for (int i = 0; i < kViewers; ++i) {
-        TcpSocket client;
-        if (!client.connect({platform::net::kLoopback, port}, 5s).ok()) {
-            state.SkipWithError("connect");
-            return;
-        }
-        auto accepted = listener.accept(5s);
-        if (!accepted) {
-            state.SkipWithError("accept");
-            return;
-        }
-        accepted->setNoDelay(true);
-        senders.push_back(std::move(*accepted));
-        viewers.push_back(std::make_unique<Viewer>(std::move(client)));
-    }
-    const auto& bytes = packetCounts().laterBytes;
-    std::uint64_t expected = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        for (auto& s : senders) {
-            if (!s.sendAll(bytes, 10s).ok()) {
-                state.SkipWithError("send");
-                return;
-            }
-        }
-        expected += bytes.size();
-        if (!waitForBytes(viewers, expected)) {
-            state.SkipWithError("viewers fell behind");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kViewers *
-                            static_cast<std::int64_t>(bytes.size()));
+    writeToPlainSockets(state, packetCounts().laterBytes);
 }
 
 void packetizedCaster(benchmark::State& state)

@@ -54,6 +54,7 @@ extern "C" {
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -107,131 +108,111 @@ bool pumpUntil(Pred pred, std::chrono::milliseconds limit = 5s)
     return true;
 }
 
-void reference(benchmark::State& state, int width, int height, bool grain)
+// libavcodec's MPEG-4 decoder set up as the graph's decoder sets it up (the
+// camera's layer header, low delay, one thread), fed plane by plane.
+class ReferenceDecoder {
+public:
+    explicit ReferenceDecoder(std::span<const std::uint8_t> config)
+    {
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
+        context_ = avcodec_alloc_context3(codec);
+        context_->extradata = static_cast<std::uint8_t*>(av_mallocz(config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        std::memcpy(context_->extradata, config.data(), config.size());
+        context_->extradata_size = static_cast<int>(config.size());
+        context_->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        context_->thread_count = 1;
+        open_ = avcodec_open2(context_, codec, nullptr) >= 0;
+    }
+    ~ReferenceDecoder()
+    {
+        av_frame_free(&frame_);
+        av_packet_free(&packet_);
+        avcodec_free_context(&context_);
+    }
+    ReferenceDecoder(const ReferenceDecoder&) = delete;
+    ReferenceDecoder& operator=(const ReferenceDecoder&) = delete;
+
+    bool isOpen() const { return open_; }
+
+    // Decodes one plane; onPicture(frame) sees each picture it gives.
+    template <typename OnPicture>
+    void decode(std::span<const std::uint8_t> plane, OnPicture& onPicture)
+    {
+        av_new_packet(packet_, static_cast<int>(plane.size()));
+        std::memcpy(packet_->data, plane.data(), plane.size());
+        avcodec_send_packet(context_, packet_);
+        av_packet_unref(packet_);
+        while (avcodec_receive_frame(context_, frame_) == 0) {
+            onPicture(*frame_);
+            av_frame_unref(frame_);
+        }
+    }
+
+private:
+    AVCodecContext* context_ = nullptr;
+    AVPacket* packet_ = av_packet_alloc();
+    AVFrame* frame_ = av_frame_alloc();
+    bool open_ = false;
+};
+
+// Runs the reference decoder over the stream's planes, one a benchmark
+// iteration; onPicture(frame) sees each picture.
+template <typename OnPicture>
+void referenceLoop(benchmark::State& state, int width, int height, bool grain, OnPicture onPicture)
 {
     const Stream& stream = streamOf(width, height, grain);
-    const auto config = cameraConfiguration(cameraMode(modeOf(width)));
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->extradata = static_cast<std::uint8_t*>(av_mallocz(config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-    std::memcpy(context->extradata, config.data(), config.size());
-    context->extradata_size = static_cast<int>(config.size());
-    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    context->thread_count = 1;
-    if (avcodec_open2(context, codec, nullptr) < 0) {
+    ReferenceDecoder decoder(cameraConfiguration(cameraMode(modeOf(width))));
+    if (!decoder.isOpen()) {
         state.SkipWithError("the decoder does not open");
         return;
     }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
     std::size_t next = 0;
-    std::int64_t pictures = 0;
     for (auto _ : state) {
         const auto& plane = stream.planes[next];
         next = (next + 1) % stream.planes.size();
-        av_new_packet(packet, static_cast<int>(plane.size()));
-        std::memcpy(packet->data, plane.data(), plane.size());
-        avcodec_send_packet(context, packet);
-        av_packet_unref(packet);
-        while (avcodec_receive_frame(context, frame) == 0) {
-            ++pictures;
-            av_frame_unref(frame);
-        }
+        decoder.decode(plane, onPicture);
     }
+}
+
+void reference(benchmark::State& state, int width, int height, bool grain)
+{
+    std::int64_t pictures = 0;
+    referenceLoop(state, width, height, grain, [&](const AVFrame&) { ++pictures; });
     if (pictures != static_cast<std::int64_t>(state.iterations()))
         state.SkipWithError("not one picture per plane");
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
 }
 
 // libavcodec and libswscale alone: each picture converted to 32 bits.
 void referenceScaled(benchmark::State& state, int width, int height, bool grain)
 {
-    const Stream& stream = streamOf(width, height, grain);
-    const auto config = cameraConfiguration(cameraMode(modeOf(width)));
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->extradata = static_cast<std::uint8_t*>(av_mallocz(config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-    std::memcpy(context->extradata, config.data(), config.size());
-    context->extradata_size = static_cast<int>(config.size());
-    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    context->thread_count = 1;
-    if (avcodec_open2(context, codec, nullptr) < 0) {
-        state.SkipWithError("the decoder does not open");
-        return;
-    }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
     SwsContext* scaler = nullptr;
     QImage picture(width, height, QImage::Format_RGB32);
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const auto& plane = stream.planes[next];
-        next = (next + 1) % stream.planes.size();
-        av_new_packet(packet, static_cast<int>(plane.size()));
-        std::memcpy(packet->data, plane.data(), plane.size());
-        avcodec_send_packet(context, packet);
-        av_packet_unref(packet);
-        while (avcodec_receive_frame(context, frame) == 0) {
-            scaler = sws_getCachedContext(scaler, frame->width, frame->height,
-                                          static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
-                                          AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            std::uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
-            int strides[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
-            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-            av_frame_unref(frame);
-        }
-    }
+    referenceLoop(state, width, height, grain, [&](const AVFrame& frame) {
+        scaler = sws_getCachedContext(scaler, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                                      frame.width, frame.height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr,
+                                      nullptr);
+        std::uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
+        int strides[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
+        sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    });
     sws_freeContext(scaler);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
 }
 
 // libavcodec and the graph's conversion alone: each picture converted to 32
 // bits into an image.
 void referenceConverted(benchmark::State& state, int width, int height, bool grain)
 {
-    const Stream& stream = streamOf(width, height, grain);
-    const auto config = cameraConfiguration(cameraMode(modeOf(width)));
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->extradata = static_cast<std::uint8_t*>(av_mallocz(config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-    std::memcpy(context->extradata, config.data(), config.size());
-    context->extradata_size = static_cast<int>(config.size());
-    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    context->thread_count = 1;
-    if (avcodec_open2(context, codec, nullptr) < 0) {
-        state.SkipWithError("the decoder does not open");
-        return;
-    }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
     QImage picture(width, height, QImage::Format_RGB32);
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const auto& plane = stream.planes[next];
-        next = (next + 1) % stream.planes.size();
-        av_new_packet(packet, static_cast<int>(plane.size()));
-        std::memcpy(packet->data, plane.data(), plane.size());
-        avcodec_send_packet(context, packet);
-        av_packet_unref(packet);
-        while (avcodec_receive_frame(context, frame) == 0) {
-            YuvPicture yuv;
-            yuv.width = frame->width;
-            yuv.height = frame->height;
-            for (int i = 0; i < 3; ++i) {
-                yuv.planes[i] = frame->data[i];
-                yuv.strides[i] = frame->linesize[i];
-            }
-            convertToRgb32(yuv, 0, 0, yuv.width, yuv.height, picture.bits(), picture.bytesPerLine());
-            av_frame_unref(frame);
+    referenceLoop(state, width, height, grain, [&](const AVFrame& frame) {
+        YuvPicture yuv;
+        yuv.width = frame.width;
+        yuv.height = frame.height;
+        for (int i = 0; i < 3; ++i) {
+            yuv.planes[i] = frame.data[i];
+            yuv.strides[i] = frame.linesize[i];
         }
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
+        convertToRgb32(yuv, 0, 0, yuv.width, yuv.height, picture.bits(), picture.bytesPerLine());
+    });
 }
 
 void graphPlane(benchmark::State& state, int width, int height, bool grain)

@@ -18,6 +18,7 @@
 // Under ctest (a tiny --benchmark_min_time) the streams are short.
 
 #include "bench/bench_support.h"
+#include "released_stream_source.h"
 #include "stream/asf/asf_loader.h"
 #include "stream/asf/asf_stream_source.h"
 #include "stream/graph/decoding_graph.h"
@@ -76,47 +77,28 @@ std::size_t picturesOf(const camsim::asf::Stream& stream)
 // the header, then the packets up to a second past the last picture shown
 // (the session's rings hold a few seconds; a whole stream at once would
 // overrun them).
-class MemorySource final : public stream::asf::AsfStreamSource {
+class MemorySource final : public kdtest::graph::ReleasedStreamSource {
 public:
     MemorySource(const camsim::asf::Stream& stream, const std::atomic<std::size_t>& shown)
-        : bytes_(stream.bytes()), header_(stream.header.size()), sendTimes_(stream.sendTimesMs), shown_(shown),
+        : ReleasedStreamSource(stream), shown_(shown),
           frameMs_(stream.videoFrames.size() > 1 ? stream.videoFrames[1].timeMs - stream.videoFrames[0].timeMs : 66)
     {
     }
-    bool open(const stream::asf::SessionEndpoints&) override { return true; }
-    bool close() override { return true; }
-    bool startReceive() override { return true; }
-    bool stopReceive() override { return true; }
-    std::size_t read(std::span<std::uint8_t> out) override
+    bool receiving() const override { return false; }
+
+protected:
+    std::size_t releasedBytes() const override
     {
         const std::uint64_t until = sendTimes_.front() + (shown_.load() + 1) * std::uint64_t{frameMs_} + 1000;
         std::size_t packets = 0;
         while (packets < sendTimes_.size() && sendTimes_[packets] <= until)
             ++packets;
-        const std::size_t allowed = std::min(bytes_.size(), header_ + packets * camsim::asf::kPacketSize);
-        const std::size_t n = std::min(out.size(), allowed - std::min(allowed, at_));
-        std::memcpy(out.data(), bytes_.data() + at_, n);
-        at_ += n;
-        return n;
+        return headerAndPackets(packets);
     }
-    bool receiving() const override { return false; }
-    int lossRate(long& totalLost) const override
-    {
-        totalLost = 0;
-        return 0;
-    }
-    int resultCode() const override { return code_; }
-    void setResultCode(int c) override { code_ = c; }
-    void postNotice(int) override {}
 
 private:
-    const std::vector<std::uint8_t> bytes_;
-    const std::size_t header_;
-    const std::vector<std::uint32_t> sendTimes_;
     const std::atomic<std::size_t>& shown_;
     const std::uint32_t frameMs_;
-    std::size_t at_ = 0;
-    int code_ = 0;
 };
 
 void reference(benchmark::State& state, int width, int height)

@@ -47,6 +47,48 @@ void zoomReport(int position)
 // from inside it.
 bool g_rampRunning = false;
 
+// A zoom button pressed: with the left button, while connected, it shows
+// its pressed picture and the held button's ramp may start.
+void pressZoomButton(frm_Main_ControlBig& form, int Button, int pressedPicture, int direction)
+{
+    core::SessionState& s = core::session();
+    if (!s.Connected)
+        return;
+    s.MouseButton = static_cast<std::int16_t>(Button);
+    if (Button != kLeft)
+        return;
+    form.LoadImage_ControlB(pressedPicture, 0);
+    s.ZoomButtonHeld = static_cast<std::int16_t>(direction);
+    form.tmrZoom.setEnabled(true);
+}
+
+// A zoom button released: its normal picture back, no ramp.
+void releaseZoomButton(frm_Main_ControlBig& form, int Button, int releasedPicture)
+{
+    if (Button == kLeft)
+        form.LoadImage_ControlB(releasedPicture, 0);
+    core::session().ZoomButtonHeld = 0;
+    form.tmrZoom.setEnabled(false);
+}
+
+// A zoom button's click: one step towards its end of the range (0 tele,
+// 100 wide); reaching past the end stops there and reports it.
+void stepZoom(frm_Main_ControlBig& form, int step)
+{
+    core::SessionState& s = core::session();
+    if (s.MouseButton != 1 || !s.Connected)
+        return;
+    s.ZoomPos = static_cast<std::int16_t>(s.ZoomPos + step);
+    const int end = step < 0 ? 0 : 100;
+    if (step < 0 ? s.ZoomPos < end : s.ZoomPos > end) {
+        s.ZoomPos = static_cast<std::int16_t>(end);
+        zoomReport(end);
+    }
+    form.VScrollZoom->setValue(s.ZoomPos);
+    setZoomOnCamera(s.ZoomPos);
+    form.Timer1.setEnabled(true);
+}
+
 }  // namespace
 
 void frm_Main_ControlBig::wireZoom()
@@ -65,74 +107,32 @@ void frm_Main_ControlBig::placeZoomKnob()
 
 void frm_Main_ControlBig::imgZoomIn_MouseDown(int Button)
 {
-    core::SessionState& s = core::session();
-    if (!s.Connected)
-        return;
-    s.MouseButton = static_cast<std::int16_t>(Button);
-    if (Button != kLeft)
-        return;
-    LoadImage_ControlB(1082, 0);
-    s.ZoomButtonHeld = kTele;
-    tmrZoom.setEnabled(true);
+    pressZoomButton(*this, Button, 1082, kTele);
 }
 
 void frm_Main_ControlBig::imgZoomOut_MouseDown(int Button)
 {
-    core::SessionState& s = core::session();
-    if (!s.Connected)
-        return;
-    s.MouseButton = static_cast<std::int16_t>(Button);
-    if (Button != kLeft)
-        return;
-    LoadImage_ControlB(1080, 0);
-    s.ZoomButtonHeld = kWide;
-    tmrZoom.setEnabled(true);
+    pressZoomButton(*this, Button, 1080, kWide);
 }
 
 void frm_Main_ControlBig::imgZoomIn_MouseUp(int Button)
 {
-    if (Button == kLeft)
-        LoadImage_ControlB(1081, 0);
-    core::session().ZoomButtonHeld = 0;
-    tmrZoom.setEnabled(false);
+    releaseZoomButton(*this, Button, 1081);
 }
 
 void frm_Main_ControlBig::imgZoomOut_MouseUp(int Button)
 {
-    if (Button == kLeft)
-        LoadImage_ControlB(1079, 0);
-    core::session().ZoomButtonHeld = 0;
-    tmrZoom.setEnabled(false);
+    releaseZoomButton(*this, Button, 1079);
 }
 
 void frm_Main_ControlBig::imgZoomIn_Click()
 {
-    core::SessionState& s = core::session();
-    if (s.MouseButton != 1 || !s.Connected)
-        return;
-    s.ZoomPos = static_cast<std::int16_t>(s.ZoomPos - 1);
-    if (s.ZoomPos < 0) {
-        s.ZoomPos = 0;
-        zoomReport(0);
-    }
-    VScrollZoom->setValue(s.ZoomPos);
-    setZoomOnCamera(s.ZoomPos);
-    Timer1.setEnabled(true);
+    stepZoom(*this, -1);
 }
 
 void frm_Main_ControlBig::imgZoomOut_Click()
 {
-    core::SessionState& s = core::session();
-    if (s.MouseButton != 1 || !s.Connected)
-        return;
-    s.ZoomPos = static_cast<std::int16_t>(s.ZoomPos + 1);
-    if (s.ZoomPos > 100) {
-        s.ZoomPos = 100;
-        zoomReport(100);
-    }
-    VScrollZoom->setValue(s.ZoomPos);
-    setZoomOnCamera(s.ZoomPos);
-    Timer1.setEnabled(true);
+    stepZoom(*this, +1);
 }
 
 void frm_Main_ControlBig::tmrZoom_Timer()

@@ -225,7 +225,7 @@ void FrameDownloader::sleepUnlessStopped(int ms) const
 
 // --- The download thread ----------------------------------------------------
 
-void FrameDownloader::run()
+void FrameDownloader::beginFrames()
 {
     const CameraIdentity identity = channel_.identity();
     typeCode_ = identity.typeCode;
@@ -234,6 +234,11 @@ void FrameDownloader::run()
     scaleFactor_ = channel_.jpegScale().factor;
     frameInfo_.tables = &channel_.settings().quantTables;
     motionState_ = MotionFields{};
+}
+
+void FrameDownloader::run()
+{
+    beginFrames();
     packet_.reserve(CommandChannel::kReplyBufferSize);
 
     LockHolder lock(channel_);

@@ -176,6 +176,9 @@ private:
     class LockHolder;
 
     void run();
+    // Takes the camera's identity, picture scale and tables for a new run of
+    // frames, and starts its motion items afresh.
+    void beginFrames();
     Cycle frameCycle(std::uint16_t frameId, LockHolder& lock);
     Cycle requestFrame(std::uint16_t frameId, std::uint16_t command, std::vector<std::uint8_t>& reply);
     Cycle receiveHeader();

@@ -18,13 +18,7 @@ constexpr std::uint16_t kPushedPage = 252;
 
 void FrameDownloader::beginPushedStream()
 {
-    const CameraIdentity identity = channel_.identity();
-    typeCode_ = identity.typeCode;
-    cameraType_ = identity.cameraType;
-    scaleCode_ = channel_.jpegScale().code;
-    scaleFactor_ = channel_.jpegScale().factor;
-    frameInfo_.tables = &channel_.settings().quantTables;
-    motionState_ = MotionFields{};
+    beginFrames();
     pushedHeader_ = false;
     resetReportedStatus();
 }

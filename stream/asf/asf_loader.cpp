@@ -168,22 +168,34 @@ int CAsfLoader::StopRTP()
     return result;
 }
 
+// What one pass of the session over the arrived packets gave: the packets it
+// parsed and the audio and video samples now waiting.
+struct CAsfLoader::PumpPass {
+    std::uint32_t parsed = 0;
+    std::uint32_t audio = 0;
+    std::uint32_t video = 0;
+};
+
+CAsfLoader::PumpPass CAsfLoader::pumpAndCount()
+{
+    PumpPass pass;
+    {
+        std::lock_guard guard(sessionLock_);
+        if (session_)
+            pass.parsed = session_->Pump(pass.audio, pass.video);
+    }
+    packetsParsed_ += pass.parsed;
+    audioReady_ = pass.audio;
+    videoReady_ = pass.video;
+    return pass;
+}
+
 int CAsfLoader::PrepareBuffer(graph::SourcePin pin, const std::function<bool()>& stillRunning)
 {
     const int kind = static_cast<int>(pin);
     const auto begin = options_.now();
     for (;;) {
-        std::uint32_t parsed = 0;
-        std::uint32_t audio = 0;
-        std::uint32_t video = 0;
-        {
-            std::lock_guard guard(sessionLock_);
-            if (session_)
-                parsed = session_->Pump(audio, video);
-        }
-        packetsParsed_ += parsed;
-        audioReady_ = audio;
-        videoReady_ = video;
+        const auto [parsed, audio, video] = pumpAndCount();
         const bool own = pin == graph::SourcePin::Audio ? audio > 0 : video > 0;
         if (own || (parsed > 0 && (audio > 0 || video > 0)))
             return 0;
@@ -206,18 +218,8 @@ int CAsfLoader::PrepareBuffer(graph::SourcePin pin, const std::function<bool()>&
 
 graph::ReadyCounts CAsfLoader::Pump()
 {
-    std::uint32_t parsed = 0;
-    std::uint32_t audio = 0;
-    std::uint32_t video = 0;
-    {
-        std::lock_guard guard(sessionLock_);
-        if (session_)
-            parsed = session_->Pump(audio, video);
-    }
-    packetsParsed_ += parsed;
-    audioReady_ = audio;
-    videoReady_ = video;
-    return {video, audio};
+    const PumpPass pass = pumpAndCount();
+    return {pass.video, pass.audio};
 }
 
 graph::ReadyCounts CAsfLoader::ready() const

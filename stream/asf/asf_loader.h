@@ -82,6 +82,9 @@ public:
 private:
     void log(int level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
     graph::SourceSample take(bool video, std::span<std::uint8_t> destination);
+    // Lets the session parse what has arrived and records the counts.
+    struct PumpPass;
+    PumpPass pumpAndCount();
 
     const graph::LogSink sink_;
     LoaderOptions options_;

@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the settings dialogs share: digits-only edits and the check
+// Small helpers the settings dialogs share: digits-only edits and the check
 // of a port field.
 
 #include <QString>

@@ -12,29 +12,11 @@ AudioOutputStream::~AudioOutputStream()
     inactive();
 }
 
-void AudioOutputStream::setSupplier(Supplier supplier)
-{
-    std::lock_guard lock(mutex_);
-    supplier_ = std::move(supplier);
-}
-
-void AudioOutputStream::setPhaseObserver(PhaseObserver observer)
-{
-    std::lock_guard lock(mutex_);
-    phaseObserver_ = std::move(observer);
-}
-
 void AudioOutputStream::onPhaseTimes(const MediaSample& sample, const PhaseTimes& times)
 {
     if (sample.length() == 0)
         return;
-    PhaseObserver observer;
-    {
-        std::lock_guard lock(mutex_);
-        observer = phaseObserver_;
-    }
-    if (observer)
-        observer(times.getBuffer, times.fill, times.deliver);
+    hooks_.notePhaseTimes(times.getBuffer, times.fill, times.deliver);
 }
 
 void AudioOutputStream::setOfferedType(std::optional<MediaType> type)
@@ -71,11 +53,7 @@ Result AudioOutputStream::decideBufferSize(AllocatorProperties& wanted)
 
 Result AudioOutputStream::fillBuffer(MediaSample& sample)
 {
-    Supplier supplier;
-    {
-        std::lock_guard lock(mutex_);
-        supplier = supplier_;
-    }
+    const Supplier supplier = hooks_.supplier();
     if (!supplier) {
         sample.setLength(0);
         sample.startTime = sample.endTime = 0;

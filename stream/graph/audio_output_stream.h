@@ -7,6 +7,7 @@
 // stream with an empty sample timed 0.
 
 #include "stream/graph/graph_log.h"
+#include "stream/graph/output_stream_hooks.h"
 #include "stream/graph/source_stream.h"
 
 #include <condition_variable>
@@ -22,20 +23,17 @@ public:
 
     // Fills `sample` with the next audio data and times it: kOk, or kFalse
     // when the stream has ended.
-    // `wait` waits until the time given and answers false when a command
-    // ended the wait.
-    using Wait = std::function<bool(Clock::time_point until)>;
-    using Supplier = std::function<Result(MediaSample& sample, const Wait& wait)>;
+    using Wait = OutputStreamHooks::Wait;
+    using Supplier = OutputStreamHooks::Supplier;
 
     AudioOutputStream(Filter& filter, GraphLog log);
     ~AudioOutputStream() override;
 
-    void setSupplier(Supplier supplier);
+    void setSupplier(Supplier supplier) { hooks_.setSupplier(std::move(supplier)); }
     // Told the three phase times (get buffer, fill, deliver) of every sample
     // handed on.
-    using PhaseObserver =
-        std::function<void(std::chrono::microseconds, std::chrono::microseconds, std::chrono::microseconds)>;
-    void setPhaseObserver(PhaseObserver observer);
+    using PhaseObserver = OutputStreamHooks::PhaseObserver;
+    void setPhaseObserver(PhaseObserver observer) { hooks_.setPhaseObserver(std::move(observer)); }
     // A type to offer instead of the default (the stream server's format).
     void setOfferedType(std::optional<MediaType> type);
     int deliverErrors() const;
@@ -52,9 +50,8 @@ protected:
 
 private:
     const GraphLog log_;
+    OutputStreamHooks hooks_;
     mutable std::mutex mutex_;
-    Supplier supplier_;
-    PhaseObserver phaseObserver_;
     std::optional<MediaType> offered_;
     int deliverErrors_ = 0;
     std::mutex waitLock_;

@@ -219,21 +219,27 @@ Result DecodingGraph::reconnectVideo()
     video.setGraphMode(graphMode_);
     video.clearQueue();
     const MediaType type = video.mediaType(0).value_or(cameraMediaType(graphMode_));
-    Result r = kFail;
-    if (InputPin* decoderInput = video.receiver()) {
-        graph_->disconnect(video);
-        r = graph_->connectDirect(video, *decoderInput, &type);
-    }
+    const Result r = reconnectOrRender(video, type);
     if (failed(r)) {
-        graph_->disconnect(video);
-        r = graph_->render(video);
-        if (failed(r)) {
-            log_.write(kLogResult, "] CAsfBase::Play() Quillon pin Render error 0x%08X", hex(r));
-            release(false);
-            return fail(r);
-        }
+        log_.write(kLogResult, "] CAsfBase::Play() Quillon pin Render error 0x%08X", hex(r));
+        release(false);
+        return fail(r);
     }
     return kOk;
+}
+
+Result DecodingGraph::reconnectOrRender(OutputPin& output, const MediaType& type)
+{
+    Result r = kFail;
+    if (InputPin* input = output.receiver()) {
+        graph_->disconnect(output);
+        r = graph_->connectDirect(output, *input, &type);
+    }
+    if (failed(r)) {
+        graph_->disconnect(output);
+        r = graph_->render(output);
+    }
+    return r;
 }
 
 int DecodingGraph::pushVideoSample(std::span<const std::uint8_t> plane, int* queueCount)

@@ -196,6 +196,9 @@ private:
 
     Result fail(Result r);
     Result reconnectVideo();
+    // Connects `output` with `type` to the input it had; renders it anew
+    // when that fails or it had none.
+    Result reconnectOrRender(OutputPin& output, const MediaType& type);
     void postEvent(const MediaEvent& event);
     void emitEvents();
     std::shared_ptr<Mpeg4Decoder> madeDecoder() const;

@@ -126,15 +126,7 @@ Result DecodingGraph::reconnectAudio()
     AudioOutputStream& audio = source_->audio();
     audio.setOfferedType(serverAudio_);
     const MediaType type = audio.mediaType(0).value_or(defaultAudioType());
-    Result r = kFail;
-    if (InputPin* input = audio.receiver()) {
-        graph_->disconnect(audio);
-        r = graph_->connectDirect(audio, *input, &type);
-    }
-    if (failed(r)) {
-        graph_->disconnect(audio);
-        r = graph_->render(audio);
-    }
+    const Result r = reconnectOrRender(audio, type);
     audioMissing_ = failed(r);
     return r;
 }

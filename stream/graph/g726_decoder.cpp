@@ -14,57 +14,8 @@ constexpr std::uint16_t kG726Tag = 0x45;
 
 }  // namespace
 
-class G726Decoder::Input : public InputPin {
-public:
-    explicit Input(G726Decoder& owner) : InputPin(owner, "In"), owner_(owner) {}
-    bool checkMediaType(const MediaType& type) const override { return accepts(type); }
-    Result receive(const SampleRef& sample) override { return owner_.decode(sample); }
-    Result endOfStream() override
-    {
-        OutputPin& out = static_cast<OutputPin&>(*owner_.pin(1));
-        return out.isConnected() ? out.deliverEndOfStream() : kOk;
-    }
-    Result beginFlush() override
-    {
-        OutputPin& out = static_cast<OutputPin&>(*owner_.pin(1));
-        return out.isConnected() ? out.deliverBeginFlush() : kOk;
-    }
-    Result endFlush() override
-    {
-        OutputPin& out = static_cast<OutputPin&>(*owner_.pin(1));
-        return out.isConnected() ? out.deliverEndFlush() : kOk;
-    }
-
-protected:
-    Result completeConnect(Pin&) override { return owner_.open(connectionType()); }
-    void breakConnect() override { owner_.close(); }
-
-private:
-    G726Decoder& owner_;
-};
-
-class G726Decoder::Output : public OutputPin {
-public:
-    explicit Output(G726Decoder& owner) : OutputPin(owner, "Out"), owner_(owner) {}
-    std::optional<MediaType> mediaType(int position) const override
-    {
-        if (position != 0 || !owner_.input_->isConnected())
-            return std::nullopt;
-        const auto wave = readWaveFormat(owner_.input_->connectionType().format);
-        return pcmAudioType(wave->samplesPerSecond, 1);
-    }
-    bool checkMediaType(const MediaType& type) const override
-    {
-        return owner_.input_->isConnected() && type.major == MajorType::Audio && type.subtype == Subtype::Pcm16;
-    }
-
-private:
-    G726Decoder& owner_;
-};
-
 G726Decoder::G726Decoder(GraphLog log)
-    : Filter(kFilterName), log_(std::move(log)), input_(std::make_unique<Input>(*this)),
-      output_(std::make_unique<Output>(*this))
+    : TransformFilter(kFilterName, "In", "Out"), log_(std::move(log))
 {
 }
 
@@ -74,9 +25,17 @@ G726Decoder::~G726Decoder()
     close();
 }
 
-Pin* G726Decoder::pin(int index)
+std::optional<MediaType> G726Decoder::outputType(int position, const MediaType& input) const
 {
-    return index == 0 ? static_cast<Pin*>(input_.get()) : index == 1 ? output_.get() : nullptr;
+    if (position != 0)
+        return std::nullopt;
+    const auto wave = readWaveFormat(input.format);
+    return pcmAudioType(wave->samplesPerSecond, 1);
+}
+
+bool G726Decoder::checkOutputType(const MediaType& type) const
+{
+    return type.major == MajorType::Audio && type.subtype == Subtype::Pcm16;
 }
 
 Result G726Decoder::stop()
@@ -107,21 +66,15 @@ Result G726Decoder::open(const MediaType& type)
         return kTypeNotAccepted;
     close();
     std::lock_guard lock(codecLock_);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_G726);
-    if (!codec)
-        return kCannotRender;
-    context_ = avcodec_alloc_context3(codec);
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
-    if (!context_ || !packet_ || !frame_)
-        return kOutOfMemory;
-    context_->sample_rate = wave->samplesPerSecond;
-    av_channel_layout_default(&context_->ch_layout, 1);
-    context_->bits_per_coded_sample = wave->bitsPerSample;
-    context_->block_align = wave->blockAlign;
-    context_->bit_rate = static_cast<std::int64_t>(wave->bytesPerSecond) * 8;
-    if (avcodec_open2(context_, codec, nullptr) < 0)
-        return kTypeNotAccepted;
+    if (const Result r = codec_.allocate(AV_CODEC_ID_ADPCM_G726); failed(r))
+        return r;
+    codec_.context->sample_rate = wave->samplesPerSecond;
+    av_channel_layout_default(&codec_.context->ch_layout, 1);
+    codec_.context->bits_per_coded_sample = wave->bitsPerSample;
+    codec_.context->block_align = wave->blockAlign;
+    codec_.context->bit_rate = static_cast<std::int64_t>(wave->bytesPerSecond) * 8;
+    if (const Result r = codec_.open(); failed(r))
+        return r;
     rate_ = wave->samplesPerSecond;
     return kOk;
 }
@@ -129,9 +82,7 @@ Result G726Decoder::open(const MediaType& type)
 void G726Decoder::close()
 {
     std::lock_guard lock(codecLock_);
-    avcodec_free_context(&context_);
-    av_packet_free(&packet_);
-    av_frame_free(&frame_);
+    codec_.release();
 }
 
 Result G726Decoder::decode(const SampleRef& sample)
@@ -141,24 +92,24 @@ Result G726Decoder::decode(const SampleRef& sample)
     std::vector<SampleRef> out;
     {
         std::lock_guard lock(codecLock_);
-        if (!context_)
+        if (!codec_.context)
             return kNotConnected;
         ++stats_.samples;
-        if (av_new_packet(packet_, static_cast<int>(sample->length())) < 0)
+        if (av_new_packet(codec_.packet, static_cast<int>(sample->length())) < 0)
             return kOutOfMemory;
-        std::memcpy(packet_->data, sample->data(), sample->length());
-        const int sent = avcodec_send_packet(context_, packet_);
-        av_packet_unref(packet_);
+        std::memcpy(codec_.packet->data, sample->data(), sample->length());
+        const int sent = avcodec_send_packet(codec_.context, codec_.packet);
+        av_packet_unref(codec_.packet);
         if (sent < 0) {
             ++stats_.errors;
             return kOk;
         }
-        while (avcodec_receive_frame(context_, frame_) == 0) {
-            const int n = frame_->nb_samples;
+        while (avcodec_receive_frame(codec_.context, codec_.frame) == 0) {
+            const int n = codec_.frame->nb_samples;
             auto pcm = std::make_shared<MediaSample>(static_cast<std::size_t>(n) * 2);
             // The decoder gives 16-bit samples, planar or packed: one
             // channel either way.
-            pcm->assign({frame_->data[0], static_cast<std::size_t>(n) * 2});
+            pcm->assign({codec_.frame->data[0], static_cast<std::size_t>(n) * 2});
             pcm->startTime = sample->startTime;
             pcm->endTime = sample->endTime;
             pcm->syncPoint = sample->syncPoint;
@@ -166,11 +117,11 @@ Result G726Decoder::decode(const SampleRef& sample)
             pcm->arrival = sample->arrival;
             stats_.pcmFrames += static_cast<std::uint64_t>(n);
             out.push_back(std::move(pcm));
-            av_frame_unref(frame_);
+            av_frame_unref(codec_.frame);
         }
     }
     for (const auto& pcm : out) {
-        const Result r = output_->deliver(pcm);
+        const Result r = outputPin().deliver(pcm);
         if (failed(r))
             return r;
     }

@@ -5,20 +5,16 @@
 // sample they came from. A sample the decoder refuses is counted and
 // skipped; the next is decoded as usual.
 
-#include "stream/graph/filter.h"
+#include "stream/graph/av_decoder.h"
 #include "stream/graph/graph_log.h"
+#include "stream/graph/transform_filter.h"
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
-
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
 
 namespace stream::graph {
 
-class G726Decoder : public Filter {
+class G726Decoder : public TransformFilter {
 public:
     static constexpr const char* kFilterName = "G.726 Decoder";
 
@@ -31,28 +27,26 @@ public:
     explicit G726Decoder(GraphLog log);
     ~G726Decoder() override;
 
-    int pinCount() const override { return 2; }
-    Pin* pin(int index) override;
     Result stop() override;
 
     Stats stats() const;
     static bool accepts(const MediaType& type);
 
 private:
-    class Input;
-    class Output;
+    bool checkInputType(const MediaType& type) const override { return accepts(type); }
+    Result receive(const SampleRef& sample) override { return decode(sample); }
+    Result connectInput(const MediaType& type) override { return open(type); }
+    void disconnectInput() override { close(); }
+    std::optional<MediaType> outputType(int position, const MediaType& input) const override;
+    bool checkOutputType(const MediaType& type) const override;
 
     Result open(const MediaType& type);
     void close();
     Result decode(const SampleRef& sample);
 
     const GraphLog log_;
-    std::unique_ptr<Input> input_;
-    std::unique_ptr<Output> output_;
     mutable std::mutex codecLock_;
-    AVCodecContext* context_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr;
+    AvDecoder codec_;
     int rate_ = 0;
     Stats stats_;
 };

@@ -103,53 +103,44 @@ std::optional<VideoInfo> readVideoInfo(std::span<const std::uint8_t> block)
     return info;
 }
 
-MediaType mpeg4VideoType(int width, int height, std::span<const std::uint8_t> configuration)
+namespace {
+
+// A video type whose format is the video-info block of a `width` x `height`
+// picture; compressed samples vary in size, pictures do not.
+MediaType videoType(Subtype subtype, int width, int height, std::uint16_t bitCount, std::uint32_t compression,
+                    bool compressed, std::span<const std::uint8_t> configuration = {})
 {
     VideoInfo info;
     info.width = width;
     info.height = height;
-    info.bitCount = 24;
-    info.compression = kMpeg4FourCc;
+    info.bitCount = bitCount;
+    info.compression = compression;
     info.configuration.assign(configuration.begin(), configuration.end());
     MediaType type;
     type.major = MajorType::Video;
-    type.subtype = Subtype::Mpeg4Video;
+    type.subtype = subtype;
     type.formatType = FormatType::VideoInfo;
-    type.temporalCompression = true;
-    type.fixedSizeSamples = false;
+    type.temporalCompression = compressed;
+    type.fixedSizeSamples = !compressed;
     type.format = videoInfoBlock(info);
     return type;
+}
+
+}  // namespace
+
+MediaType mpeg4VideoType(int width, int height, std::span<const std::uint8_t> configuration)
+{
+    return videoType(Subtype::Mpeg4Video, width, height, 24, kMpeg4FourCc, true, configuration);
 }
 
 MediaType pictureType(int width, int height)
 {
-    VideoInfo info;
-    info.width = width;
-    info.height = height;
-    info.bitCount = 32;
-    MediaType type;
-    type.major = MajorType::Video;
-    type.subtype = Subtype::Rgb32;
-    type.formatType = FormatType::VideoInfo;
-    type.fixedSizeSamples = true;
-    type.format = videoInfoBlock(info);
-    return type;
+    return videoType(Subtype::Rgb32, width, height, 32, 0, false);
 }
 
 MediaType yuvPictureType(int width, int height)
 {
-    VideoInfo info;
-    info.width = width;
-    info.height = height;
-    info.bitCount = 12;
-    info.compression = kI420FourCc;
-    MediaType type;
-    type.major = MajorType::Video;
-    type.subtype = Subtype::Yuv420;
-    type.formatType = FormatType::VideoInfo;
-    type.fixedSizeSamples = true;
-    type.format = videoInfoBlock(info);
-    return type;
+    return videoType(Subtype::Yuv420, width, height, 12, kI420FourCc, false);
 }
 
 bool isPictureType(const MediaType& type)
@@ -157,22 +148,39 @@ bool isPictureType(const MediaType& type)
     return type.major == MajorType::Video && (type.subtype == Subtype::Rgb32 || type.subtype == Subtype::Yuv420);
 }
 
-MediaType defaultAudioType()
+namespace {
+
+// An audio type whose format is the 18-byte wave format of `w` (no extra
+// bytes).
+MediaType audioType(Subtype subtype, const WaveFormat& w)
 {
     std::vector<std::uint8_t> wave(18, 0);
-    put16(wave, 0, 0x45);   // format tag: G.726 ADPCM
-    put16(wave, 2, 1);      // channels
-    put32(wave, 4, 8000);   // samples a second
-    put32(wave, 8, 4000);   // bytes a second
-    put16(wave, 12, 1);     // block alignment
-    put16(wave, 14, 4);     // bits a sample
-    put16(wave, 16, 0);     // extra bytes
+    put16(wave, 0, w.tag);
+    put16(wave, 2, static_cast<std::uint32_t>(w.channels));
+    put32(wave, 4, static_cast<std::uint32_t>(w.samplesPerSecond));
+    put32(wave, 8, static_cast<std::uint32_t>(w.bytesPerSecond));
+    put16(wave, 12, static_cast<std::uint32_t>(w.blockAlign));
+    put16(wave, 14, static_cast<std::uint32_t>(w.bitsPerSample));
     MediaType type;
     type.major = MajorType::Audio;
-    type.subtype = Subtype::AdpcmG726;
+    type.subtype = subtype;
     type.formatType = FormatType::WaveFormat;
     type.format = std::move(wave);
     return type;
+}
+
+}  // namespace
+
+MediaType defaultAudioType()
+{
+    // G.726 ADPCM, one channel, 8000 samples of 4 bits a second.
+    return audioType(Subtype::AdpcmG726, {.tag = 0x45,
+                                          .channels = 1,
+                                          .samplesPerSecond = 8000,
+                                          .bytesPerSecond = 4000,
+                                          .blockAlign = 1,
+                                          .bitsPerSample = 4,
+                                          .extra = {}});
 }
 
 std::optional<WaveFormat> readWaveFormat(std::span<const std::uint8_t> block)
@@ -206,19 +214,13 @@ MediaType audioTypeFromWaveFormat(std::span<const std::uint8_t> block)
 
 MediaType pcmAudioType(int rate, int channels)
 {
-    std::vector<std::uint8_t> wave(18, 0);
-    put16(wave, 0, 1);  // PCM
-    put16(wave, 2, static_cast<std::uint32_t>(channels));
-    put32(wave, 4, static_cast<std::uint32_t>(rate));
-    put32(wave, 8, static_cast<std::uint32_t>(rate * channels * 2));
-    put16(wave, 12, static_cast<std::uint32_t>(channels * 2));
-    put16(wave, 14, 16);
-    MediaType type;
-    type.major = MajorType::Audio;
-    type.subtype = Subtype::Pcm16;
-    type.formatType = FormatType::WaveFormat;
-    type.format = std::move(wave);
-    return type;
+    return audioType(Subtype::Pcm16, {.tag = 1,  // PCM
+                                      .channels = channels,
+                                      .samplesPerSecond = rate,
+                                      .bytesPerSecond = rate * channels * 2,
+                                      .blockAlign = channels * 2,
+                                      .bitsPerSample = 16,
+                                      .extra = {}});
 }
 
 }  // namespace stream::graph

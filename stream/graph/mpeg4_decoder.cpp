@@ -10,61 +10,16 @@ extern "C" {
 
 namespace stream::graph {
 
-class Mpeg4Decoder::Input : public InputPin {
-public:
-    explicit Input(Mpeg4Decoder& owner) : InputPin(owner, "In"), owner_(owner) {}
-
-    bool checkMediaType(const MediaType& type) const override { return accepts(type); }
-    Result receive(const SampleRef& sample) override { return owner_.decode(sample); }
-    Result endOfStream() override { return owner_.endOfStream(); }
-    Result beginFlush() override
-    {
-        owner_.flush();
-        OutputPin& out = owner_.outputPin();
-        return out.isConnected() ? out.deliverBeginFlush() : kOk;
-    }
-    Result endFlush() override
-    {
-        OutputPin& out = owner_.outputPin();
-        return out.isConnected() ? out.deliverEndFlush() : kOk;
-    }
-
-protected:
-    Result completeConnect(Pin&) override { return owner_.open(connectionType()); }
-    void breakConnect() override { owner_.close(); }
-
-private:
-    Mpeg4Decoder& owner_;
-};
-
-class Mpeg4Decoder::Output : public OutputPin {
-public:
-    explicit Output(Mpeg4Decoder& owner) : OutputPin(owner, "Out"), owner_(owner) {}
-
-    std::optional<MediaType> mediaType(int position) const override
-    {
-        if (position < 0 || position > 1 || !owner_.input_->isConnected())
-            return std::nullopt;
-        const auto info = readVideoInfo(owner_.input_->connectionType().format);
-        return position == 0 ? yuvPictureType(info->width, info->height) : pictureType(info->width, info->height);
-    }
-    bool checkMediaType(const MediaType& type) const override
-    {
-        return owner_.input_->isConnected() && isPictureType(type);
-    }
-
-private:
-    Mpeg4Decoder& owner_;
-};
-
-OutputPin& Mpeg4Decoder::outputPin()
+std::optional<MediaType> Mpeg4Decoder::outputType(int position, const MediaType& input) const
 {
-    return *output_;
+    if (position < 0 || position > 1)
+        return std::nullopt;
+    const auto info = readVideoInfo(input.format);
+    return position == 0 ? yuvPictureType(info->width, info->height) : pictureType(info->width, info->height);
 }
 
 Mpeg4Decoder::Mpeg4Decoder(GraphLog log)
-    : Filter(kFilterName), log_(std::move(log)), input_(std::make_unique<Input>(*this)),
-      output_(std::make_unique<Output>(*this))
+    : TransformFilter(kFilterName, "In", "Out"), log_(std::move(log))
 {
 }
 
@@ -72,18 +27,6 @@ Mpeg4Decoder::~Mpeg4Decoder()
 {
     stop();
     close();
-}
-
-Pin* Mpeg4Decoder::pin(int index)
-{
-    switch (index) {
-    case 0:
-        return input_.get();
-    case 1:
-        return output_.get();
-    default:
-        return nullptr;
-    }
 }
 
 bool Mpeg4Decoder::accepts(const MediaType& type)
@@ -105,31 +48,25 @@ Result Mpeg4Decoder::open(const MediaType& type)
         return kTypeNotAccepted;
     close();
     std::lock_guard lock(codecLock_);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-    if (!codec)
-        return kCannotRender;
-    context_ = avcodec_alloc_context3(codec);
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
-    if (!context_ || !packet_ || !frame_)
-        return kOutOfMemory;
-    context_->width = info->width;
-    context_->height = info->height;
-    context_->codec_tag = info->compression;
-    context_->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    if (const Result r = codec_.allocate(AV_CODEC_ID_MPEG4); failed(r))
+        return r;
+    codec_.context->width = info->width;
+    codec_.context->height = info->height;
+    codec_.context->codec_tag = info->compression;
+    codec_.context->flags |= AV_CODEC_FLAG_LOW_DELAY;
     // One thread: frame threads would hold pictures back, and the streaming
     // thread is the one that decodes.
-    context_->thread_count = 1;
+    codec_.context->thread_count = 1;
     if (!info->configuration.empty()) {
         const std::size_t n = info->configuration.size();
-        context_->extradata = static_cast<std::uint8_t*>(av_mallocz(n + AV_INPUT_BUFFER_PADDING_SIZE));
-        if (!context_->extradata)
+        codec_.context->extradata = static_cast<std::uint8_t*>(av_mallocz(n + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!codec_.context->extradata)
             return kOutOfMemory;
-        std::memcpy(context_->extradata, info->configuration.data(), n);
-        context_->extradata_size = static_cast<int>(n);
+        std::memcpy(codec_.context->extradata, info->configuration.data(), n);
+        codec_.context->extradata_size = static_cast<int>(n);
     }
-    if (avcodec_open2(context_, codec, nullptr) < 0)
-        return kTypeNotAccepted;
+    if (const Result r = codec_.open(); failed(r))
+        return r;
     width_ = info->width;
     height_ = info->height;
     ended_ = false;
@@ -139,9 +76,7 @@ Result Mpeg4Decoder::open(const MediaType& type)
 void Mpeg4Decoder::close()
 {
     std::lock_guard lock(codecLock_);
-    avcodec_free_context(&context_);
-    av_packet_free(&packet_);
-    av_frame_free(&frame_);
+    codec_.release();
 }
 
 Result Mpeg4Decoder::stop()
@@ -154,8 +89,8 @@ Result Mpeg4Decoder::stop()
 void Mpeg4Decoder::flush()
 {
     std::lock_guard lock(codecLock_);
-    if (context_)
-        avcodec_flush_buffers(context_);
+    if (codec_.context)
+        avcodec_flush_buffers(codec_.context);
     ended_ = false;
 }
 
@@ -166,11 +101,11 @@ Result Mpeg4Decoder::decode(const SampleRef& sample)
     if (state() == FilterState::Stopped)
         return kWrongState;
     std::lock_guard lock(codecLock_);
-    if (!context_)
+    if (!codec_.context)
         return kNotConnected;
     ++stats_.planes;
     if (ended_) {
-        avcodec_flush_buffers(context_);
+        avcodec_flush_buffers(codec_.context);
         ended_ = false;
     }
     // The packet refers to the sample's own buffer (which is padded as the
@@ -185,12 +120,12 @@ Result Mpeg4Decoder::decode(const SampleRef& sample)
         ++stats_.errors;
         return kOutOfMemory;
     }
-    packet_->buf = buffer;
-    packet_->data = sample->data();
-    packet_->size = static_cast<int>(sample->length());
-    packet_->pts = sample->startTime;
-    const int sent = avcodec_send_packet(context_, packet_);
-    av_packet_unref(packet_);
+    codec_.packet->buf = buffer;
+    codec_.packet->data = sample->data();
+    codec_.packet->size = static_cast<int>(sample->length());
+    codec_.packet->pts = sample->startTime;
+    const int sent = avcodec_send_packet(codec_.context, codec_.packet);
+    av_packet_unref(codec_.packet);
     const Result drained = drain(*sample);
     if (sent < 0) {
         ++stats_.errors;
@@ -203,7 +138,7 @@ Result Mpeg4Decoder::drain(const MediaSample& from)
 {
     Result result = kOk;
     for (;;) {
-        const int got = avcodec_receive_frame(context_, frame_);
+        const int got = avcodec_receive_frame(codec_.context, codec_.frame);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
             break;
         if (got < 0) {
@@ -212,7 +147,7 @@ Result Mpeg4Decoder::drain(const MediaSample& from)
             break;
         }
         const Result r = handOn(from);
-        av_frame_unref(frame_);
+        av_frame_unref(codec_.frame);
         if (failed(r))
             result = r;
     }
@@ -248,20 +183,20 @@ YuvPictureRef sharedPicture(AVFrame& frame)
 
 Result Mpeg4Decoder::handOn(const MediaSample& from)
 {
-    const int w = frame_->width;
-    const int h = frame_->height;
+    const int w = codec_.frame->width;
+    const int h = codec_.frame->height;
     if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
         ++stats_.errors;
         return kFail;
     }
-    const bool keyFrame = frame_->key_frame != 0;
-    YuvPictureRef decoded = sharedPicture(*frame_);
+    const bool keyFrame = codec_.frame->key_frame != 0;
+    YuvPictureRef decoded = sharedPicture(*codec_.frame);
     if (!decoded) {
         ++stats_.errors;
         return kFail;
     }
     auto picture = std::make_shared<MediaSample>();
-    if (output_->isConnected() && output_->connectionType().subtype == Subtype::Rgb32) {
+    if (outputPin().isConnected() && outputPin().connectionType().subtype == Subtype::Rgb32) {
         QImage* target = pictures_.acquire(w, h);
         if (!target) {
             ++stats_.errors;
@@ -273,29 +208,26 @@ Result Mpeg4Decoder::handOn(const MediaSample& from)
         picture->yuv = std::move(decoded);
     }
     ++stats_.pictures;
-    if (!output_->isConnected())
+    if (!outputPin().isConnected())
         return kOk;
     picture->startTime = from.startTime;
     picture->endTime = from.endTime;
     picture->syncPoint = keyFrame;
     picture->arrival = from.arrival;
-    return output_->deliver(picture);
+    return outputPin().deliver(picture);
 }
 
-Result Mpeg4Decoder::endOfStream()
+void Mpeg4Decoder::endingStream()
 {
-    {
-        std::lock_guard lock(codecLock_);
-        if (context_ && !ended_) {
-            // Hands on whatever the decoder still holds.
-            if (avcodec_send_packet(context_, nullptr) >= 0) {
-                MediaSample none;
-                drain(none);
-            }
-            ended_ = true;
+    std::lock_guard lock(codecLock_);
+    if (codec_.context && !ended_) {
+        // Hands on whatever the decoder still holds.
+        if (avcodec_send_packet(codec_.context, nullptr) >= 0) {
+            MediaSample none;
+            drain(none);
         }
+        ended_ = true;
     }
-    return output_->isConnected() ? output_->deliverEndOfStream() : kOk;
 }
 
 }  // namespace stream::graph

@@ -17,20 +17,17 @@
 // A plane the decoder refuses is counted and reported as a failed delivery;
 // the next plane is decoded as usual.
 
-#include "stream/graph/filter.h"
+#include "stream/graph/av_decoder.h"
 #include "stream/graph/graph_log.h"
 #include "stream/graph/picture_pool.h"
+#include "stream/graph/transform_filter.h"
 
 #include <cstdint>
 #include <mutex>
 
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-
 namespace stream::graph {
 
-class Mpeg4Decoder : public Filter {
+class Mpeg4Decoder : public TransformFilter {
 public:
     static constexpr const char* kFilterName = "MPEG-4 Decoder";
 
@@ -43,8 +40,6 @@ public:
     explicit Mpeg4Decoder(GraphLog log);
     ~Mpeg4Decoder() override;
 
-    int pinCount() const override { return 2; }
-    Pin* pin(int index) override;
     Result stop() override;
 
     Stats stats() const;
@@ -53,28 +48,28 @@ public:
     static bool accepts(const MediaType& type);
 
 private:
-    class Input;
-    class Output;
+    bool checkInputType(const MediaType& type) const override { return accepts(type); }
+    Result receive(const SampleRef& sample) override { return decode(sample); }
+    Result connectInput(const MediaType& type) override { return open(type); }
+    void disconnectInput() override { close(); }
+    void endingStream() override;
+    void beginningFlush() override { flush(); }
+    std::optional<MediaType> outputType(int position, const MediaType& input) const override;
+    bool checkOutputType(const MediaType& type) const override { return isPictureType(type); }
 
-    OutputPin& outputPin();
     Result open(const MediaType& type);
     void close();
     Result decode(const SampleRef& sample);
     Result drain(const MediaSample& from);
     Result handOn(const MediaSample& from);
-    Result endOfStream();
     void flush();
 
     const GraphLog log_;
-    std::unique_ptr<Input> input_;
-    std::unique_ptr<Output> output_;
 
     // Guards the codec state: decoding runs on the streaming thread,
     // connecting and stopping on the graph's thread.
     mutable std::mutex codecLock_;
-    AVCodecContext* context_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr;
+    AvDecoder codec_;
     bool ended_ = false;  // end of stream drained the decoder; flush before reuse
     PicturePool pictures_;  // 32-bit pictures, for an output connected so
     int width_ = 0;

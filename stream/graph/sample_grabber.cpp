@@ -4,71 +4,14 @@
 
 namespace stream::graph {
 
-class SampleGrabber::Input : public InputPin {
-public:
-    explicit Input(SampleGrabber& owner) : InputPin(owner, "Input"), owner_(owner) {}
-
-    bool checkMediaType(const MediaType& type) const override { return isPictureType(type); }
-    Result receive(const SampleRef& sample) override { return owner_.receive(sample); }
-    Result endOfStream() override
-    {
-        auto* out = static_cast<OutputPin*>(owner_.pin(1));
-        return out->isConnected() ? out->deliverEndOfStream() : kOk;
-    }
-    Result beginFlush() override
-    {
-        auto* out = static_cast<OutputPin*>(owner_.pin(1));
-        return out->isConnected() ? out->deliverBeginFlush() : kOk;
-    }
-    Result endFlush() override
-    {
-        auto* out = static_cast<OutputPin*>(owner_.pin(1));
-        return out->isConnected() ? out->deliverEndFlush() : kOk;
-    }
-
-private:
-    SampleGrabber& owner_;
-};
-
-class SampleGrabber::Output : public OutputPin {
-public:
-    explicit Output(SampleGrabber& owner) : OutputPin(owner, "Output"), owner_(owner) {}
-
-    std::optional<MediaType> mediaType(int position) const override
-    {
-        if (position != 0 || !owner_.input_->isConnected())
-            return std::nullopt;
-        return owner_.input_->connectionType();
-    }
-    bool checkMediaType(const MediaType& type) const override
-    {
-        return owner_.input_->isConnected() && isPictureType(type);
-    }
-
-private:
-    SampleGrabber& owner_;
-};
-
 SampleGrabber::SampleGrabber()
-    : Filter(kFilterName), input_(std::make_unique<Input>(*this)), output_(std::make_unique<Output>(*this))
+    : TransformFilter(kFilterName, "Input", "Output")
 {
 }
 
 SampleGrabber::~SampleGrabber()
 {
     stop();
-}
-
-Pin* SampleGrabber::pin(int index)
-{
-    switch (index) {
-    case 0:
-        return input_.get();
-    case 1:
-        return output_.get();
-    default:
-        return nullptr;
-    }
 }
 
 void SampleGrabber::setCallback(Callback callback)
@@ -91,7 +34,8 @@ Result SampleGrabber::receive(const SampleRef& sample)
     }
     if (callback)
         callback(*sample);
-    return output_->isConnected() ? output_->deliver(sample) : kOk;
+    OutputPin& out = outputPin();
+    return out.isConnected() ? out.deliver(sample) : kOk;
 }
 
 bool SampleGrabber::currentBuffer(Dib24& out) const

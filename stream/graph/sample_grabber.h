@@ -8,7 +8,7 @@
 // 32-bit image of a picture that came as 4:2:0 planes) are made only when
 // asked for.
 
-#include "stream/graph/filter.h"
+#include "stream/graph/transform_filter.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +25,7 @@ struct Dib24 {
     static std::size_t stride(int width) { return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3}; }
 };
 
-class SampleGrabber : public Filter {
+class SampleGrabber : public TransformFilter {
 public:
     static constexpr const char* kFilterName = "Grabber";
 
@@ -38,9 +38,6 @@ public:
 
     void setCallback(Callback callback);
 
-    int pinCount() const override { return 2; }
-    Pin* pin(int index) override;
-
     // The last picture as a 24-bit bitmap; false before the first picture.
     bool currentBuffer(Dib24& out) const;
     // The last picture as a 32-bit image (shared when it came as one, else
@@ -51,13 +48,15 @@ public:
     void clear();
 
 private:
-    class Input;
-    class Output;
+    bool checkInputType(const MediaType& type) const override { return isPictureType(type); }
+    Result receive(const SampleRef& sample) override;
+    // The output offers the input's own type.
+    std::optional<MediaType> outputType(int position, const MediaType& input) const override
+    {
+        return position == 0 ? std::optional(input) : std::nullopt;
+    }
+    bool checkOutputType(const MediaType& type) const override { return isPictureType(type); }
 
-    Result receive(const SampleRef& sample);
-
-    std::unique_ptr<Input> input_;
-    std::unique_ptr<Output> output_;
     mutable std::mutex mutex_;
     Callback callback_;
     QImage last_;          // the last picture: 32-bit pixels ...

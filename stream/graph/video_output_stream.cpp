@@ -78,18 +78,6 @@ void VideoOutputStream::clearQueue()
     deadline_.reset();
 }
 
-void VideoOutputStream::setSupplier(Supplier supplier)
-{
-    std::lock_guard lock(mutex_);
-    supplier_ = std::move(supplier);
-}
-
-void VideoOutputStream::setPhaseObserver(PhaseObserver observer)
-{
-    std::lock_guard lock(mutex_);
-    phaseObserver_ = std::move(observer);
-}
-
 VideoOutputStream::Stats VideoOutputStream::stats() const
 {
     std::lock_guard lock(mutex_);
@@ -141,8 +129,7 @@ Result VideoOutputStream::fillBuffer(MediaSample& sample)
         waitUntil(lock, Clock::now() + kIdleWait);
         return kOk;
     }
-    if (supplier_) {
-        const Supplier supplier = supplier_;
+    if (const Supplier supplier = hooks_.supplier()) {
         lock.unlock();
         const Wait wait = [this](Clock::time_point until) {
             std::unique_lock waitLock(mutex_);
@@ -211,17 +198,14 @@ void VideoOutputStream::onPhaseTimes(const MediaSample& sample, const PhaseTimes
 {
     if (sample.length() == 0)
         return;
-    PhaseObserver observer;
     {
         std::lock_guard lock(mutex_);
-        observer = phaseObserver_;
         ++stats_.delivered;
         stats_.getBufferMicros += static_cast<std::uint64_t>(times.getBuffer.count());
         stats_.fillMicros += static_cast<std::uint64_t>(times.fill.count());
         stats_.deliverMicros += static_cast<std::uint64_t>(times.deliver.count());
     }
-    if (observer)
-        observer(times.getBuffer, times.fill, times.deliver);
+    hooks_.notePhaseTimes(times.getBuffer, times.fill, times.deliver);
     if (times.getBuffer + times.fill + times.deliver > kPushTimeWarning)
         log_.write(kLogResult, "!!! video push time. %ld + %ld + %ld = %ld", millis(times.getBuffer),
                    millis(times.fill), millis(times.deliver), millis(times.getBuffer + times.fill + times.deliver));

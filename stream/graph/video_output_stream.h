@@ -22,6 +22,7 @@
 // phases took more than 350 ms.
 
 #include "stream/graph/graph_log.h"
+#include "stream/graph/output_stream_hooks.h"
 #include "stream/graph/source_stream.h"
 #include "stream/graph/vop_queue.h"
 
@@ -55,11 +56,10 @@ public:
         std::uint64_t deliverMicros = 0;
     };
 
-    // Waits until the time given; false when a command ended the wait.
-    using Wait = std::function<bool(Clock::time_point until)>;
     // Fills `sample` with the next video data and times it: kOk (an empty
     // sample delivers nothing), or kFalse when the stream has ended.
-    using Supplier = std::function<Result(MediaSample& sample, const Wait& wait)>;
+    using Wait = OutputStreamHooks::Wait;
+    using Supplier = OutputStreamHooks::Supplier;
 
     VideoOutputStream(Filter& filter, GraphLog log);
     ~VideoOutputStream() override;
@@ -81,12 +81,11 @@ public:
     void clearQueue();
     // Takes the samples from `supplier` instead of the queue; none: the
     // queue again.
-    void setSupplier(Supplier supplier);
+    void setSupplier(Supplier supplier) { hooks_.setSupplier(std::move(supplier)); }
     // Told the three phase times (get buffer, fill, deliver) of every sample
     // handed on.
-    using PhaseObserver =
-        std::function<void(std::chrono::microseconds, std::chrono::microseconds, std::chrono::microseconds)>;
-    void setPhaseObserver(PhaseObserver observer);
+    using PhaseObserver = OutputStreamHooks::PhaseObserver;
+    void setPhaseObserver(PhaseObserver observer) { hooks_.setPhaseObserver(std::move(observer)); }
     Stats stats() const;
 
     std::optional<MediaType> mediaType(int position) const override;
@@ -109,8 +108,7 @@ private:
     int mode_ = 1;
     std::chrono::milliseconds pacing_{20};
     std::optional<MediaType> offered_;
-    Supplier supplier_;
-    PhaseObserver phaseObserver_;
+    OutputStreamHooks hooks_;
     // Pacing: the earliest time the next plane may go out.
     std::optional<Clock::time_point> deadline_;
     std::int64_t runningTime_ = 0;

@@ -155,6 +155,20 @@ protected:
         return env;
     }
 
+    // The program's environment on the X server at `display`.
+    QProcessEnvironment xEnvironment(const QString& display) const
+    {
+        QProcessEnvironment env = environment("xcb");
+        env.insert("DISPLAY", display);
+        env.remove("WAYLAND_DISPLAY");
+        // The X keyboard library hands strndup a name without a terminating NUL
+        // (strndup reads at most its length, so this is sound); the sanitizer's
+        // strict string checks would stop the program there.
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+        return env;
+    }
+
     // What a run with an empty program folder leaves there.
     void expectFreshProgramFolder()
     {
@@ -247,6 +261,17 @@ private:
     QString display_;
 };
 
+// A file kept in the build tree as the run's artefact; one of an earlier run
+// is removed first.
+fs::path freshArtefact(const char* name)
+{
+    const fs::path artefacts = fs::path(KD_BINARY_DIR) / "test-artefacts";
+    fs::create_directories(artefacts);
+    const fs::path file = artefacts / name;
+    fs::remove(file);
+    return file;
+}
+
 TEST_F(Program, StartsInARealXServerAndShowsTheMainWindowOnTheScreen)
 {
     Xvfb x;
@@ -254,14 +279,7 @@ TEST_F(Program, StartsInARealXServerAndShowsTheMainWindowOnTheScreen)
         GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
 
-    QProcessEnvironment env = environment("xcb");
-    env.insert("DISPLAY", x.display());
-    env.remove("WAYLAND_DISPLAY");
-    // The X keyboard library hands strndup a name without a terminating NUL
-    // (strndup reads at most its length, so this is sound); the sanitizer's
-    // strict string checks would stop the program there.
-    if (env.contains("ASAN_OPTIONS"))
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+    const QProcessEnvironment env = xEnvironment(x.display());
     const fs::path shot = dir / "screen.png";
     Child program(KDM5U_EXE, {"--trace", "--quit-after", "5000", "--screenshot", QString::fromStdString(shot.string())},
                   env);
@@ -297,16 +315,8 @@ TEST_F(Program, InARealXServerTheCameraListShowsBothCameraFilesOfTheProgramFolde
     kdtest::writeFile(home / "lumo3.dat", comment + "\r\n[CAMERA]\r\nNAME=Gate\r\nIPAD=127.0.0.3\r\nTYPE=\r\n");
     kdtest::writeFile(home / "notes.dat", "something else\r\n[camera]\r\nNAME=Notes\r\n");
 
-    QProcessEnvironment env = environment("xcb");
-    env.insert("DISPLAY", x.display());
-    env.remove("WAYLAND_DISPLAY");
-    if (env.contains("ASAN_OPTIONS"))
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
-    // Kept in the build tree as the run's artefact.
-    const fs::path artefacts = fs::path(KD_BINARY_DIR) / "test-artefacts";
-    fs::create_directories(artefacts);
-    const fs::path shot = artefacts / "main_window_two_cameras.png";
-    fs::remove(shot);
+    const QProcessEnvironment env = xEnvironment(x.display());
+    const fs::path shot = freshArtefact("main_window_two_cameras.png");
     Child program(KDM5U_EXE, {"--trace", "--quit-after", "5000", "--screenshot", QString::fromStdString(shot.string())},
                   env);
     ASSERT_TRUE(program.started());
@@ -404,15 +414,8 @@ TEST_F(Program, InARealXServerTheCameraOnTheCommandLineShowsItsLivePicture)
     kdtest::writeFile(cameraFile, deliveredText("comment", "1") + "\r\n[CAMERA]\r\nNAME=Simulator\r\nIPAD=" + address
                                       + "\r\nFOLDER=" + home.string() + "\r\n[step]\r\npantil=15\r\n");
 
-    QProcessEnvironment env = environment("xcb");
-    env.insert("DISPLAY", x.display());
-    env.remove("WAYLAND_DISPLAY");
-    if (env.contains("ASAN_OPTIONS"))
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
-    const fs::path artefacts = fs::path(KD_BINARY_DIR) / "test-artefacts";
-    fs::create_directories(artefacts);
-    const fs::path shot = artefacts / "live_picture.png";
-    fs::remove(shot);
+    const QProcessEnvironment env = xEnvironment(x.display());
+    const fs::path shot = freshArtefact("live_picture.png");
     Child program(KDM5U_EXE,
                   {"--trace", "--quit-after", "9000", "--screenshot", QString::fromStdString(shot.string()),
                    QString::fromStdString(cameraFile.string())},

@@ -14,13 +14,16 @@ encodes into a temporary folder at the start) as the stream /rtsp.mpg on
         --lifetime seconds (default 120), whichever comes first.
 """
 
-import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
+
+# The shared server code lives in tests/support; no bytecode is left there.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "support"))
+import real_rtsp_server  # noqa: E402
 
 # GStreamer elements the stream needs, and their Debian packages.
 ELEMENTS = [
@@ -28,28 +31,7 @@ ELEMENTS = [
     ("qtdemux", "gstreamer1.0-plugins-good"),
     ("rtpmp4vpay", "gstreamer1.0-plugins-good"),
 ]
-
-
-def load():
-    """The GObject modules, or the Debian packages that are missing."""
-    try:
-        import gi
-    except ImportError:
-        return None, ["python3-gi"]
-    missing = []
-    try:
-        gi.require_version("Gst", "1.0")
-        gi.require_version("GstRtspServer", "1.0")
-        from gi.repository import GLib, Gst, GstRtspServer
-    except (ImportError, ValueError):
-        return None, ["gir1.2-gst-rtsp-server-1.0"]
-    Gst.init(None)
-    for element, package in ELEMENTS:
-        if Gst.ElementFactory.find(element) is None and package not in missing:
-            missing.append(package)
-    if shutil.which("ffmpeg") is None:
-        missing.append("ffmpeg")
-    return (GLib, Gst, GstRtspServer), missing
+PROGRAMS = [("ffmpeg", "ffmpeg")]
 
 
 def make_clip(folder):
@@ -63,60 +45,25 @@ def make_clip(folder):
     return clip
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--check", action="store_true")
-    parser.add_argument("--control", default="streamid=1")
-    parser.add_argument("--lifetime", type=int, default=120)
-    args = parser.parse_args()
+def start(gst, args):
     # A stop while the clip is made still removes the temporary folder.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-
-    modules, missing = load()
-    if missing:
-        print("missing Debian packages: " + " ".join(missing), file=sys.stderr)
-        return 3
-    if args.check:
-        return 0
-    GLib, Gst, GstRtspServer = modules
     folder = tempfile.mkdtemp(prefix="rtsp-real-server-")
     try:
-        return serve(GLib, GstRtspServer, make_clip(folder), args)
+        factory = real_rtsp_server.media_factory(
+            gst, "( filesrc location=\"%s\" ! qtdemux ! rtpmp4vpay name=pay0 pt=98 )" % make_clip(folder))
+        if args.control != "default":
+            def configure(_factory, media):
+                for i in range(media.n_streams()):
+                    media.get_stream(i).set_control(args.control)
+            factory.connect("media-configure", configure)
+        return real_rtsp_server.serve(gst, factory, "/rtsp.mpg", args.lifetime)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def serve(GLib, GstRtspServer, clip, args):
-    server = GstRtspServer.RTSPServer()
-    server.set_address("127.0.0.1")
-    server.set_service("0")
-    factory = GstRtspServer.RTSPMediaFactory()
-    factory.set_launch(
-        "( filesrc location=\"%s\" ! qtdemux ! rtpmp4vpay name=pay0 pt=98 )" % clip)
-    factory.set_shared(True)
-    if args.control != "default":
-        def configure(_factory, media):
-            for i in range(media.n_streams()):
-                media.get_stream(i).set_control(args.control)
-        factory.connect("media-configure", configure)
-    server.get_mount_points().add_factory("/rtsp.mpg", factory)
-    if server.attach(None) == 0:
-        print("cannot listen", file=sys.stderr)
-        return 1
-
-    loop = GLib.MainLoop()
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
-    GLib.timeout_add_seconds(args.lifetime, loop.quit)
-
-    def stdin_event(_fd, _condition):
-        loop.quit()
-        return False
-
-    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP | GLib.IO_ERR, stdin_event)
-    print("ready %d" % server.get_bound_port(), flush=True)
-    loop.run()
-    return 0
+def add_arguments(parser):
+    parser.add_argument("--control", default="streamid=1")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(real_rtsp_server.run(start, ELEMENTS, PROGRAMS, default_lifetime=120, add_arguments=add_arguments))

@@ -14,70 +14,23 @@
 
 #include "camera_rtsp_fixture.h"
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
+#include "real_rtsp_server.h"
 
-#include <optional>
+#include <QString>
 
 namespace rtsptest {
 namespace {
 
 using lumo::RtspDialect;
 
-// The server script, run by Debian's python3; stopped (and waited for) when
-// the object goes.
-class RealServer {
+// The client tests' server script on loopback, its stream's control path
+// as given.
+class RealServer : public kdtest::RealRtspServer {
 public:
-    // Nothing and the reason when the server is not installed.
-    static std::optional<std::string> missingPackages()
-    {
-        QProcess check;
-        check.start(QString::fromUtf8(KD_PYTHON3), {QString::fromUtf8(KD_RTSP_SERVER_SCRIPT), "--check"});
-        if (!check.waitForFinished(30000)) {
-            check.kill();
-            check.waitForFinished(5000);
-            return "the server's check did not finish";
-        }
-        if (check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0)
-            return std::nullopt;
-        const std::string why = check.readAllStandardError().trimmed().toStdString();
-        return why.empty() ? std::string("python3 cannot run the server script") : why;
-    }
-
     explicit RealServer(const QString& control)
+        : RealRtspServer(KD_RTSP_SERVER_SCRIPT, {"--control", control, "--lifetime", "100"})
     {
-        process_.start(QString::fromUtf8(KD_PYTHON3),
-                       {QString::fromUtf8(KD_RTSP_SERVER_SCRIPT), "--control", control, "--lifetime", "100"});
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        std::string out;
-        while (std::chrono::steady_clock::now() < deadline && process_.state() != QProcess::NotRunning) {
-            process_.waitForReadyRead(200);
-            out += process_.readAllStandardOutput().toStdString();
-            if (const std::size_t at = out.find("ready "); at != std::string::npos && out.find('\n', at) != std::string::npos) {
-                port_ = static_cast<std::uint16_t>(std::stoi(out.substr(at + 6)));
-                return;
-            }
-        }
-        ADD_FAILURE() << "the RTSP server did not start: " << out << process_.readAllStandardError().toStdString();
     }
-
-    ~RealServer()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-
-    std::uint16_t port() const { return port_; }
-
-private:
-    QProcess process_;
-    std::uint16_t port_ = 0;
 };
 
 class RealServerTest : public StreamTest {
@@ -85,15 +38,9 @@ protected:
     void SetUp() override
     {
         StreamTest::SetUp();
-        if (const auto missing = missingPackages())
+        if (const auto missing = kdtest::RealRtspServer::missingPackages(KD_RTSP_SERVER_SCRIPT))
             GTEST_SKIP() << "gst-rtsp-server is not usable here (" << *missing
                          << "); scripts/install-deps.sh test installs it";
-    }
-
-    static std::optional<std::string> missingPackages()
-    {
-        static const std::optional<std::string> missing = RealServer::missingPackages();
-        return missing;
     }
 };
 

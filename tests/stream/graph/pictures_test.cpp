@@ -47,50 +47,76 @@ TEST(PicturePool, NeverHandsOutAPictureThatIsStillHeld)
     EXPECT_FALSE(pool.acquire(0, 120));
 }
 
-class Sink : public Filter {
-public:
-    Sink() : Filter("sink"), in(*this) {}
-    int pinCount() const override { return 1; }
-    Pin* pin(int i) override { return i == 0 ? &in : nullptr; }
-
-    class Input : public InputPin {
-    public:
-        explicit Input(Filter& f) : InputPin(f, "in") {}
-        bool checkMediaType(const MediaType& t) const override { return t.subtype == Subtype::Rgb32; }
-        Result receive(const SampleRef& s) override
-        {
-            received.push_back(s.get());
-            return kOk;
-        }
-        std::vector<const MediaSample*> received;
-    } in;
-};
-
+// Offers one type and takes any type of the same subtype.
 class Feeder : public Filter {
 public:
-    Feeder() : Filter("feeder"), out(*this) {}
+    explicit Feeder(MediaType type) : Filter("feeder"), out(*this, std::move(type)) {}
     int pinCount() const override { return 1; }
     Pin* pin(int i) override { return i == 0 ? &out : nullptr; }
 
     class Output : public OutputPin {
     public:
-        explicit Output(Filter& f) : OutputPin(f, "out") {}
+        Output(Filter& f, MediaType type) : OutputPin(f, "out"), type_(std::move(type)) {}
         std::optional<MediaType> mediaType(int position) const override
         {
-            return position == 0 ? std::optional(pictureType(5, 3)) : std::nullopt;
+            return position == 0 ? std::optional(type_) : std::nullopt;
         }
-        bool checkMediaType(const MediaType& t) const override { return t.subtype == Subtype::Rgb32; }
+        bool checkMediaType(const MediaType& t) const override { return t.subtype == type_.subtype; }
+
+    private:
+        MediaType type_;
     } out;
+};
+
+// Takes 32-bit pictures, and 4:2:0 planes when told to; keeps what it got.
+class PictureSink : public Filter {
+public:
+    explicit PictureSink(bool takesPlanes = false) : Filter("sink"), in(*this, takesPlanes) {}
+    int pinCount() const override { return 1; }
+    Pin* pin(int i) override { return i == 0 ? &in : nullptr; }
+
+    class Input : public InputPin {
+    public:
+        Input(Filter& f, bool takesPlanes) : InputPin(f, "in"), takesPlanes_(takesPlanes) {}
+        bool checkMediaType(const MediaType& t) const override
+        {
+            return t.subtype == Subtype::Rgb32 || (takesPlanes_ && t.subtype == Subtype::Yuv420);
+        }
+        Result receive(const SampleRef& s) override
+        {
+            received.push_back(s.get());
+            planes += s->yuv ? 1 : 0;
+            pictures.push_back(s->yuv ? toRgb32Image(*s->yuv) : s->picture);
+            return kOk;
+        }
+        std::vector<const MediaSample*> received;
+        std::vector<QImage> pictures;
+        int planes = 0;
+
+    private:
+        bool takesPlanes_;
+    } in;
+};
+
+// A feeder of 5x3 32-bit pictures, the grabber and a sink behind it.
+struct GrabberChain {
+    Feeder feeder{pictureType(5, 3)};
+    SampleGrabber grabber;
+    PictureSink sink;
+
+    void connectAndRun()
+    {
+        ASSERT_EQ(feeder.out.connect(static_cast<InputPin&>(*grabber.pin(0))), kOk);
+        ASSERT_EQ(static_cast<OutputPin*>(grabber.pin(1))->connect(sink.in), kOk);
+        ASSERT_EQ(grabber.run(), kOk);
+    }
 };
 
 TEST(SampleGrabber, PassesPicturesOnByReferenceAndKeepsTheLastAsABitmap)
 {
-    Feeder feeder;
-    SampleGrabber grabber;
-    Sink sink;
-    ASSERT_EQ(feeder.out.connect(static_cast<InputPin&>(*grabber.pin(0))), kOk);
-    ASSERT_EQ(static_cast<OutputPin*>(grabber.pin(1))->connect(sink.in), kOk);
-    ASSERT_EQ(grabber.run(), kOk);
+    GrabberChain chain;
+    ASSERT_NO_FATAL_FAILURE(chain.connectAndRun());
+    auto& [feeder, grabber, sink] = chain;
 
     Dib24 dib;
     EXPECT_FALSE(grabber.currentBuffer(dib)) << "no picture yet";
@@ -129,12 +155,9 @@ TEST(SampleGrabber, PassesPicturesOnByReferenceAndKeepsTheLastAsABitmap)
 // clearing lets go of the planes.
 TEST(SampleGrabber, KeepsPlanesByReferenceAndConvertsThemWhenAsked)
 {
-    Feeder feeder;
-    SampleGrabber grabber;
-    Sink sink;
-    ASSERT_EQ(feeder.out.connect(static_cast<InputPin&>(*grabber.pin(0))), kOk);
-    ASSERT_EQ(static_cast<OutputPin*>(grabber.pin(1))->connect(sink.in), kOk);
-    ASSERT_EQ(grabber.run(), kOk);
+    GrabberChain chain;
+    ASSERT_NO_FATAL_FAILURE(chain.connectAndRun());
+    auto& [feeder, grabber, sink] = chain;
 
     // 5x3: chroma 3x2, rows padded.
     auto planes = std::make_shared<std::vector<std::uint8_t>>(3 * 8 + 2 * 4 + 2 * 4);
@@ -181,51 +204,10 @@ TEST(SampleGrabber, KeepsPlanesByReferenceAndConvertsThemWhenAsked)
 // are the stream's.
 TEST(Mpeg4Decoder, OffersPlanesFirstAndConvertsForAFilterThatTakesOnly32Bits)
 {
-    class PlaneFeeder : public Filter {
-    public:
-        PlaneFeeder() : Filter("feeder"), out(*this) {}
-        int pinCount() const override { return 1; }
-        Pin* pin(int i) override { return i == 0 ? &out : nullptr; }
-        class Output : public OutputPin {
-        public:
-            explicit Output(Filter& f) : OutputPin(f, "out") {}
-            std::optional<MediaType> mediaType(int position) const override
-            {
-                return position == 0 ? std::optional(cameraMediaType(1)) : std::nullopt;
-            }
-            bool checkMediaType(const MediaType& t) const override { return t.subtype == Subtype::Mpeg4Video; }
-        } out;
-    };
-    class PictureSink : public Filter {
-    public:
-        explicit PictureSink(bool takesPlanes) : Filter("sink"), in(*this, takesPlanes) {}
-        int pinCount() const override { return 1; }
-        Pin* pin(int i) override { return i == 0 ? &in : nullptr; }
-        class Input : public InputPin {
-        public:
-            Input(Filter& f, bool takesPlanes) : InputPin(f, "in"), takesPlanes_(takesPlanes) {}
-            bool checkMediaType(const MediaType& t) const override
-            {
-                return t.subtype == Subtype::Rgb32 || (takesPlanes_ && t.subtype == Subtype::Yuv420);
-            }
-            Result receive(const SampleRef& s) override
-            {
-                planes += s->yuv ? 1 : 0;
-                pictures.push_back(s->yuv ? toRgb32Image(*s->yuv) : s->picture);
-                return kOk;
-            }
-            std::vector<QImage> pictures;
-            int planes = 0;
-
-        private:
-            bool takesPlanes_;
-        } in;
-    };
-
     const auto& stream = kdtest::graph::streamFor({320, 240, 30, 45, 15});
     for (const bool takesPlanes : {true, false}) {
         SCOPED_TRACE(takesPlanes ? "a filter that takes planes" : "a filter that takes only 32 bits");
-        PlaneFeeder feeder;
+        Feeder feeder(cameraMediaType(1));
         Mpeg4Decoder decoder{GraphLog{}};
         PictureSink sink(takesPlanes);
         ASSERT_EQ(feeder.out.connect(static_cast<InputPin&>(*decoder.pin(0))), kOk);

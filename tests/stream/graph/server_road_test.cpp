@@ -6,6 +6,7 @@
 // running late; early audio waits; the road without a sound device.
 
 #include "graph_test_support.h"
+#include "released_stream_source.h"
 #include "stream/asf/asf_loader.h"
 
 #include "asf_test_support.h"
@@ -64,69 +65,45 @@ private:
 // Serves the stream as a server would send it: the header at once, then
 // each packet once its send time has come (`speed` times real time; 0: all
 // at once). The reception ends with the last packet.
-class PacedSource : public stream::asf::AsfStreamSource {
+class PacedSource : public kdtest::graph::ReleasedStreamSource {
 public:
     PacedSource(const camsim::asf::Stream& stream, double speed, bool packets)
-        : bytes_(stream.bytes()), header_(stream.header.size()), sendTimes_(stream.sendTimesMs), speed_(speed),
-          packets_(packets)
+        : ReleasedStreamSource(stream), speed_(speed), packets_(packets)
     {
     }
-    bool open(const stream::asf::SessionEndpoints&) override { return true; }
-    bool close() override { return true; }
     bool startReceive() override
     {
         std::lock_guard g(lock_);
         started_ = std::chrono::steady_clock::now();
         return true;
     }
-    bool stopReceive() override { return true; }
-    std::size_t read(std::span<std::uint8_t> destination) override
-    {
-        std::lock_guard g(lock_);
-        const std::size_t allowed = allowedLocked();
-        const std::size_t n = std::min(destination.size(), allowed - served_);
-        std::memcpy(destination.data(), bytes_.data() + served_, n);
-        served_ += n;
-        return n;
-    }
-    bool receiving() const override
-    {
-        std::lock_guard g(lock_);
-        return packets_ && allowedLocked() < bytes_.size();
-    }
-    int lossRate(long& totalLost) const override
-    {
-        totalLost = 0;
-        return 0;
-    }
-    int resultCode() const override { return code_; }
-    void setResultCode(int c) override { code_ = c; }
-    void postNotice(int) override {}
+    bool receiving() const override { return packets_ && releasedBytes() < bytes_.size(); }
 
-private:
-    std::size_t allowedLocked() const
+protected:
+    std::size_t releasedBytes() const override
     {
         if (!packets_)
             return header_;
         if (speed_ <= 0)
             return bytes_.size();
+        std::chrono::steady_clock::time_point started;
+        {
+            std::lock_guard g(lock_);
+            started = started_;
+        }
         const double elapsed =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count() * speed_;
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() * speed_;
         std::size_t n = 0;
         while (n < sendTimes_.size() && sendTimes_[n] - sendTimes_[0] <= elapsed)
             ++n;
-        return header_ + n * camsim::asf::kPacketSize;
+        return headerAndPackets(n);
     }
 
-    mutable std::mutex lock_;
-    const asftest::Bytes bytes_;
-    const std::size_t header_;
-    const std::vector<std::uint32_t> sendTimes_;
+private:
     const double speed_;
     const bool packets_;
+    mutable std::mutex lock_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-    std::size_t served_ = 0;
-    int code_ = 0;
 };
 
 struct RoadSetup {

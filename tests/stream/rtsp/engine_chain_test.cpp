@@ -3,6 +3,7 @@
 // fault of the chain.
 
 #include "engine_fixture.h"
+#include "loopback_sockets.h"
 
 #include <ostream>
 
@@ -18,12 +19,9 @@
 namespace enginetest {
 namespace {
 
-int localPortOf(int fd)
-{
-    sockaddr_in a{};
-    socklen_t n = sizeof a;
-    return ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0 ? ntohs(a.sin_port) : -1;
-}
+using rtsptest::localPortOf;
+using rtsptest::loopbackAddress;
+using rtsptest::loopbackTcpSocket;
 
 int receiveBufferOf(int fd)
 {
@@ -233,12 +231,9 @@ TEST_F(EngineTest, AHostNameIsResolvedAndSentAsGiven)
 TEST_F(EngineTest, ARefusedConnectionLeavesTheSocketCode)
 {
     // A port where nothing listens: bound, never listening.
-    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    const auto port = static_cast<std::uint16_t>(localPortOf(holder));
+    const int holder = loopbackTcpSocket();
+    ASSERT_GE(holder, 0);
+    const std::uint16_t port = localPortOf(holder);
     const struct {
         std::uint16_t port;
         std::uint16_t localRtspPort;
@@ -256,13 +251,10 @@ TEST_F(EngineTest, AnUnusableLocalRtspPortIsRetriedWithoutIt)
 {
     // The local port is taken by a listening socket: the bind fails and is
     // ignored, or the connect from it fails and is repeated without it.
-    const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int taken = loopbackTcpSocket();
+    ASSERT_GE(taken, 0);
     ASSERT_EQ(::listen(taken, 1), 0);
-    const auto port = static_cast<std::uint16_t>(localPortOf(taken));
+    const std::uint16_t port = localPortOf(taken);
     EXPECT_TRUE(run([&] { return engine->Connect("127.0.0.1", server.port(), port, 0, nullptr, 0); }));
     ::close(taken);
 }
@@ -293,18 +285,15 @@ TEST_F(EngineTest, AConnectThatNeverCompletesEndsWithTheTimeOutCode)
 {
     // A listener with a full backlog that accepts nothing: the system drops
     // further connection requests, so the engine's connect stays pending.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int listener = loopbackTcpSocket();
+    ASSERT_GE(listener, 0);
     ASSERT_EQ(::listen(listener, 0), 0);
-    const auto port = static_cast<std::uint16_t>(localPortOf(listener));
+    const std::uint16_t port = localPortOf(listener);
+    const sockaddr_in a = loopbackAddress(port);
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        a.sin_port = htons(port);
-        ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::connect(f, reinterpret_cast<const sockaddr*>(&a), sizeof a);
         fillers.push_back(f);
     }
     std::this_thread::sleep_for(100ms);

@@ -15,8 +15,8 @@
 #include "stream/rtsp/rtsp_framing.h"
 #include "stream/rtsp/rtsp_sdp.h"
 
-#include <QProcess>
-#include <QString>
+#include "loopback_sockets.h"
+#include "real_rtsp_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,56 +29,10 @@
 namespace enginetest {
 namespace {
 
-class RealServer {
+// The engine's server script on loopback.
+class RealServer : public kdtest::RealRtspServer {
 public:
-    static std::optional<std::string> missingPackages()
-    {
-        QProcess check;
-        check.start(QString::fromUtf8(KD_ENGINE_PYTHON3), {QString::fromUtf8(KD_ENGINE_REAL_SERVER_SCRIPT), "--check"});
-        if (!check.waitForFinished(30000)) {
-            check.kill();
-            check.waitForFinished(5000);
-            return "the server's check did not finish";
-        }
-        if (check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0)
-            return std::nullopt;
-        const std::string why = check.readAllStandardError().trimmed().toStdString();
-        return why.empty() ? std::string("python3 cannot run the server script") : why;
-    }
-
-    RealServer()
-    {
-        process_.start(QString::fromUtf8(KD_ENGINE_PYTHON3),
-                       {QString::fromUtf8(KD_ENGINE_REAL_SERVER_SCRIPT), "--lifetime", "80"});
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        std::string out;
-        while (std::chrono::steady_clock::now() < deadline && process_.state() != QProcess::NotRunning) {
-            process_.waitForReadyRead(200);
-            out += process_.readAllStandardOutput().toStdString();
-            if (const std::size_t at = out.find("ready "); at != std::string::npos && out.find('\n', at) != std::string::npos) {
-                port_ = static_cast<std::uint16_t>(std::stoi(out.substr(at + 6)));
-                return;
-            }
-        }
-        ADD_FAILURE() << "the RTSP server did not start: " << out << process_.readAllStandardError().toStdString();
-    }
-
-    ~RealServer()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-
-    std::uint16_t port() const { return port_; }
-
-private:
-    QProcess process_;
-    std::uint16_t port_ = 0;
+    RealServer() : RealRtspServer(KD_ENGINE_REAL_SERVER_SCRIPT, {"--lifetime", "80"}) {}
 };
 
 // One connection that sends a text and reads whole messages back with the
@@ -92,11 +46,8 @@ Exchange exchange(std::uint16_t port, const std::string& request, std::size_t wa
 {
     Exchange out;
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+    const sockaddr_in a = rtsptest::loopbackAddress(port);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
         ::close(fd);
         out.closed = true;
@@ -143,8 +94,7 @@ class EngineRealServerTest : public EngineTest {
 protected:
     void SetUp() override
     {
-        static const std::optional<std::string> missing = RealServer::missingPackages();
-        if (missing)
+        if (const auto missing = kdtest::RealRtspServer::missingPackages(KD_ENGINE_REAL_SERVER_SCRIPT))
             GTEST_SKIP() << "gst-rtsp-server is not usable here (" << *missing << ")";
         EngineTest::SetUp();
     }

@@ -20,13 +20,7 @@ kd_add_gtest(NAME test_stream_rtsp_engine
   LABELS stream_rtsp_engine
   TIMEOUT 90)
 target_include_directories(test_stream_rtsp_engine PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-# Debian's own interpreter: the one python3-gi is installed for.
-find_program(KD_DEBIAN_PYTHON3_ENGINE python3 PATHS /usr/bin NO_DEFAULT_PATH)
-if(NOT KD_DEBIAN_PYTHON3_ENGINE)
-  find_program(KD_DEBIAN_PYTHON3_ENGINE python3)
-endif()
 target_compile_definitions(test_stream_rtsp_engine PRIVATE
-  KD_ENGINE_PYTHON3="${KD_DEBIAN_PYTHON3_ENGINE}"
   KD_ENGINE_REAL_SERVER_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/engine_real_server.py"
   KD_STREAMSIM_PROGRAM="$<TARGET_FILE:streamsim>")
 add_dependencies(test_stream_rtsp_engine streamsim)

@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <array>
 #include <mutex>
 #include <thread>
@@ -79,25 +77,10 @@ struct RealLink {
     }
 };
 
-std::size_t entriesIn(const char* folder)
-{
-    std::size_t count = 0;
-    if (DIR* d = ::opendir(folder)) {
-        while (const dirent* e = ::readdir(d))
-            count += e->d_name[0] != '.';
-        ::closedir(d);
-    }
-    return count;
-}
-
 // A loopback TCP port that nothing listens on.
 std::uint16_t closedPort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(kLoopback);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    const int fd = loopbackTcpSocket();
     const std::uint16_t port = localPortOf(fd);
     ::close(fd);
     return port;

@@ -10,8 +10,6 @@
 
 #include <ostream>
 
-#include <dirent.h>
-
 #include <atomic>
 #include <future>
 #include <string>
@@ -87,17 +85,6 @@ Bytes patchedPlaceholder(std::size_t length)
     for (std::size_t i = 90; i < 110; ++i)
         b[i] = 0;
     return b;
-}
-
-std::size_t entriesIn(const char* folder)
-{
-    std::size_t count = 0;
-    if (DIR* d = ::opendir(folder)) {
-        while (const dirent* e = ::readdir(d))
-            count += e->d_name[0] != '.';
-        ::closedir(d);
-    }
-    return count;
 }
 
 TEST(LinkReception, TheStreamReachesTheStoreWholeWithItsHeaderPatched)

@@ -8,6 +8,7 @@
 #include "stream/rtsp/packet_ring.h"
 #include "stream/rtsp/rtsp_stream_link_events.h"
 #include "stream/rtsp/udp_receiver.h"
+#include "loopback_sockets.h"
 #include "test_support.h"
 #include "tools/camsim/streamserver/rtp_sender.h"
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,8 +28,6 @@
 namespace rtsptest {
 
 using namespace std::chrono_literals;
-
-inline constexpr std::uint32_t kLoopback = 0x7F000001;
 
 // Collects the notices posted to it (wParam of its message).
 class NoticeLog {
@@ -58,31 +58,6 @@ private:
     platform::MessageTarget target_;
     std::vector<int> notices_;
 };
-
-// A UDP socket on 127.0.0.1 with a port the system chose, with the receive
-// buffer the engine asks for.
-inline int loopbackUdpSocket()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(kLoopback);
-    const int buffer = 307200;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-inline std::uint16_t localPortOf(int fd)
-{
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    return ntohs(local.sin_port);
-}
 
 // The UDP receiver alone, on its own socket, with a packet ring that nobody
 // drains unless the test does.
@@ -135,6 +110,19 @@ inline camsim::streamserver::RtpSendSetup sendTo(std::uint16_t port, std::uint16
     setup.firstSequence = firstSequence;
     setup.interval = 200us;
     return setup;
+}
+
+// The entries of a folder, without the dot entries: the threads in
+// /proc/self/task, the open descriptors in /proc/self/fd.
+inline std::size_t entriesIn(const char* folder)
+{
+    std::size_t count = 0;
+    if (DIR* d = ::opendir(folder)) {
+        while (const dirent* e = ::readdir(d))
+            count += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return count;
 }
 
 }  // namespace rtsptest

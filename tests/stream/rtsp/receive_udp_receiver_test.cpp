@@ -202,10 +202,7 @@ TEST(UdpReceiver, NothingIsReadAfterTheEndMark)
 {
     UdpHarness h;
     const int out = loopbackUdpSocket();
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(kLoopback);
-    to.sin_port = htons(h.port());
+    const sockaddr_in to = loopbackAddress(h.port());
     const std::vector<std::uint8_t> end{0x90, 101, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1};
     const std::vector<std::uint8_t> bad{0x80, 96, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
     for (const auto* d : {&end, &bad})

@@ -15,9 +15,28 @@ namespace camsim::asf {
 namespace {
 
 struct CodecHandles {
+    const AVCodec* encoder = nullptr;
     AVCodecContext* context = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
+    // Finds the encoder and makes its context, a frame and a packet; false,
+    // with the reason in `error`, when one of them could not be had.
+    bool make(AVCodecID id, const char* noEncoder, std::string& error)
+    {
+        encoder = avcodec_find_encoder(id);
+        if (encoder == nullptr) {
+            error = noEncoder;
+            return false;
+        }
+        context = avcodec_alloc_context3(encoder);
+        frame = av_frame_alloc();
+        packet = av_packet_alloc();
+        if (context == nullptr || frame == nullptr || packet == nullptr) {
+            error = "out of memory";
+            return false;
+        }
+        return true;
+    }
     ~CodecHandles()
     {
         av_packet_free(&packet);
@@ -72,19 +91,9 @@ std::uint32_t frameTimeMs(int n, bool halfRate)
 std::optional<VideoTrack> encodeVideo(int width, int height, bool halfRate, int frameCount, int keyIntervalMs,
                                       std::string& error)
 {
-    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    if (encoder == nullptr) {
-        error = "no MPEG-4 encoder";
-        return std::nullopt;
-    }
     CodecHandles h;
-    h.context = avcodec_alloc_context3(encoder);
-    h.frame = av_frame_alloc();
-    h.packet = av_packet_alloc();
-    if (h.context == nullptr || h.frame == nullptr || h.packet == nullptr) {
-        error = "out of memory";
+    if (!h.make(AV_CODEC_ID_MPEG4, "no MPEG-4 encoder", error))
         return std::nullopt;
-    }
     AVCodecContext* c = h.context;
     c->width = width;
     c->height = height;
@@ -97,7 +106,7 @@ std::optional<VideoTrack> encodeVideo(int width, int height, bool halfRate, int 
     c->bit_rate = width >= 352 ? 384000 : 128000;
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER | AV_CODEC_FLAG_BITEXACT;
     av_opt_set_int(c, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
-    if (avcodec_open2(c, encoder, nullptr) < 0 || c->extradata_size <= 0) {
+    if (avcodec_open2(c, h.encoder, nullptr) < 0 || c->extradata_size <= 0) {
         error = "the MPEG-4 encoder does not open";
         return std::nullopt;
     }
@@ -140,25 +149,19 @@ std::optional<VideoTrack> encodeVideo(int width, int height, bool halfRate, int 
 
 std::optional<AudioTrack> encodeAudio(int objectBytes, int objectCount, std::string& error)
 {
-    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_ADPCM_G726);
-    if (encoder == nullptr || objectBytes <= 0) {
+    if (objectBytes <= 0) {
         error = "no G.726 encoder";
         return std::nullopt;
     }
     CodecHandles h;
-    h.context = avcodec_alloc_context3(encoder);
-    h.frame = av_frame_alloc();
-    h.packet = av_packet_alloc();
-    if (h.context == nullptr || h.frame == nullptr || h.packet == nullptr) {
-        error = "out of memory";
+    if (!h.make(AV_CODEC_ID_ADPCM_G726, "no G.726 encoder", error))
         return std::nullopt;
-    }
     AVCodecContext* c = h.context;
     c->sample_fmt = AV_SAMPLE_FMT_S16;
     c->sample_rate = AudioTrack::kSampleRate;
     av_channel_layout_default(&c->ch_layout, 1);
     c->bit_rate = AudioTrack::kSampleRate * AudioTrack::kBitsPerSample;
-    if (avcodec_open2(c, encoder, nullptr) < 0) {
+    if (avcodec_open2(c, h.encoder, nullptr) < 0) {
         error = "the G.726 encoder does not open";
         return std::nullopt;
     }
