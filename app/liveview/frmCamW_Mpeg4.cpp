@@ -15,6 +15,10 @@ frmCamW_Mpeg4::frmCamW_Mpeg4()
                                         core::kStreamingControlLibrary))
 {
     setObjectName(QStringLiteral("frmCamW_Mpeg4"));
+    // The control's stored properties on this window: the QVGA picture, and
+    // no stream-server view started by the control itself.
+    Quimbrel1->put("AutoPlay", platform::automation::Variant(std::int32_t{0}));
+    Quimbrel1->put("WindowSize", platform::automation::Variant(std::int32_t{2}));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (QWidget* picture = Quimbrel1->widget())

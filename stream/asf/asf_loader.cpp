@@ -330,6 +330,28 @@ int CAsfLoader::AddPauseClip(int width, int height, int rateCode, std::span<cons
     return session_->AddPauseClip(width, height, rateCode, clip);
 }
 
+bool CAsfLoader::SendCaptureTriggerReply(int code)
+{
+    // The session is made and deleted on this (the control's) thread only,
+    // so it outlives the answer without the lock; the answer waits for the
+    // server's reply, and holding the lock that long would stall the
+    // streaming threads' takes.
+    AsfLoaderSession* session = nullptr;
+    {
+        std::lock_guard guard(sessionLock_);
+        session = session_.get();
+    }
+    const bool ok = session && session->SendCaptureTriggerReply(code);
+    log(kLogError, "### CaptureTriggerReply(%d) = %d", code, ok ? 1 : 0);
+    return ok;
+}
+
+int CAsfLoader::GetCastPort() const
+{
+    std::lock_guard guard(sessionLock_);
+    return session_ ? session_->GetCastPort() : 0;
+}
+
 void CAsfLoader::CleanUp()
 {
     log(kLogStep, "CAsfLoader::CleanUp {");

@@ -7,9 +7,10 @@
 // debug log (levels: 0 errors, results and "###" lines; 100 entry and exit;
 // 200 inner steps; 300 close steps).
 //
-// Threads: open, close, start, stop, capture and cast on the control's
-// thread; PrepareBuffer and the sample takes on the graph's streaming
-// threads. The stop flag ends a waiting PrepareBuffer within one poll.
+// Threads: open, close, start, stop, capture, cast and the trigger reply on
+// the control's thread; PrepareBuffer and the sample takes on the graph's
+// streaming threads. The stop flag ends a waiting PrepareBuffer within one
+// poll.
 
 #include <atomic>
 #include <chrono>
@@ -68,6 +69,8 @@ public:
     int GetLossRate(long& totalLost) override;
     int AddPauseClip(int width, int height, int rateCode, std::span<const std::uint8_t> clip) override;
     void CleanUp() override;
+    bool SendCaptureTriggerReply(int code) override;
+    int GetCastPort() const override;
 
     // The stream summaries of the last start, and what the data object
     // announced.

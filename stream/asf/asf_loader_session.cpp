@@ -9,7 +9,10 @@ namespace {
 
 class WrapperSession final : public AsfLoaderSession {
 public:
-    explicit WrapperSession(std::unique_ptr<AsfStreamSource> source) : wrapper_(std::move(source)) {}
+    WrapperSession(std::unique_ptr<AsfStreamSource> source, const SessionOptions& options)
+        : wrapper_(std::move(source), options)
+    {
+    }
 
     bool OpenSession(const SessionEndpoints& endpoints) override { return wrapper_.OpenSession(endpoints); }
     bool close() override { return wrapper_.close(); }
@@ -42,6 +45,8 @@ public:
     int GetLossRate(long& totalLost) const override { return wrapper_.GetLossRate(totalLost); }
     unsigned GetState() const override { return wrapper_.GetState(); }
     int LastError() const override { return wrapper_.LastError(); }
+    bool SendCaptureTriggerReply(int code) override { return wrapper_.SendCaptureTriggerReply(code); }
+    int GetCastPort() const override { return wrapper_.GetCastPort(); }
 
 private:
     CRtspWrapper wrapper_;
@@ -51,12 +56,23 @@ private:
 
 std::unique_ptr<AsfLoaderSession> makeWrapperSession(std::unique_ptr<AsfStreamSource> source)
 {
-    return std::make_unique<WrapperSession>(std::move(source));
+    return makeWrapperSession(std::move(source), SessionOptions{});
+}
+
+std::unique_ptr<AsfLoaderSession> makeWrapperSession(std::unique_ptr<AsfStreamSource> source,
+                                                     const SessionOptions& options)
+{
+    return std::make_unique<WrapperSession>(std::move(source), options);
 }
 
 LoaderSessionFactory linkSessionFactory()
 {
-    return [] { return makeWrapperSession(std::make_unique<RtspLinkSource>()); };
+    return linkSessionFactory(SessionOptions{});
+}
+
+LoaderSessionFactory linkSessionFactory(const SessionOptions& options)
+{
+    return [options] { return makeWrapperSession(std::make_unique<RtspLinkSource>(), options); };
 }
 
 }  // namespace stream::asf

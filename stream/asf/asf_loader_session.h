@@ -16,7 +16,10 @@
 
 namespace stream::asf {
 
+// rtsp_wrapper.h is left out here: the cast's headers it brings clash with
+// Qt's keywords in the control's sources.
 class CRtspWrapper;
+struct SessionOptions;
 
 class AsfLoaderSession {
 public:
@@ -39,13 +42,21 @@ public:
     virtual int GetLossRate(long& totalLost) const = 0;
     virtual unsigned GetState() const = 0;
     virtual int LastError() const = 0;
+    // Answers the server's capture trigger: true when it accepted the answer.
+    virtual bool SendCaptureTriggerReply(int /*code*/) { return false; }
+    // The HTTP port the cast listens on; 0 when none is open.
+    virtual int GetCastPort() const { return 0; }
 };
 
 using LoaderSessionFactory = std::function<std::unique_ptr<AsfLoaderSession>()>;
 
 // A session over CRtspWrapper with the given stream source.
 std::unique_ptr<AsfLoaderSession> makeWrapperSession(std::unique_ptr<AsfStreamSource> source);
+std::unique_ptr<AsfLoaderSession> makeWrapperSession(std::unique_ptr<AsfStreamSource> source,
+                                                     const SessionOptions& options);
 // The factory the control uses: CRtspWrapper over the real stream link.
 LoaderSessionFactory linkSessionFactory();
+// The same with the session's options (tests: a cast on loopback only).
+LoaderSessionFactory linkSessionFactory(const SessionOptions& options);
 
 }  // namespace stream::asf

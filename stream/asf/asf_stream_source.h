@@ -2,8 +2,8 @@
 // What the stream session needs of the stream link beneath it: opening and
 // closing the server session, starting and stopping a reception, reading
 // the received ASF bytes from the stream store, the loss figures, the
-// shared result code, and posting notices to the control window with the
-// link's notify message.
+// shared result code, posting notices to the control window with the
+// link's notify message, and answering the server's capture trigger.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +41,9 @@ public:
     virtual void setResultCode(int code) = 0;
     // Posts `notice` (wParam) with the notify message to the notify window.
     virtual void postNotice(int notice) = 0;
+    // Answers the server's capture trigger with `code`: true when the server
+    // accepted it. A source without a server connection cannot answer.
+    virtual bool sendTriggerReply(int /*code*/) { return false; }
 };
 
 }  // namespace stream::asf

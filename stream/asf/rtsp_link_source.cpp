@@ -60,6 +60,14 @@ void RtspLinkSource::setResultCode(int code)
     sessionCodeSet_ = true;
 }
 
+bool RtspLinkSource::sendTriggerReply(int code)
+{
+    if (link_->SendCaptureTriggerReply(code))
+        return true;
+    // A refused answer leaves the link's own code (500, 501).
+    return linkResult(false);
+}
+
 void RtspLinkSource::postNotice(int notice)
 {
     if (notifyWindow_ != 0)

@@ -36,6 +36,7 @@ public:
     int resultCode() const override;
     void setResultCode(int code) override;
     void postNotice(int notice) override;
+    bool sendTriggerReply(int code) override;
 
     rtsp::RtspStreamLink& link() { return *link_; }
 

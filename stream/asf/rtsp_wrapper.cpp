@@ -612,4 +612,17 @@ int CRtspWrapper::AddPauseClip(int width, int height, int rateCode, std::span<co
 
 int CRtspWrapper::GetCastPort() const { return caster_.GetCastPort(); }
 
+bool CRtspWrapper::SendCaptureTriggerReply(int code)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (!opened_)
+            return false;
+    }
+    // The answer waits for the server's reply; the lock stays free meanwhile
+    // so that the streaming threads go on taking samples. The source lives
+    // as long as the session.
+    return source_->sendTriggerReply(code);
+}
+
 }  // namespace stream::asf

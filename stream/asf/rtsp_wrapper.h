@@ -114,6 +114,9 @@ public:
     // 0, or -1 when every slot is taken or memory is short.
     int AddPauseClip(int width, int height, int rateCode, std::span<const std::uint8_t> clip);
     int GetCastPort() const;
+    // Answers the server's capture trigger through the source: true when the
+    // server accepted it; false when the session is not open.
+    bool SendCaptureTriggerReply(int code);
     const stream::cast::StreamCaster& caster() const { return caster_; }
     std::uint64_t totalPacketsParsed() const { return totalParsed_; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/paths/paths.h"
 #include "platform/presenter/presenter.h"
+#include "stream/control/viewer_panel_widget.h"
 
 #include <QDebug>
 #include <QDialog>
@@ -56,8 +57,9 @@ bool inRange(std::int32_t value, std::int32_t low, std::int32_t high)
 CQuimbrelCtrl::CQuimbrelCtrl()
     : graph_(debugLog_.sink())
 {
-    setWidget(new QWidget);
-    widget()->resize(320, 240);
+    panel_ = new ViewerPanelWidget;
+    setWidget(panel_);
+    panel_->setWindowSize(windowSize_);
 
     makeInstanceTag();
     settings_.load();
@@ -68,7 +70,8 @@ CQuimbrelCtrl::CQuimbrelCtrl()
     receiver_ = std::make_unique<camera::CameraDataReceiver>();
     receiver_->AddClient(target_.id());
 
-    graph_.initialise(widget(), static_cast<int>(settings_.startRtpWait));
+    graph_.initialise(panel_->videoHost(), static_cast<int>(settings_.startRtpWait));
+    setUpViewer();
     recordPlay_ = std::make_unique<lumo::recordplay::RecordPlayMethods>(
         lumo::recfile::Kind::Mpeg4, kMsgRecordingStopped, kMsgRecordingWarning, target_.id());
 
@@ -97,7 +100,7 @@ void CQuimbrelCtrl::AboutBox()
 CQuimbrelCtrl::~CQuimbrelCtrl()
 {
     target_.killTimer(kKeepAliveTimerId);
-    delete sampleState_.data();
+    OnClose();
     // The receive thread ends before its socket and buffers go.
     if (receiver_) {
         receiver_->RemoveClient(target_.id());
@@ -198,10 +201,10 @@ void CQuimbrelCtrl::SetWindowSize(std::int32_t value)
     windowSize_ = value;
     markModified();
     notifyChanged(kDispidWindowSize);
-    static constexpr QSize kSizes[] = {{400, 420}, {352, 288}, {320, 240}, {160, 120}};
-    if (widget()) {
-        widget()->resize(kSizes[value]);
-        widget()->update();
+    if (panel_) {
+        panel_->setWindowSize(value);
+        panel_->update();
+        graph_.placeVideoWindow();
     }
 }
 
@@ -416,6 +419,21 @@ const DispatchTable& CQuimbrelCtrl::dispatchTable() const
         text(kDispidFolderPath, "FolderPath", &C::GetFolderPath, &C::SetFolderPath);
         text(kDispidClientHttpPort, "ClientHttpPort", &C::GetClientHttpPort, &C::SetClientHttpPort);
         number(kDispidMaxConnectCount, "MaxConnectCount", &C::GetMaxConnectCount, &C::SetMaxConnectCount);
+        auto switchMethod = [&t](std::int32_t dispid, const char* name, const char* param, bool (C::*method)(bool)) {
+            t.addMethod(dispid, name, {Param{param, VarType::Bool}}, VarType::Bool,
+                        bindTo<C>([method](C& c, Args args) { return Variant((c.*method)(args[0].asBool())); }));
+        };
+        switchMethod(kDispidSetMute, "SetMute", "bMute", &C::SetMute);
+        switchMethod(kDispidSetTriggerCapture, "SetTriggerCapture", "bON", &C::SetTriggerCapture);
+        switchMethod(kDispidSetTriggerCast, "SetTriggerCast", "bON", &C::SetTriggerCast);
+        switchMethod(kDispidSetCast, "SetCast", "bON", &C::SetCast);
+        switchMethod(kDispidSetPauseCast, "SetPauseCast", "bON", &C::SetPauseCast);
+        switchMethod(kDispidSetView, "SetView", "bON", &C::SetView);
+        switchMethod(kDispidSetCapture, "SetCapture", "bON", &C::SetCapture);
+        t.addMethod(kDispidGetButtonState, "GetButtonState", {}, VarType::I4,
+                    bindTo<C>([](C& c, Args) { return Variant(c.GetButtonState()); }));
+        t.addMethod(kDispidGetPacketLossRate, "GetPacketLossRate", {}, VarType::I4,
+                    bindTo<C>([](C& c, Args) { return Variant(c.GetPacketLossRate()); }));
         number(kDispidTimeout, "Timeout", &C::GetTimeout, &C::SetTimeout);
         number(kDispidCameraPort, "CameraPort", &C::GetCameraPort, &C::SetCameraPort);
         number(kDispidRtspPort, "RtspPort", &C::GetRtspPort, &C::SetRtspPort);

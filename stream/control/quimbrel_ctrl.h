@@ -20,6 +20,13 @@
 // (quimbrel_snapshots.cpp): the shown picture as a 24-bit bitmap file, the
 // latest GOV as a raw MPEG-4 file, and a GOV file shown through the graph.
 //
+// The stream-server road (quimbrel_panel.cpp): in panel mode (WindowSize 0)
+// the control draws its viewer panel; its eight buttons, the methods SetView
+// to GetPacketLossRate, AutoPlay and the 100 ms panel timer run the viewer
+// state machine (viewer_state_machine.h) over the decoding graph, whose
+// source is the ASF stream loader. The session's notices and the
+// reconnect requests reach the control as posted messages.
+//
 // Every event goes out both as a Qt signal and as the automation event of
 // the same name.
 
@@ -34,6 +41,7 @@
 #include "stream/control/host_addresses.h"
 #include "stream/control/sample_state_dialog.h"
 #include "stream/control/stream_settings.h"
+#include "stream/control/viewer_state_machine.h"
 #include "stream/graph/decoding_graph.h"
 
 #include <QMetaMethod>
@@ -66,9 +74,20 @@ inline constexpr unsigned kMsgRecordingWarning = platform::kWmUser + 0x2C0;
 // The sample-state feed timer (a timer number of the message target).
 inline constexpr unsigned kSampleStateTimerId = 102;
 
-// The view-state strip of the panel: a Shift-double-click inside it opens
-// the sample-state window (right and bottom edges excluded).
-inline constexpr QRect kViewStateStrip{QPoint(27, 328), QPoint(92, 336)};
+// The viewer panel's timer: automatic start, elapsed time, blinking and
+// reconnects.
+inline constexpr unsigned kPanelTimerId = 101;
+inline constexpr unsigned kPanelTimerMs = 100;
+inline constexpr unsigned kSampleStateTimerMs = 200;
+
+// Messages of the stream-server road: the session's notices (wParam the
+// notice), a reconnect request (wParam the reason), a button's command
+// (wParam the button id).
+inline constexpr unsigned kMsgSessionNotice = platform::kWmApp + 1;
+inline constexpr unsigned kMsgReconnectRequest = platform::kWmApp + 10;
+inline constexpr unsigned kMsgCommand = 0x0111;
+
+class ViewerPanelWidget;
 
 enum QuimbrelDispid : std::int32_t {
     kDispidServerIpAddress = 1,
@@ -89,6 +108,15 @@ enum QuimbrelDispid : std::int32_t {
     kDispidFolderPath = 16,
     kDispidClientHttpPort = 17,
     kDispidMaxConnectCount = 18,
+    kDispidSetMute = 19,
+    kDispidSetTriggerCapture = 20,
+    kDispidSetTriggerCast = 21,
+    kDispidSetCast = 22,
+    kDispidSetPauseCast = 23,
+    kDispidSetView = 24,
+    kDispidSetCapture = 25,
+    kDispidGetButtonState = 26,
+    kDispidGetPacketLossRate = 27,
     kDispidTimeout = 29,
     kDispidCameraPort = 30,
     kDispidRtspPort = 31,
@@ -234,14 +262,43 @@ public:
     // The "Log" box: the debug log and the LOGFILE_ENABLE copy follow it.
     void switchLogging(bool on);
     DebugLog& debugLog() { return debugLog_; }
-    // The panel reports whether its view runs (the dialogs are read-only
-    // then) and the port of a running cast (0 when none).
-    void setViewRunning(bool running) { viewRunning_ = running; }
-    bool viewRunning() const { return viewRunning_; }
-    void setRunningCastPort(std::uint32_t port) { runningCastPort_ = port; }
-    bool muted() const { return muted_; }
+    // Whether the view runs (the dialogs are read-only then) and the port of
+    // a cast that exists (0 when none). Tests may force them to see the
+    // dialogs as they are while a view runs.
+    bool viewRunning() const;
+    void setViewRunning(bool running) { forcedViewRunning_ = running; }
+    std::uint32_t runningCastPort() const;
+    void setRunningCastPort(std::uint32_t port) { forcedCastPort_ = port; }
+    bool muted() const { return viewer_->muted(); }
     // Where the "Cast" dialog learns the computer's name and addresses.
     void setHostResolver(HostResolver resolver) { hostResolver_ = std::move(resolver); }
+
+    // ---- The viewer panel and the stream-server road (quimbrel_panel.cpp) ----
+    // See viewer_state_machine.h for what each does; the results are those
+    // of the automation methods (DISPIDs 19 to 27).
+    bool SetMute(bool bMute) { return viewer_->SetMute(bMute); }
+    bool SetTriggerCapture(bool bON) { return viewer_->SetTriggerCapture(bON); }
+    bool SetTriggerCast(bool bON) { return viewer_->SetTriggerCast(bON); }
+    bool SetCast(bool bON) { return viewer_->SetCast(bON); }
+    bool SetPauseCast(bool bON) { return viewer_->SetPauseCast(bON); }
+    bool SetView(bool bON) { return viewer_->SetView(bON); }
+    bool SetCapture(bool bON) { return viewer_->SetCapture(bON); }
+    std::int32_t GetButtonState() const { return viewer_->GetButtonState(); }
+    std::int32_t GetPacketLossRate() { return viewer_->GetPacketLossRate(); }
+
+    // The control's window comes into being (its first show): the buttons'
+    // first states, the panel and sample-state timers. Runs once.
+    void OnCreate();
+    bool created() const { return created_; }
+    // The host closes the control's window (also on destruction): no more
+    // questions, the view stops, the timers end.
+    void OnClose();
+    ViewerStateMachine& viewer() { return *viewer_; }
+    ViewerPanelWidget* panel() const { return panel_; }
+    // The session's effective addresses, ports and folders as they stand.
+    ViewerEndpoints effectiveEndpoints() const;
+    // The clock of the panel (tests set a fake one).
+    void setViewerClock(std::function<ViewerClock::time_point()> clock) { viewerClock_ = std::move(clock); }
 
     // ---- The direct camera stream ----
     // 0 started; 5 no RTSP client or receiver, or a query failed; 7 no
@@ -338,6 +395,14 @@ private:
     void notifyChanged(std::int32_t dispid);
     void applyZoom();
     void stopEverything();
+    // The viewer panel (quimbrel_panel.cpp).
+    void setUpViewer();
+    void OnPanelTimer();
+    void updatePanel();
+    SettingsOutcome runSettingsDialog();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    class GraphRoad;
+    class PanelHost;
     platform::LParam OnFrameData(platform::WParam w, platform::LParam l);
     platform::LParam OnNoData(platform::WParam w, platform::LParam l);
     void OnTimer(unsigned timerId);
@@ -378,9 +443,8 @@ private:
     // Declared before the graph, which writes into it until it is gone.
     DebugLog debugLog_;
     QPointer<SampleStateDialog> sampleState_;
-    bool viewRunning_ = false;
-    bool muted_ = false;
-    std::uint32_t runningCastPort_ = 0;
+    bool forcedViewRunning_ = false;
+    std::uint32_t forcedCastPort_ = 0;
     HostResolver hostResolver_ = resolveThisHost;
 
     std::unique_ptr<lumo::CameraCommands> channel_;
@@ -399,6 +463,16 @@ private:
     std::chrono::milliseconds keepAliveInterval_ = kKeepAliveInterval;
     GovObserver govObserver_;
     std::unique_ptr<lumo::recordplay::RecordPlayMethods> recordPlay_;
+
+    // The viewer panel: the control's widget, and the state machine with
+    // its two sides.
+    ViewerPanelWidget* panel_ = nullptr;
+    std::unique_ptr<ViewerRoad> viewerRoad_;
+    std::unique_ptr<ViewerHost> viewerHost_;
+    std::unique_ptr<ViewerStateMachine> viewer_;
+    std::function<ViewerClock::time_point()> viewerClock_ = [] { return ViewerClock::now(); };
+    bool created_ = false;
+    bool closed_ = false;
 
     platform::MessageTarget target_;
 };

@@ -36,22 +36,48 @@ void CQuimbrelCtrl::switchLogging(bool on)
         debugLog_.Write(0, "%s", kLogStartLine);
 }
 
+bool CQuimbrelCtrl::viewRunning() const
+{
+    return forcedViewRunning_ || viewer_->viewRunning();
+}
+
+std::uint32_t CQuimbrelCtrl::runningCastPort() const
+{
+    return forcedCastPort_ != 0 ? forcedCastPort_ : static_cast<std::uint32_t>(viewer_->castPortInUse());
+}
+
 bool CQuimbrelCtrl::OnSettings()
 {
-    StreamSettingsCopy copy = copyOfSettings(settings_, runningCastPort_, muted_);
-    const bool readOnly = viewRunning_;
+    return runSettingsDialog().accepted;
+}
+
+SettingsOutcome CQuimbrelCtrl::runSettingsDialog()
+{
+    SettingsOutcome outcome;
+    StreamSettingsCopy copy = copyOfSettings(settings_, runningCastPort(), muted());
+    const bool readOnly = viewRunning();
     PropertyDialog dialog(copy, readOnly, [this] { AboutBox(); }, hostResolver_, widget());
     if (!dialog.run())
-        return false;
+        return outcome;
+    outcome.accepted = true;
     if (readOnly)
-        return true;
-    const std::string oldFolder = settings_.captureFolder;
+        return outcome;
+    const StreamSettings before = settings_;
     takeBackSettings(copy, settings_);
-    settings_.save();
-    if (settings_.captureFolder != oldFolder)
+    outcome.endpointsChanged = before.clientRtspPort != settings_.clientRtspPort ||
+                               before.clientRtpPort != settings_.clientRtpPort ||
+                               before.castHttpPort != settings_.castHttpPort ||
+                               before.maxCastClient != settings_.maxCastClient ||
+                               before.useSpecificRtspPort != settings_.useSpecificRtspPort ||
+                               before.useSpecificRtpPort != settings_.useSpecificRtpPort ||
+                               before.defaultServerAddress != settings_.defaultServerAddress ||
+                               before.defaultServerRtspPort != settings_.defaultServerRtspPort;
+    outcome.saveFailed = !settings_.save();
+    if (settings_.captureFolder != before.captureFolder)
         debugLog_.SetPath((std::filesystem::path(settings_.captureFolder) / kLogFileName).string());
-    applyZoom();
-    return true;
+    if (settings_.defaultZoom != before.defaultZoom && zoom_ == 0)
+        applyZoom();
+    return outcome;
 }
 
 bool CQuimbrelCtrl::OnProperties()
@@ -61,7 +87,7 @@ bool CQuimbrelCtrl::OnProperties()
 
 bool CQuimbrelCtrl::OnPanelDoubleClick(QPoint position, Qt::KeyboardModifiers modifiers)
 {
-    if (!(modifiers & Qt::ShiftModifier) || !kViewStateStrip.contains(position) || sampleState_)
+    if (!(modifiers & Qt::ShiftModifier) || !panel::kViewStateStrip.contains(position) || sampleState_)
         return false;
     OpenSampleStateDialog();
     return true;

@@ -127,9 +127,31 @@ void CQuimbrelCtrl::stopEverything()
 
 void CQuimbrelCtrl::OnTimer(unsigned timerId)
 {
-    if (timerId != kKeepAliveTimerId)
-        return;
-    channel_->cl_keep_rtsp_session(sessionText_);
+    switch (timerId) {
+    case kKeepAliveTimerId:
+        channel_->cl_keep_rtsp_session(sessionText_);
+        break;
+    case kPanelTimerId:
+        OnPanelTimer();
+        break;
+    case kSampleStateTimerId:
+        if (sampleState_) {
+            const ViewerEndpoints endpoints = effectiveEndpoints();
+            SampleStateFeed feed;
+            feed.reconnectCount = static_cast<std::uint32_t>(viewer_->reconnectCount());
+            long totalLost = 0;
+            feed.lossRate = graph_.GetLossRate(totalLost);
+            feed.totalLost = totalLost;
+            feed.serverAddress = endpoints.serverAddress;
+            feed.serverRtspPort = std::to_string(endpoints.serverPort);
+            feed.clientRtspPort = std::to_string(endpoints.clientRtspPort);
+            feed.clientRtpPort = std::to_string(endpoints.clientRtpPort);
+            OnSampleStateTimer(feed);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void CQuimbrelCtrl::writeCaption()

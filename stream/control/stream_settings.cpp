@@ -70,13 +70,14 @@ void StreamSettings::load()
     startRtpWait = std::min(startRtpWait, kMaxStartRtpWaitMs);
 }
 
-void StreamSettings::save() const
+bool StreamSettings::save() const
 {
     reg::createKey(kHive, kSettingsKey);
-    reg::writeString(kHive, kSettingsKey, "CAPTURE_FOLDER", captureFolder);
+    bool written = reg::writeString(kHive, kSettingsKey, "CAPTURE_FOLDER", captureFolder);
     for (const NumberValue& v : kNumbers)
         if (v.writtenBack)
-            reg::writeNumber(kHive, kSettingsKey, v.name, this->*v.field);
+            written = reg::writeNumber(kHive, kSettingsKey, v.name, this->*v.field) && written;
+    return written;
 }
 
 }  // namespace stream::control

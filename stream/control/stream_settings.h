@@ -39,7 +39,8 @@ struct StreamSettings {
 
     static std::string defaultCaptureFolder();
     void load();
-    void save() const;
+    // False when a value could not be written.
+    bool save() const;
 };
 
 }  // namespace stream::control

@@ -19,7 +19,50 @@ unsigned hex(Result r)
     return static_cast<unsigned>(r);
 }
 
+struct ResultText {
+    Result code;
+    const char* text;
+};
+
+// The codes the filter layer gives the graph.
+constexpr ResultText kResultTexts[] = {
+    {kOk, "No error"},
+    {kNotImplemented, "Not implemented"},
+    {kPointer, "Invalid pointer"},
+    {kFail, "Unspecified failure"},
+    {kUnexpected, "Unexpected failure"},
+    {kOutOfMemory, "Not enough memory"},
+    {kInvalidArgument, "Invalid argument"},
+    {kEnumOutOfSync, "The filter's pins changed while they were listed"},
+    {kAlreadyConnected, "The pin is already connected"},
+    {kNoAcceptableTypes, "The pins have no media type in common"},
+    {kInvalidDirection, "The pins cannot connect in that direction"},
+    {kNotConnected, "The pin is not connected"},
+    {kNoAllocator, "No buffer allocator is available"},
+    {kNotCommitted, "The buffer allocator is not committed"},
+    {kNoClock, "The graph has no clock"},
+    {kNotFound, "Not found"},
+    {kCannotRender, "No filter can take this output"},
+    {kNotStopped, "The graph must be stopped first"},
+    {kWrongState, "The graph is in the wrong state for this"},
+    {kTypeNotAccepted, "The media type is not accepted"},
+    {kCantCue, "A live source cannot show pictures while paused"},
+};
+
 }  // namespace
+
+std::string DecodingGraph::lastErrorText() const
+{
+    for (const ResultText& entry : kResultTexts)
+        if (entry.code == lastError_)
+            return entry.text;
+    return "Unknown error";
+}
+
+VideoFillTimes DecodingGraph::videoFillTimes() const
+{
+    return source_ ? source_->video().fillTimes() : VideoFillTimes{};
+}
 
 DecodingGraph::DecodingGraph(LogSink log, QObject* parent)
     : QObject(parent), log_(std::move(log)), eventTargetId_(eventTarget_.id())

@@ -38,6 +38,7 @@
 #include "stream/graph/sample_grabber.h"
 #include "stream/graph/server_sample_callback.h"
 #include "stream/graph/stream_server_source.h"
+#include "stream/graph/video_output_stream.h"
 #include "stream/graph/video_placement.h"
 
 #include <QObject>
@@ -145,6 +146,13 @@ public:
     int configuredMode() const { return configuredMode_; }
     int startWait() const { return startWaitMs_; }
     Result lastError() const { return lastError_; }
+    // A short English text for lastError() ("Unknown error" for a code the
+    // graph does not produce).
+    std::string lastErrorText() const;
+    // When the video output's last fill started and ended (on the stream
+    // server's road: the call for the next sample); nullopt before any, or
+    // without a graph.
+    VideoFillTimes videoFillTimes() const;
     VideoWindow* videoWindow() const;
     SampleGrabber* grabber() const { return grabber_.get(); }
 
@@ -187,6 +195,16 @@ public:
     bool sessionOpen() const { return sessionOpen_; }
     // The graph clock: milliseconds since the run (-1 when not running).
     std::int64_t mediaTimeMs() const;
+    // Milliseconds of stream shown: the end of the last audio sample handed
+    // on when the road runs with audio (a stream with audio and a renderer
+    // for it), else of the last video sample; 0 unless in state 3.
+    std::int64_t streamTimeMs() const;
+    // Answers the server's capture trigger (notices 1 and 2) with `code`:
+    // true when the server accepted it; false without a source or an open
+    // session.
+    bool SendCaptureTriggerReply(int code);
+    // The HTTP port the session's cast listens on; 0 without one.
+    int castPort() const;
 
 signals:
     void mediaEvent(long code, long param1, long param2);

@@ -69,6 +69,28 @@ std::int64_t DecodingGraph::mediaTimeMs() const
     return duration_cast<milliseconds>(Clock::now() - runStart_).count();
 }
 
+std::int64_t DecodingGraph::streamTimeMs() const
+{
+    if (serverState_ != kStateRunning || !callback_)
+        return 0;
+    // Without a renderer for it (no sound device) no audio is handed on, so
+    // the pictures tell the time.
+    const int kind = audioClock_ ? ServerSampleCallback::kAudio : ServerSampleCallback::kVideo;
+    return callback_->lastTimes(kind).end;
+}
+
+bool DecodingGraph::SendCaptureTriggerReply(int code)
+{
+    if (!server_ || !sessionOpen_)
+        return false;
+    return server_->SendCaptureTriggerReply(code);
+}
+
+int DecodingGraph::castPort() const
+{
+    return server_ && sessionOpen_ ? server_->GetCastPort() : 0;
+}
+
 int DecodingGraph::reconnectRequest() const
 {
     return callback_ ? callback_->reconnectRequest() : reconnect::kNone;

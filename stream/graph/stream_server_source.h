@@ -11,8 +11,9 @@
 // reception not started; 233 cast request failed; 234 cast finish failed;
 // 299 other capture failure.
 //
-// Threads: open, close, start, stop, capture and cast run on the control's
-// thread; prepare and the takes on the graph's streaming threads.
+// Threads: open, close, start, stop, capture, cast and the trigger reply
+// run on the control's thread; prepare and the takes on the graph's
+// streaming threads.
 
 #include <cstdint>
 #include <functional>
@@ -95,6 +96,12 @@ public:
     virtual int GetLossRate(long& totalLost) = 0;
     virtual int AddPauseClip(int width, int height, int rateCode, std::span<const std::uint8_t> clip) = 0;
     virtual void CleanUp() = 0;
+
+    // Answers the server's capture trigger with `code`: true when the server
+    // accepted the answer; false without a session.
+    virtual bool SendCaptureTriggerReply(int /*code*/) { return false; }
+    // The HTTP port the cast listens on; 0 when no cast is set up.
+    virtual int GetCastPort() const { return 0; }
 };
 
 }  // namespace stream::graph

@@ -115,6 +115,26 @@ void VideoOutputStream::requestPosted()
     wake_.notify_all();
 }
 
+VideoFillTimes VideoOutputStream::fillTimes() const
+{
+    std::lock_guard lock(fillTimesLock_);
+    return fillTimes_;
+}
+
+void VideoOutputStream::noteFillStart()
+{
+    const auto now = Clock::now();
+    std::lock_guard lock(fillTimesLock_);
+    fillTimes_.lastStart = now;
+}
+
+void VideoOutputStream::noteFillEnd()
+{
+    const auto now = Clock::now();
+    std::lock_guard lock(fillTimesLock_);
+    fillTimes_.lastEnd = now;
+}
+
 bool VideoOutputStream::waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point until)
 {
     // True when the wait ended for a command.
@@ -124,24 +144,44 @@ bool VideoOutputStream::waitUntil(std::unique_lock<std::mutex>& lock, Clock::tim
 Result VideoOutputStream::fillBuffer(MediaSample& sample)
 {
     sample.setLength(0);
+    if (const Supplier supplier = hooks_.supplier())
+        return fillFromSupplier(sample, supplier);
+    noteFillStart();
+    const Result r = fillFromQueue(sample);
+    noteFillEnd();
+    return r;
+}
+
+Result VideoOutputStream::fillFromSupplier(MediaSample& sample, const Supplier& supplier)
+{
+    {
+        std::unique_lock lock(mutex_);
+        if (filter().state() != FilterState::Running) {
+            waitUntil(lock, Clock::now() + kIdleWait);
+            return kOk;
+        }
+    }
+    const Wait wait = [this](Clock::time_point until) {
+        std::unique_lock waitLock(mutex_);
+        return !waitUntil(waitLock, until);
+    };
+    noteFillStart();
+    const Result r = supplier(sample, wait);
+    noteFillEnd();
+    if (sample.length() > 0) {
+        std::lock_guard lock(mutex_);
+        stats_.sampleStart = sample.startTime;
+        stats_.sampleEnd = sample.endTime;
+    }
+    return r;
+}
+
+Result VideoOutputStream::fillFromQueue(MediaSample& sample)
+{
     std::unique_lock lock(mutex_);
     if (filter().state() != FilterState::Running) {
         waitUntil(lock, Clock::now() + kIdleWait);
         return kOk;
-    }
-    if (const Supplier supplier = hooks_.supplier()) {
-        lock.unlock();
-        const Wait wait = [this](Clock::time_point until) {
-            std::unique_lock waitLock(mutex_);
-            return !waitUntil(waitLock, until);
-        };
-        const Result r = supplier(sample, wait);
-        if (sample.length() > 0) {
-            std::lock_guard relock(mutex_);
-            stats_.sampleStart = sample.startTime;
-            stats_.sampleEnd = sample.endTime;
-        }
-        return r;
     }
     const auto pacing = pacing_;
     if (deadline_ && pacing.count() > 0) {

@@ -20,6 +20,10 @@
 //
 // Delivery errors are counted and logged; so is a delivery whose three
 // phases took more than 350 ms.
+//
+// The output notes when its last fill started and ended, for a watchdog on
+// another thread: on the stream server's road the supplier's call, else the
+// whole fill.
 
 #include "stream/graph/graph_log.h"
 #include "stream/graph/output_stream_hooks.h"
@@ -35,6 +39,13 @@
 #include <span>
 
 namespace stream::graph {
+
+// When the video output's last fill started and ended; nullopt before any.
+// A start later than the end: a fill is running now.
+struct VideoFillTimes {
+    std::optional<Clock::time_point> lastStart;
+    std::optional<Clock::time_point> lastEnd;
+};
 
 class VideoOutputStream : public SourceStream {
 public:
@@ -87,6 +98,8 @@ public:
     using PhaseObserver = OutputStreamHooks::PhaseObserver;
     void setPhaseObserver(PhaseObserver observer) { hooks_.setPhaseObserver(std::move(observer)); }
     Stats stats() const;
+    // Any thread.
+    VideoFillTimes fillTimes() const;
 
     std::optional<MediaType> mediaType(int position) const override;
     bool checkMediaType(const MediaType& type) const override;
@@ -100,6 +113,10 @@ protected:
 
 private:
     bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point until);
+    Result fillFromSupplier(MediaSample& sample, const Supplier& supplier);
+    Result fillFromQueue(MediaSample& sample);
+    void noteFillStart();
+    void noteFillEnd();
 
     const GraphLog log_;
     mutable std::mutex mutex_;  // the queue, the mode and the counters
@@ -113,6 +130,8 @@ private:
     std::optional<Clock::time_point> deadline_;
     std::int64_t runningTime_ = 0;
     Stats stats_;
+    mutable std::mutex fillTimesLock_;  // apart from mutex_: fills wait holding that
+    VideoFillTimes fillTimes_;
 };
 
 }  // namespace stream::graph

@@ -51,6 +51,9 @@ protected:
         platform::paths::resetForTests();
     }
 
+    // Destroys the controls made so far (before the peers they talk to go).
+    void destroyControls() { controls_.clear(); }
+
     CQuimbrelCtrl& makeControl()
     {
         auto object = platform::automation::ClassFactoryTable::instance().create(stream::control::kQuimbrelProgId);

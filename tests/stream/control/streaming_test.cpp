@@ -294,6 +294,10 @@ TEST_F(QuimbrelTest, TheControlsWindowShowsAMovingPicture)
 {
     startCamera();
     CQuimbrelCtrl& control = cameraControl();
+    // As the program's camera window places it: QVGA, nothing started by
+    // the control itself.
+    control.SetAutoPlay(0);
+    control.SetWindowSize(2);
     QWidget* window = control.widget();
     ASSERT_NE(window, nullptr);
     window->show();

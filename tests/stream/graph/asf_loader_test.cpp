@@ -161,6 +161,8 @@ struct Script {
     int finishCapture = 0;
     int requestCast = 0;
     int finishCast = 0;
+    bool replyAccepted = true;
+    int castPort = 0;
     unsigned state = kStateOpened;
     // Pump results, one per call; the last repeats.
     std::vector<std::array<std::uint32_t, 3>> pumps{{0, 0, 0}};
@@ -260,6 +262,12 @@ public:
     }
     unsigned GetState() const override { return s_.state; }
     int LastError() const override { return s_.lastError; }
+    bool SendCaptureTriggerReply(int code) override
+    {
+        s_.calls.push_back("reply " + std::to_string(code));
+        return s_.replyAccepted;
+    }
+    int GetCastPort() const override { return s_.castPort; }
 
 private:
     Script& s_;
@@ -404,6 +412,14 @@ TEST(LoaderCodes, CaptureAndCastForwardWithTheirCodes)
          {}, "receiveStart"},
         {"pause cast while casting", [](Script& s) { s.state |= kStateCasting; }, true,
          [](CAsfLoader& l) { return l.PauseCast(true); }, 0, {}, "pause on"},
+        {"cast port", [](Script& s) { s.castPort = 8090; }, true, [](CAsfLoader& l) { return l.GetCastPort(); },
+         8090, {}, ""},
+        {"trigger reply accepted", [](Script&) {}, true,
+         [](CAsfLoader& l) { return l.SendCaptureTriggerReply(501) ? 1 : 0; }, 1,
+         {{0, "### CaptureTriggerReply(501) = 1"}}, "reply 501"},
+        {"trigger reply refused", [](Script& s) { s.replyAccepted = false; }, true,
+         [](CAsfLoader& l) { return l.SendCaptureTriggerReply(603) ? 1 : 0; }, 0,
+         {{0, "### CaptureTriggerReply(603) = 0"}}, "reply 603"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,6 +449,8 @@ TEST(LoaderCodes, WithoutSessionCaptureCastAndLossAnswerZero)
     EXPECT_EQ(loader.Cast(3, 80), 0);
     EXPECT_EQ(loader.GetLossRate(lost), 0);
     EXPECT_EQ(lost, 0);
+    EXPECT_FALSE(loader.SendCaptureTriggerReply(501));
+    EXPECT_EQ(loader.GetCastPort(), 0);
     EXPECT_TRUE(script.calls.empty());
 }
 

@@ -3,9 +3,16 @@
 // ffmpeg's decoding of the same stream and the decoded audio equals
 // ffmpeg's G.726 decoding of the same bytes; Play's waits and codes; the
 // reconnect requests from a stream that runs dry and from an audio clock
-// running late; early audio waits; the road without a sound device.
+// running late; early audio waits; the road without a sound device; what
+// the viewer panel reads and sends: the trigger reply and the cast port
+// over the simulated server, the stream time, the video fill times and the
+// last error's text.
+
+// Before any Qt header: the cast's headers declare emit(), a Qt keyword.
+#include "stream/asf/rtsp_wrapper.h"
 
 #include "graph_test_support.h"
+#include "platform/net/tcp_listener.h"
 #include "released_stream_source.h"
 #include "stream/asf/asf_loader.h"
 
@@ -17,6 +24,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -78,6 +86,14 @@ public:
         return true;
     }
     bool receiving() const override { return packets_ && releasedBytes() < bytes_.size(); }
+    // An answer that takes its time, as over a slow connection.
+    bool sendTriggerReply(int) override
+    {
+        std::this_thread::sleep_for(replyTakes);
+        return true;
+    }
+
+    std::chrono::milliseconds replyTakes{0};
 
 protected:
     std::size_t releasedBytes() const override
@@ -115,6 +131,7 @@ struct RoadSetup {
     std::function<std::int64_t()> clock;
     std::chrono::milliseconds prepareTimeout{300};
     SampleCallbackLimits limits;
+    std::chrono::milliseconds replyTakes{0};
 };
 
 // The graph with the loader over the session, fed from memory with the
@@ -132,6 +149,7 @@ struct Road {
     {
         stream = asftest::simulatedStream(setup.stream);
         auto source = std::make_unique<PacedSource>(stream, setup.speed, setup.releasePackets);
+        source->replyTakes = setup.replyTakes;
         auto holder = std::make_shared<std::unique_ptr<PacedSource>>(std::move(source));
         stream::asf::LoaderOptions loaderOptions;
         loaderOptions.makeSession = [holder] { return stream::asf::makeWrapperSession(std::move(*holder)); };
@@ -522,6 +540,215 @@ TEST(ServerRoad, OpenWhenTheSourceHasASessionAlreadyDestroys)
     EXPECT_EQ(graph.OpenRTPSock({"127.0.0.1", 0, 0, 554, 0, 0}), graph_result::kSessionExists);
     EXPECT_EQ(s->calls, std::vector<std::string>{"cleanup"});
     EXPECT_FALSE(graph.sessionOpen());
+}
+
+TEST(ServerRoad, TriggerRepliesAndCastPortReachTheSimulatedServer)
+{
+    camsim::streamserver::AsfMediaOptions mediaOptions;
+    mediaOptions.stream.durationMs = 3000;
+    camsim::streamserver::StreamServerAsfMedia media(mediaOptions);
+    camsim::streamserver::RtspServer server(camsim::streamserver::RtspServerOptions{}, &media);
+    ASSERT_TRUE(server.start()) << server.lastError();
+
+    kdtest::graph::LogLines log;
+    auto played = std::make_shared<PlayedAudio>();
+    {
+        DecodingGraph graph(log.sink());
+        ServerRoadOptions options;
+        options.audioSinks = [played] { return std::make_unique<RecordingSink>(played); };
+        graph.setServerRoadOptions(options);
+        stream::asf::SessionOptions sessionOptions;
+        sessionOptions.cast.address = platform::net::kLoopback;
+        stream::asf::LoaderOptions loaderOptions;
+        loaderOptions.makeSession = stream::asf::linkSessionFactory(sessionOptions);
+        graph.setServerSource(std::make_unique<stream::asf::CAsfLoader>(log.sink(), loaderOptions));
+        ASSERT_EQ(graph.initialise(nullptr, 0), 0);
+
+        EXPECT_FALSE(graph.SendCaptureTriggerReply(501)) << "no session";
+        EXPECT_EQ(graph.castPort(), 0);
+        ASSERT_EQ(graph.OpenRTPSock({"127.0.0.1", 0, 0, server.port(), 0, 0}), 0) << log.all();
+        ASSERT_EQ(graph.StartRTP(), 0) << log.all();
+
+        struct Reply {
+            int code;
+            int refusedWith;  // 0: the server accepts it
+            bool accepted;
+            int serverKeeps;  // the last RespStatus the server took
+        };
+        const Reply replies[] = {
+            {501, 0, true, 501},
+            {603, 0, true, 603},
+            {504, 454, false, 603},
+        };
+        for (const auto& r : replies) {
+            SCOPED_TRACE(r.code);
+            server.clearFaults();
+            if (r.refusedWith != 0)
+                server.addFault({"SET_PARAMETER", camsim::streamserver::StepFaultKind::Refuse, r.refusedWith, 1});
+            EXPECT_EQ(graph.SendCaptureTriggerReply(r.code), r.accepted);
+            EXPECT_EQ(server.lastRespStatus(), r.serverKeeps);
+            const auto requests = server.requests();
+            ASSERT_FALSE(requests.empty());
+            EXPECT_EQ(requests.back().method, "SET_PARAMETER");
+            EXPECT_NE(requests.back().body.find("RespStatus: " + std::to_string(r.code)), std::string::npos)
+                << requests.back().body;
+        }
+        server.clearFaults();
+
+        // A cast on a port that is free: reported until the cast finishes.
+        int port = 0;
+        {
+            platform::net::TcpListener probe;
+            ASSERT_TRUE(probe.listen({platform::net::kLoopback, 0}));
+            port = probe.localEndpoint()->port;
+        }
+        ASSERT_EQ(graph.Cast(2, port), 0) << log.all();
+        EXPECT_EQ(graph.castPort(), port);
+        EXPECT_EQ(graph.Cast(0, 0), 0);
+        EXPECT_EQ(graph.castPort(), 0);
+
+        EXPECT_EQ(graph.EndRTP(), 0);
+        graph.Destroy();
+        EXPECT_FALSE(graph.SendCaptureTriggerReply(501)) << "the session is gone";
+    }
+    server.stop();
+}
+
+TEST(ServerRoad, SlowTriggerReplyDoesNotHoldThePicturesUp)
+{
+    RoadSetup setup;
+    setup.stream.audio = false;
+    setup.stream.durationMs = 6000;
+    setup.speed = 1;
+    setup.replyTakes = 1000ms;
+    Road road(setup);
+    ASSERT_EQ(road.open(), 0);
+    ASSERT_EQ(road.graph->StartRTP(), 0) << road.log.all();
+    ASSERT_TRUE(road.pictures.waitFor(3, 5000ms));
+    const std::size_t before = road.pictures.count();
+    EXPECT_TRUE(road.graph->SendCaptureTriggerReply(501));
+    // About 15 pictures come in that second while the answer is pending.
+    EXPECT_GE(road.pictures.count(), before + 5) << "the pictures stood while the answer was pending";
+    EXPECT_EQ(road.graph->EndRTP(), 0);
+}
+
+TEST(ServerRoad, StreamTimeIsThatOfTheSamplesHandedOn)
+{
+    struct Case {
+        const char* name;
+        bool video;
+        bool audio;
+        bool soundDevice;
+        bool audioTime;  // the audio's time, else the pictures'
+    };
+    const Case cases[] = {
+        {"video only", true, false, true, false},
+        {"audio only", false, true, true, true},
+        {"video and audio", true, true, true, true},
+        {"video and audio without a sound device", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoadSetup setup;
+        setup.stream.video = c.video;
+        setup.stream.audio = c.audio;
+        setup.stream.durationMs = 2500;
+        setup.soundDevice = c.soundDevice;
+        setup.speed = 1;
+        // A packet carries about 300 ms of audio: the wait for the next
+        // must not end the stream early.
+        setup.prepareTimeout = 1500ms;
+        Road road(setup);
+        ASSERT_EQ(road.open(), 0);
+        EXPECT_EQ(road.graph->streamTimeMs(), 0) << "not running";
+        ASSERT_EQ(road.graph->StartRTP(), 0) << road.log.all();
+        ASSERT_TRUE(kdtest::waitFor([&] { return road.graph->streamTimeMs() > 0; }, 5000ms));
+        const std::int64_t early = road.graph->streamTimeMs();
+        EXPECT_TRUE(kdtest::waitFor([&] { return road.graph->streamTimeMs() > early + 300; }, 5000ms))
+            << "stands at " << road.graph->streamTimeMs();
+        // Once the stream has run dry no more samples come: the time is the
+        // last one's end of the kind that keeps it.
+        ASSERT_TRUE(kdtest::waitFor([&] { return road.graph->reconnectRequest() != 0; }, 10000ms));
+        GraphStatistics stats;
+        ASSERT_TRUE(road.graph->statistics(stats));
+        const std::int64_t audioEnd = stats.audioSampleEndTime;
+        const std::int64_t videoEnd = stats.videoSampleEndTime;
+        EXPECT_EQ(road.graph->streamTimeMs(), c.audioTime ? audioEnd : videoEnd);
+        EXPECT_NE(audioEnd, videoEnd) << "the case cannot tell the two apart";
+        EXPECT_GT(road.graph->streamTimeMs(), 1500);
+        EXPECT_EQ(road.graph->EndRTP(), 0);
+        EXPECT_EQ(road.graph->streamTimeMs(), 0) << "after EndRTP";
+    }
+}
+
+TEST(VideoFillTimes, BracketTheFillsOnBothRoads)
+{
+    const auto expectBracketed = [](const VideoFillTimes& t, Clock::time_point from) {
+        ASSERT_TRUE(t.lastStart && t.lastEnd);
+        EXPECT_GE(*t.lastStart, from);
+        EXPECT_GE(*t.lastEnd, *t.lastStart) << "every fill has ended";
+        EXPECT_LE(*t.lastEnd, Clock::now());
+    };
+    // A fill that is waiting (for a plane, or for its picture's time) shows
+    // a start later than the last end.
+    const auto fillSeenRunning = [](DecodingGraph& graph) {
+        return kdtest::waitFor([&] {
+            const VideoFillTimes t = graph.videoFillTimes();
+            return t.lastStart && t.lastEnd && *t.lastStart > *t.lastEnd;
+        }, 5000ms);
+    };
+    {
+        SCOPED_TRACE("camera road");
+        const auto& stream = kdtest::graph::streamFor({320, 240, 30, 30, 15});
+        DecodingGraph graph;
+        ASSERT_EQ(graph.initialise(nullptr, 0), 0);
+        ASSERT_EQ(graph.configureCameraFormat(1), kOk);
+        kdtest::graph::Pictures pictures;
+        pictures.attach(graph);
+        EXPECT_FALSE(graph.videoFillTimes().lastStart) << "no fill while stopped";
+        const auto began = Clock::now();
+        kdtest::graph::pushGov(graph, stream.govs[0]);
+        ASSERT_TRUE(pictures.waitFor(kdtest::gov::planesOf(stream.govs[0]).size()));
+        EXPECT_TRUE(fillSeenRunning(graph));
+        ASSERT_EQ(graph.stop(), kOk);
+        expectBracketed(graph.videoFillTimes(), began);
+    }
+    {
+        SCOPED_TRACE("stream server road");
+        RoadSetup setup;
+        setup.stream.audio = false;
+        setup.stream.durationMs = 3000;
+        setup.speed = 1;
+        Road road(setup);
+        ASSERT_EQ(road.open(), 0);
+        const auto began = Clock::now();
+        ASSERT_EQ(road.graph->StartRTP(), 0) << road.log.all();
+        ASSERT_TRUE(road.pictures.waitFor(5, 5000ms));
+        EXPECT_TRUE(fillSeenRunning(*road.graph));
+        EXPECT_EQ(road.graph->EndRTP(), 0);
+        expectBracketed(road.graph->videoFillTimes(), began);
+    }
+}
+
+TEST(ServerRoad, LastErrorHasItsText)
+{
+    DecodingGraph graph;
+    EXPECT_EQ(graph.lastErrorText(), "No error");
+    EXPECT_TRUE(failed(graph.run())) << "no graph is built";
+    EXPECT_EQ(graph.lastErrorText(), "The graph is in the wrong state for this");
+
+    // The failure the road itself keeps: an audio-only stream without a
+    // sound device cannot render its audio.
+    RoadSetup setup;
+    setup.stream.video = false;
+    setup.stream.durationMs = 1000;
+    setup.soundDevice = false;
+    Road road(setup);
+    ASSERT_EQ(road.open(), 0);
+    road.graph->StartRTP();
+    ASSERT_TRUE(failed(road.graph->lastError())) << road.log.all();
+    EXPECT_NE(road.graph->lastErrorText(), "Unknown error") << std::hex << road.graph->lastError();
+    road.graph->EndRTP();
 }
 
 }  // namespace
