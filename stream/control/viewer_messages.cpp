@@ -30,8 +30,10 @@ std::optional<std::string> codeText(const ViewerMessage& message)
     case 204:
     case 211:
         return "Can't receive data from camera. Confirm state and conection of your system.\n\nError code: 8";
+    // 232 (the reception did not stop) shows this text only during a
+    // reconnect, where it is reported as 210; a view that stops after its
+    // stream ended gets it as a matter of course and shows nothing.
     case 210:
-    case 232:
         return "Can't connect to camera. Confirm state and connection of your system.\n\nError code: 7";
     case 233:
         return "Can't start cast operation.";

@@ -411,7 +411,16 @@ void CRtspComm::pollLinkEvents()
 {
     if (link_ == nullptr)
         return;
-    if (link_->takeDataEnded() && sessionState_.load() == kPlaying) {
+    // A PAUSE that a caller waits for settles the end of the data itself
+    // when its reply comes (it waits for the receiver then); taking the
+    // end here would leave Playing first, and that reply would no longer
+    // end the caller's wait.
+    bool pauseAwaited = false;
+    if (lastCommand_ == kPauseCommand) {
+        std::lock_guard lock(signalMutex_);
+        pauseAwaited = callerWaiting_;
+    }
+    if (!pauseAwaited && link_->takeDataEnded() && sessionState_.load() == kPlaying) {
         link_->waitReceiverFinished(kReceiverFinishedWait, stopToken());
         resultCode_.store(kReceiverNotFinished);
         sessionState_.store(kReady);

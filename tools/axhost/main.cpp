@@ -15,16 +15,28 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <streambuf>
+#include <thread>
 
 namespace {
 
@@ -64,6 +76,59 @@ bool saveScreenshot(QWidget& window, const QString& file)
     return window.grab().save(file, "PNG");
 }
 
+// Where `control` (or the window, for a control without a widget) is on the
+// screen, once the window server shows the window; nothing when it did not
+// come on the screen within five seconds.
+std::optional<QPoint> controlPosition(QWidget& window, QWidget* control)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed())) {
+        if (clock.elapsed() > 5000)
+            return std::nullopt;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    QCoreApplication::processEvents();
+    return (control ? control : &window)->mapToGlobal(QPoint(0, 0));
+}
+
+// Standard input as the script reads it: while no byte is there, the event
+// loop runs (the control keeps drawing, taking input and firing events);
+// the end of input, a read error or `stopped` turning true end the script.
+class PumpingInput : public std::streambuf {
+public:
+    explicit PumpingInput(std::function<bool()> stopped) : stopped_(std::move(stopped)) {}
+
+protected:
+    int_type underflow() override
+    {
+        while (gptr() == egptr()) {
+            if (stopped_())
+                return traits_type::eof();
+            pollfd in{STDIN_FILENO, POLLIN, 0};
+            const int ready = ::poll(&in, 1, 10);
+            if (ready < 0 && errno != EINTR)
+                return traits_type::eof();
+            if (ready <= 0) {
+                QCoreApplication::processEvents();
+                continue;
+            }
+            const ssize_t n = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return traits_type::eof();
+            setg(buffer_, buffer_, buffer_ + n);
+        }
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::function<bool()> stopped_;
+    char buffer_[4096];
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -80,7 +145,9 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(
         QString("Automation host: creates a control by ProgID or CLSID and runs a script against it\n"
                 "(from SCRIPT, or stdin when SCRIPT is missing or \"-\"). The control's prompts are\n"
-                "answered from the script (see answer below) and never wait for a user.\n\n")
+                "answered from the script (see answer below) and never wait for a user. While the host\n"
+                "waits for the next line on stdin, the event loop runs: events print, a shown control\n"
+                "keeps drawing and taking input.\n\n")
         + axhost::kScriptHelp);
     parser.addHelpOption();
     const QCommandLineOption loadOption("load", "Load a control library first (repeatable).", "lib");
@@ -142,6 +209,14 @@ int main(int argc, char** argv)
         window = makeWindow(control->widget(), "axhost - " + positional[0]);
 
     axhost::ScriptHost host(*control, printLine);
+    if (window) {
+        QWidget* shown = window.get();
+        QWidget* controlWidget = control->widget();
+        host.setWindow({[shown, controlWidget] { return controlPosition(*shown, controlWidget); },
+                        [shown](const std::string& file) {
+                            return saveScreenshot(*shown, QString::fromStdString(file));
+                        }});
+    }
     bool screenshotFailed = false;
     bool screenshotTaken = false;
     auto takeScreenshot = [&] {
@@ -167,7 +242,13 @@ int main(int argc, char** argv)
         quitTimer.start(quitAfter);
     }
 
-    host.run(fromStdin ? std::cin : scriptFile);
+    if (fromStdin) {
+        PumpingInput input([&host] { return host.stopped() || host.quitRequested(); });
+        std::istream script(&input);
+        host.run(script);
+    } else {
+        host.run(scriptFile);
+    }
 
     if (quitAfter < 0 || timeUp || host.quitRequested())
         takeScreenshot();

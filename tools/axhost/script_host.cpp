@@ -34,6 +34,9 @@ const char* const kScriptHelp = R"(Script language (one command a line):
                                 boxes, questions, dialogs, file/folder/font/colour choosers): a button
                                 (OK Cancel Abort Retry Ignore Yes No) or, for a chooser, the value
                                 chosen with OK (a path, a font as Qt writes it, a colour #rrggbb)
+  window                        prints where the shown control is: window at <x> <y> (its top-left
+                                corner in screen pixels, once the window is on the screen)
+  screenshot <file>             saves the shown window as a PNG; prints: screenshot -> "<file>"
   help                          prints this text
   quit                          ends the script
 
@@ -263,6 +266,10 @@ bool ScriptHost::runLine(std::string_view line, int lineNumber)
     }
     if (equalsNoCase(command, "properties") && words.size() == 1)
         return doProperties(lineNumber);
+    if (equalsNoCase(command, "window") && words.size() == 1)
+        return doWindow(lineNumber);
+    if (equalsNoCase(command, "screenshot"))
+        return doScreenshot(words, lineNumber);
     if (equalsNoCase(command, "help") && words.size() == 1) {
         std::string_view help = kScriptHelp;
         while (!help.empty()) {
@@ -470,6 +477,30 @@ platform::presenter::Answer ScriptHost::onPrompt(const platform::presenter::Prom
     if (!error.empty())
         fail(currentLine_, error);
     return answer;
+}
+
+bool ScriptHost::doWindow(int line)
+{
+    if (!window_.position)
+        return fail(line, "no window (the host shows the control only with --show)");
+    const std::optional<QPoint> at = window_.position();
+    if (!at)
+        return fail(line, "the window did not come on the screen");
+    output_("window at " + std::to_string(at->x()) + " " + std::to_string(at->y()));
+    return true;
+}
+
+bool ScriptHost::doScreenshot(const std::vector<Token>& words, int line)
+{
+    if (words.size() != 2 || words[1].text.empty())
+        return fail(line, "usage: screenshot <file>");
+    if (!window_.screenshot)
+        return fail(line, "no window (the host shows the control only with --show)");
+    const std::string& file = words[1].text;
+    if (!window_.screenshot(file))
+        return fail(line, "cannot write screenshot " + quoted(file));
+    output_("screenshot -> " + quoted(file));
+    return true;
 }
 
 bool ScriptHost::doProperties(int line)

@@ -18,6 +18,8 @@
 //   list                            prints the dispatch and event tables
 //   properties                      opens the control's property pages (its OnProperties())
 //   answer Yes "/tmp/a file.rec"    queues answers for the next prompts
+//   window                          prints: window at 440 190 (the control's top-left on the screen)
+//   screenshot /tmp/shot.png        saves the shown window as a PNG
 //   quit
 //
 // Events print as "event NewImage()" or "event ChangePanTilt(Pan=12 (I4), Tilt=-3 (I4))".
@@ -31,12 +33,14 @@
 #include "script_lexer.h"
 
 #include <QMetaObject>
+#include <QPoint>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <istream>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +50,16 @@ class QEventLoop;
 namespace axhost {
 
 extern const char* const kScriptHelp;
+
+// The window a host shows the control in, for the commands `window` and
+// `screenshot` (they fail while the host has none).
+struct HostWindow {
+    // The control's top-left corner on the screen once the window shows;
+    // nothing when it did not come on the screen.
+    std::function<std::optional<QPoint>()> position;
+    // Saves the window as a PNG file; false when it cannot be written.
+    std::function<bool(const std::string& file)> screenshot;
+};
 
 class ScriptHost {
 public:
@@ -62,6 +76,9 @@ public:
     bool runLine(std::string_view line, int lineNumber);
     // Runs lines until the end, `quit` or stop(). True when no line failed.
     bool run(std::istream& in);
+
+    // The window the control is shown in (a host without one sets nothing).
+    void setWindow(HostWindow window) { window_ = std::move(window); }
 
     // Ends a running wait at once and makes run() stop after the current line.
     // Safe to call from a timer or event handler while a wait pumps events.
@@ -91,6 +108,8 @@ private:
     bool doWait(const std::vector<Token>& words, int line);
     bool doWaitEvent(const std::vector<Token>& words, int line);
     bool doAnswer(const std::vector<Token>& words, int line);
+    bool doWindow(int line);
+    bool doScreenshot(const std::vector<Token>& words, int line);
     void doList();
     bool doProperties(int line);
     // The presenter script: the next queued answer (or the default one),
@@ -102,6 +121,7 @@ private:
 
     platform::automation::AutomationObject& control_;
     Output output_;
+    HostWindow window_;
     QMetaObject::Connection connection_;
     QEventLoop* loop_ = nullptr;
     std::function<bool()> loopDone_;

@@ -12,6 +12,8 @@ using Flush = int (*)(Display*);
 using Sync = int (*)(Display*, int);
 using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
 using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+using KeysymToKeycode = unsigned char (*)(Display*, unsigned long);
 
 struct XTest {
     Display* display = nullptr;
@@ -19,6 +21,8 @@ struct XTest {
     Sync sync = nullptr;
     FakeMotion motion = nullptr;
     FakeButton button = nullptr;
+    FakeKey key = nullptr;
+    KeysymToKeycode keycode = nullptr;
 
     XTest()
     {
@@ -31,7 +35,9 @@ struct XTest {
         sync = reinterpret_cast<Sync>(::dlsym(x11, "XSync"));
         motion = reinterpret_cast<FakeMotion>(::dlsym(xtst, "XTestFakeMotionEvent"));
         button = reinterpret_cast<FakeButton>(::dlsym(xtst, "XTestFakeButtonEvent"));
-        if (open && flush && sync && motion && button)
+        key = reinterpret_cast<FakeKey>(::dlsym(xtst, "XTestFakeKeyEvent"));
+        keycode = reinterpret_cast<KeysymToKeycode>(::dlsym(x11, "XKeysymToKeycode"));
+        if (open && flush && sync && motion && button && key && keycode)
             display = open(nullptr);
     }
 };
@@ -58,6 +64,28 @@ bool xClick(QPoint global)
     x.motion(x.display, -1, global.x(), global.y(), 0);
     x.button(x.display, 1, 1, 0);
     x.button(x.display, 1, 0, 0);
+    x.sync(x.display, 0);
+    return true;
+}
+
+bool xDoubleClick(QPoint global, bool withShift)
+{
+    XTest& x = xtest();
+    if (!x.display)
+        return false;
+    constexpr unsigned long kShiftLeft = 0xffe1;
+    const unsigned shift = x.keycode(x.display, kShiftLeft);
+    if (withShift && shift == 0)
+        return false;
+    x.motion(x.display, -1, global.x(), global.y(), 0);
+    if (withShift)
+        x.key(x.display, shift, 1, 0);
+    for (int click = 0; click < 2; ++click) {
+        x.button(x.display, 1, 1, 0);
+        x.button(x.display, 1, 0, 0);
+    }
+    if (withShift)
+        x.key(x.display, shift, 0, 0);
     x.sync(x.display, 0);
     return true;
 }

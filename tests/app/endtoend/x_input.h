@@ -12,5 +12,8 @@ namespace apptest {
 bool xInputAvailable();
 // Moves the pointer to `global` (screen pixels) and clicks the left button.
 bool xClick(QPoint global);
+// A double click of the left button at `global`, with the left Shift key
+// held when `withShift`.
+bool xDoubleClick(QPoint global, bool withShift);
 
 }  // namespace apptest

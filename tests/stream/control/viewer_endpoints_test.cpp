@@ -253,7 +253,7 @@ TEST(ViewerMessages, EveryTextOfTheTable)
         {code(204), noData},
         {code(211), noData},
         {code(210), noConnection},
-        {code(232), noConnection},
+        {code(232), std::nullopt},
         {code(233), "Can't start cast operation."},
         {code(234), "Can't stop cast operation."},
         {code(0), std::nullopt},
@@ -311,7 +311,7 @@ TEST(ViewerMessages, TheGraphErrorShowsItsCodeAndAtMost160Characters)
 
 TEST(ViewerMessages, TheLogTextOfACode)
 {
-    EXPECT_EQ(viewerCodeText(210), viewerCodeText(232));
+    EXPECT_EQ(viewerCodeText(232), "") << "shown as 210 during a reconnect only";
     EXPECT_EQ(viewerCodeText(233), "Can't start cast operation.");
     EXPECT_EQ(viewerCodeText(0), "");
     EXPECT_EQ(viewerCodeText(299), "");

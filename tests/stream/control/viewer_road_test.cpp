@@ -52,8 +52,14 @@ protected:
     void SetUp() override
     {
         QuimbrelTest::SetUp();
+        startServer(120000);
+    }
+
+    void startServer(int durationMs)
+    {
+        server_.reset();
         camsim::streamserver::AsfMediaOptions options;
-        options.stream.durationMs = 120000;
+        options.stream.durationMs = durationMs;
         media_ = std::make_unique<camsim::streamserver::StreamServerAsfMedia>(options);
         server_ = std::make_unique<camsim::streamserver::RtspServer>(camsim::streamserver::RtspServerOptions{},
                                                                      media_.get());
@@ -172,6 +178,23 @@ TEST_F(ViewerRoadTest, AClosedConnectionStopsTheViewWithItsMessage)
     EXPECT_EQ(script.messages().back().toStdString(),
               "Connection between camera and PC is cut off. Confirm network connection.\n\nError code: 10");
     EXPECT_EQ(control.GetButtonState(), 0);
+}
+
+// The server's stream ends with its end mark: the view stops with notice
+// 7's message, and a capture running then is finished and readable.
+TEST_F(ViewerRoadTest, TheEndOfTheStreamStopsTheView)
+{
+    startServer(4000);
+    DialogScript script;
+    CQuimbrelCtrl& control = panelControl(2);
+    ASSERT_TRUE(waitViewing(control));
+    EXPECT_TRUE(control.viewer().capturing()) << "AutoPlay 2 captures once the view runs";
+    ASSERT_TRUE(kdtest::waitFor([&] { return control.viewer().viewState() == ViewerStateMachine::kViewOff; }, 20s));
+    ASSERT_EQ(script.messages().size(), 1u) << "one message: " << script.messages().back().toStdString();
+    EXPECT_EQ(script.messages().back().toStdString(), "End of stream is received.");
+    const auto files = captures(folder_.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(probeStreams(QString::fromStdString(files.front().string())).find("video"), std::string::npos);
 }
 
 // A reconnect request while capturing and casting: the session opens anew

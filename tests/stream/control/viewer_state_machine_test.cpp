@@ -740,12 +740,22 @@ TEST_F(ViewerStateMachineTest, CodesWithoutATextAreLoggedButNotShown)
 TEST_F(ViewerStateMachineTest, StoppingWaitsHalfASecondAndReportsAFailedEnd)
 {
     reach(machine, Start::Viewing);
-    road.endResult = 232;
+    road.endResult = 300;
     machine.press(kButtonView);
     EXPECT_EQ(host.pauses, (std::vector<std::chrono::milliseconds>{500ms}));
-    EXPECT_EQ(shownCodes(), (std::vector<int>{232}));
+    EXPECT_EQ(shownCodes(), (std::vector<int>{300}));
     EXPECT_FALSE(machine.viewRunning());
     EXPECT_FALSE(machine.display().elapsedSeconds.has_value());
+
+    // A reception that had already ended (the stream's end) cannot stop:
+    // logged, no box.
+    host.shown.clear();
+    reach(machine, Start::Viewing);
+    road.endResult = 232;
+    machine.press(kButtonView);
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_TRUE(host.logged("AsfBaseErrorHandler:232 "));
+    EXPECT_FALSE(machine.viewRunning());
 }
 
 TEST_F(ViewerStateMachineTest, ClosingStopsAFiredTriggerWithoutAsking)

@@ -126,6 +126,27 @@ TEST_F(EngineTest, DataEndedWhilePlayingReturnsToReadyWith401)
     EXPECT_EQ(methods().back(), "PLAY") << "no request";
 }
 
+// The data ends (the stream's end mark) while a PAUSE is on its way: the
+// PAUSE's reply still ends the caller's wait at once, without waiting out
+// the 20 s deadline.
+TEST_F(EngineTest, DataEndingWhileAPauseIsAnsweredEndsThePause)
+{
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(run([&] { return engine->Play(); }));
+    server.addFault({"PAUSE", sim::StepFaultKind::SplitReply});
+    auto pause = std::async(std::launch::async, [&] { return engine->Pause(); });
+    ASSERT_TRUE(server.waitForRequests(6, 5s));
+    link.dataEnded = true;  // the engine sees it before the reply's second half
+    const bool ended = waitUntil([&] { return pause.wait_for(0ms) == std::future_status::ready; }, 5s);
+    if (!ended)
+        clock.advance(21s);  // frees the caller so that the test can end
+    EXPECT_TRUE(ended) << "the PAUSE waited for its deadline";
+    EXPECT_TRUE(pause.get());
+    EXPECT_EQ(engine->GetResultCode(), CRtspComm::kPauseDone);
+    EXPECT_EQ(engine->GetSessionState(), CRtspComm::kReady);
+    EXPECT_TRUE(run([&] { return engine->Play(); })) << "the link plays again";
+}
+
 TEST_F(EngineTest, DataTimeoutWhilePlayingSendsPauseAndReturnsToReady)
 {
     ASSERT_TRUE(connect());

@@ -13,6 +13,8 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -157,6 +159,52 @@ std::vector<std::string> linesButEvents(const std::string& text)
         start = end + 1;
     }
     return lines;
+}
+
+TEST_F(AxhostProcess, WhileItWaitsForStdinTheShownControlRunsAndAnswersWindowAndScreenshot)
+{
+    // The script comes line by line, as a test driving the host would send
+    // it: between lines the event loop runs, so a Tick fires and prints
+    // before the next line is there.
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(AXHOST_EXE, {"--load", TESTCALC_PLUGIN, "--show", "Test.Calc.1", "-"});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    std::string out;
+    auto waitForOutput = [&](const std::string& text) {
+        return kdtest::waitFor(
+            [&] {
+                out += process.readAllStandardOutput().toStdString();
+                return out.find(text) != std::string::npos;
+            },
+            std::chrono::milliseconds(20000));
+    };
+    process.write("call StartTicker 50 1\n");
+    EXPECT_TRUE(waitForOutput("event Tick(Number=1 (I4))\n")) << out;
+
+    const std::string png = (dir / "shot.png").string();
+    process.write(("window\nscreenshot \"" + png + "\"\n").c_str());
+    EXPECT_TRUE(waitForOutput("screenshot -> ")) << out;
+    process.write("quit\n");
+    const bool finished = process.waitForFinished(20000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    ASSERT_TRUE(finished) << out;
+    out += process.readAllStandardOutput().toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    const std::vector<std::string> lines = linesButEvents(out);
+    ASSERT_EQ(lines.size(), 3u) << out;
+    EXPECT_EQ(lines[0], "StartTicker -> 0 (I2)");
+    int x = -1, y = -1;
+    EXPECT_EQ(std::sscanf(lines[1].c_str(), "window at %d %d", &x, &y), 2) << lines[1];
+    EXPECT_EQ(lines[2], "screenshot -> \"" + png + "\"");
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(png), "PNG"));
+    EXPECT_EQ(image.size(), QSize(320, 240));
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(20, 40, 160));
 }
 
 TEST_F(AxhostProcess, TheCameraControlsMessageBoxIsAnsweredFromTheScript)

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 namespace axhost {
@@ -165,6 +166,57 @@ TEST_F(ScriptHostTest, StopEndsAWaitAndTheScript)
     EXPECT_TRUE(run("wait 60000\nset Value 9\n"));
     EXPECT_TRUE(host.stopped());
     EXPECT_EQ(calc.value(), 0);
+}
+
+TEST_F(ScriptHostTest, WindowAndScreenshotNeedTheHostsWindow)
+{
+    // No window: the host runs without --show.
+    EXPECT_FALSE(run("window\nscreenshot /tmp/x.png\nset Value 3\n"));
+    EXPECT_EQ(out, (std::vector<std::string>{
+                       "error: line 1: no window (the host shows the control only with --show)",
+                       "error: line 2: no window (the host shows the control only with --show)",
+                   }));
+    EXPECT_EQ(calc.value(), 3);
+}
+
+TEST_F(ScriptHostTest, WindowAndScreenshotGoToTheHostsWindow)
+{
+    struct Case {
+        const char* what;
+        std::optional<QPoint> position;  // what the window reports
+        bool written;                    // what saving the screenshot gives
+        std::string script;
+        std::vector<std::string> expected;
+        std::vector<std::string> saved;  // files the window was asked to save
+    };
+    const Case cases[] = {
+        {"on the screen", QPoint(440, -3), true, "window\nscreenshot \"/tmp/a b.png\"\n",
+         {"window at 440 -3", "screenshot -> \"/tmp/a b.png\""}, {"/tmp/a b.png"}},
+        {"not on the screen, not written", std::nullopt, false, "window\nscreenshot /tmp/c.png\n",
+         {"error: line 1: the window did not come on the screen",
+          "error: line 2: cannot write screenshot \"/tmp/c.png\""},
+         {"/tmp/c.png"}},
+        {"wrong arguments", QPoint(0, 0), true, "window 1\nscreenshot\nscreenshot a b\nscreenshot \"\"\n",
+         {"error: line 1: unknown command 'window' (or wrong arguments)", "error: line 2: usage: screenshot <file>",
+          "error: line 3: usage: screenshot <file>", "error: line 4: usage: screenshot <file>"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestCalc control;
+        std::vector<std::string> printed;
+        std::vector<std::string> saved;
+        ScriptHost windowHost(control, [&](const std::string& line) { printed.push_back(line); });
+        windowHost.setWindow({[&] { return c.position; },
+                              [&](const std::string& file) {
+                                  saved.push_back(file);
+                                  return c.written;
+                              }});
+        std::istringstream in(c.script);
+        windowHost.run(in);
+        EXPECT_EQ(printed, c.expected);
+        EXPECT_EQ(saved, c.saved);
+    }
 }
 
 TEST_F(ScriptHostTest, ListShowsBothTables)
