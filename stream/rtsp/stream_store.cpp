@@ -16,12 +16,23 @@ bool StreamStore::Open()
     }
     write_ = 0;
     read_ = 0;
+    open_ = true;
     return true;
 }
 
 void StreamStore::Close()
 {
     std::lock_guard lock(mutex_);
+    open_ = false;
+    freeWhenReadLocked();
+}
+
+void StreamStore::freeWhenReadLocked()
+{
+    // The reader takes the tail of a reception after the writer closed the
+    // store (the end of the stream); the buffer goes once it is read.
+    if (open_ || usedLocked() != 0)
+        return;
     buffer_.reset();
     write_ = 0;
     read_ = 0;
@@ -30,7 +41,7 @@ void StreamStore::Close()
 bool StreamStore::isOpen() const
 {
     std::lock_guard lock(mutex_);
-    return buffer_ != nullptr;
+    return open_;
 }
 
 std::size_t StreamStore::usedLocked() const
@@ -53,7 +64,7 @@ std::size_t StreamStore::highWater() const
 bool StreamStore::Write(std::span<const std::uint8_t> bytes)
 {
     std::lock_guard lock(mutex_);
-    if (!buffer_)
+    if (!open_)
         return false;
     const std::size_t free = size_ - 1 - usedLocked();
     if (bytes.size() > free)
@@ -80,6 +91,7 @@ std::size_t StreamStore::Read(std::span<std::uint8_t> destination)
     std::memcpy(destination.data(), buffer_.get() + read_, first);
     std::memcpy(destination.data() + first, buffer_.get(), count - first);
     read_ = (read_ + count) % size_;
+    freeWhenReadLocked();
     return count;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The stream store: a byte ring of 1 MiB between the RTP receiver (the only
-// writer) and the stream session (the only reader). Its buffer exists only
-// while a reception runs (Open to Close). A write is taken whole or refused
-// whole; a read takes what is there, up to the length asked.
+// writer) and the stream session (the only reader). It takes writes while a
+// reception runs (Open to Close); what was written before Close stays
+// readable, and the buffer goes once that is read (or at the next Open). A
+// write is taken whole or refused whole; a read takes what is there, up to
+// the length asked.
 //
 // One byte always stays free, so that a full ring never looks empty: the
 // store holds at most size - 1 bytes.
@@ -29,8 +31,9 @@ public:
     // Makes the buffer (or keeps the one there) and empties the store;
     // false when the memory cannot be had.
     bool Open();
-    // Frees the buffer; positions 0.
+    // Ends the writes; the bytes not read yet stay readable.
     void Close();
+    // Open for writes (a reception runs).
     bool isOpen() const;
 
     // False, and nothing written, when the store is closed or the bytes do
@@ -46,6 +49,7 @@ public:
 
 private:
     std::size_t usedLocked() const;
+    void freeWhenReadLocked();
 
     const std::size_t size_;
     mutable std::mutex mutex_;
@@ -53,6 +57,7 @@ private:
     std::size_t write_ = 0;
     std::size_t read_ = 0;
     std::size_t highWater_ = 0;
+    bool open_ = false;
 };
 
 }  // namespace stream::rtsp

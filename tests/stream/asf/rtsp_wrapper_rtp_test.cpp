@@ -28,14 +28,14 @@ using namespace camsim::streamserver;
 // The server's media side: PLAY sends the stream from its start.
 class AsfMedia final : public StreamServerMedia {
 public:
-    explicit AsfMedia(Bytes stream) : stream_(std::move(stream)) {}
+    explicit AsfMedia(Bytes stream, bool endMark = false) : stream_(std::move(stream)), endMark_(endMark) {}
 
     void onPlay(const std::string&, std::uint16_t clientRtpPort, std::uint32_t) override
     {
         std::lock_guard lock(mutex_);
         RtpSendSetup setup;
         setup.clientPort = clientRtpPort;
-        setup.endOfStreamWhenDry = false;  // the store stays open until the session has read it all
+        setup.endOfStreamWhenDry = endMark_;
         // A datagram every 25 ms: the 5 s stream (67 packets) in under 2 s,
         // never more than the queues of 128 samples hold between two pumps.
         setup.interval = std::chrono::milliseconds(25);
@@ -51,16 +51,23 @@ public:
 
 private:
     Bytes stream_;
+    const bool endMark_;
     std::mutex mutex_;
     StreamRtpSender sender_;
 };
 
+// With and without the end-of-stream mark after the last datagram: the end
+// of the reception leaves what the session has not read yet readable.
 TEST(AsfSessionOverRtp, SamplesAreTheEncodedFramesAndAudioObjectsWithTheirTimes)
 {
+  for (const bool endMark : {false, true}) {
+    SCOPED_TRACE(endMark ? "with the end mark" : "without the end mark");
     camsim::asf::StreamOptions options;
-    options.durationMs = 5000;
+    // With the end mark, a stream short enough for the queues of 128
+    // samples to take whole in one pump.
+    options.durationMs = endMark ? 3000 : 5000;
     const auto s = simulatedStream(options);
-    AsfMedia media(s.bytes());
+    AsfMedia media(s.bytes(), endMark);
     RtspServer server(RtspServerOptions{}, &media);
     ASSERT_TRUE(server.start()) << server.lastError();
 
@@ -74,10 +81,15 @@ TEST(AsfSessionOverRtp, SamplesAreTheEncodedFramesAndAudioObjectsWithTheirTimes)
     EXPECT_EQ(session.headerInfo().encodedWidth, 176u);
     EXPECT_EQ(packets, s.packets.size()) << "the data object's count as sent";
 
+    // With the end mark the session reads nothing more until the whole
+    // stream has come (datagrams 25 ms apart) and the reception ended.
+    if (endMark)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
     std::vector<AsfSample> videoSamples, audioSamples;
     std::vector<Bytes> videoBytes, audioBytes;
     Bytes buffer(kMaxSampleSize);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(endMark ? 5 : 30);
     while ((videoSamples.size() + 1 < s.videoFrames.size() || audioSamples.size() + 1 < s.audioObjects.size()) &&
            std::chrono::steady_clock::now() < deadline) {
         std::uint32_t a = 0, v = 0;
@@ -115,10 +127,13 @@ TEST(AsfSessionOverRtp, SamplesAreTheEncodedFramesAndAudioObjectsWithTheirTimes)
     long lost = -1;
     EXPECT_EQ(session.GetLossRate(lost), 0);
     EXPECT_EQ(lost, 0);
-    EXPECT_TRUE(session.ReceiveStop()) << session.LastError();
+    const bool stopped = session.ReceiveStop();
+    if (!endMark)
+        EXPECT_TRUE(stopped) << session.LastError();
     EXPECT_TRUE(session.close()) << session.LastError();
     EXPECT_EQ(session.GetState(), 0u);
     server.stop();
+  }
 }
 
 // The cast of a stream received over RTP: a viewer on loopback gets the

@@ -229,6 +229,31 @@ TEST_F(ViewerRoadTest, AReconnectRestoresCaptureAndCast)
     EXPECT_TRUE(script.messages().empty());
 }
 
+// AutoPlay 3: the view runs and casts by itself; a viewer gets the stream.
+TEST_F(ViewerRoadTest, AutoPlayThreeCastsByItself)
+{
+    DialogScript script;
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 castPort = probe.serverPort();
+    probe.close();
+    CQuimbrelCtrl& control = makeControl();
+    control.SetClientHttpPort(std::to_string(castPort));
+    control.SetServerIpAddress("127.0.0.1");
+    control.SetServerRtspPort(std::to_string(server_->port()));
+    control.SetFolderPath(folder_.path().string());
+    control.SetAutoPlay(3);
+    control.widget()->show();
+    ASSERT_TRUE(waitViewing(control));
+    ASSERT_TRUE(kdtest::waitFor([&] { return control.viewer().castState() == ViewerStateMachine::kCastRunning; }, 5s));
+    EXPECT_TRUE(control.viewer().automaticStartDone());
+    EXPECT_FALSE(control.viewer().capturing());
+    EXPECT_EQ(control.GetButtonState() & 0x30000, 0x10000) << "cast on, pause off";
+    const std::string cast = probeStreams(QString("http://127.0.0.1:%1/").arg(castPort));
+    EXPECT_NE(cast.find("codec_type=\"video\""), std::string::npos) << cast;
+    EXPECT_TRUE(script.messages().empty());
+}
+
 // A cast port that is taken: the cast runs on a free one and the user is
 // told both.
 TEST_F(ViewerRoadTest, ATakenCastPortIsReplacedAndReported)

@@ -127,7 +127,30 @@ TEST(StreamStore, WrapsWritesAndReads)
     EXPECT_EQ(store.highWater(), 14u);
 }
 
-TEST(StreamStore, CloseDropsWhatWasNotRead)
+// The end of a stream closes the store while the session still has its
+// last bytes to read: they stay readable, nothing more is written, and the
+// next reception starts empty.
+TEST(StreamStore, TheTailStaysReadableAfterClose)
+{
+    StreamStore store(64);
+    ASSERT_TRUE(store.Open());
+    ASSERT_TRUE(store.Write(counting(40, 0)));
+    Bytes out(30);
+    ASSERT_EQ(store.Read(out), 30u);
+    ASSERT_TRUE(store.Write(counting(20, 40))) << "wraps around the end";
+    store.Close();
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_FALSE(store.Write(counting(1, 60))) << "no writes after Close";
+    Bytes tail(64);
+    ASSERT_EQ(store.Read(tail), 30u);
+    EXPECT_EQ(Bytes(tail.begin(), tail.begin() + 30), counting(30, 30));
+    EXPECT_EQ(store.Read(tail), 0u);
+    EXPECT_EQ(store.used(), 0u);
+    ASSERT_TRUE(store.Open());
+    EXPECT_EQ(store.Read(tail), 0u);
+}
+
+TEST(StreamStore, OpenAfterCloseDropsWhatWasNotRead)
 {
     StreamStore store;
     EXPECT_EQ(store.size(), 1048576u);
