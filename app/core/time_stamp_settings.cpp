@@ -4,6 +4,7 @@
 #include "app/core/hosted_control.h"
 #include "app/core/session_state.h"
 #include "app/core/settings_file.h"
+#include "platform/window/window_handles.h"
 
 #include <QWidget>
 
@@ -41,13 +42,16 @@ const LevelKey kLevels[] = {
     {"TimeStampTopPos", 0, kInt16Min, kInt16Max, &SessionState::TsTopPos},
 };
 
-// The streaming control's time-stamp style: 0 none, else the layout + 1.
+// The streaming control writes the time stamp into the MPEG-4 camera
+// window's caption: the window's handle, and the style (0 none, else the
+// layout + 1).
 void applyToStreamingControl(const SessionState& s)
 {
     QWidget* window = forms::get(QStringLiteral("frmCamW_Mpeg4"));
     HostedControl* quimbrel = window ? window->findChild<HostedControl*>(QStringLiteral("Quimbrel1")) : nullptr;
     if (!quimbrel)
         return;
+    quimbrel->put("OwnerHandle", platform::windowHandle(window));
     quimbrel->put("TimeStampStyle", std::int32_t(s.TsEnable ? s.TsStyle + 1 : 0));
 }
 

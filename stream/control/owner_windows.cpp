@@ -1,55 +1,24 @@
 #include "stream/control/owner_windows.h"
 
-#include <QPointer>
-#include <QWidget>
+#include "platform/window/window_handles.h"
 
-#include <map>
-#include <mutex>
+#include <QWidget>
 
 namespace stream::control {
 
-namespace {
-
-struct Table {
-    std::mutex lock;
-    std::int32_t next = 1;
-    std::map<std::int32_t, QPointer<QWidget>> windows;
-};
-
-Table& table()
-{
-    static Table t;
-    return t;
-}
-
-}  // namespace
-
 std::int32_t registerOwnerWindow(QWidget* window)
 {
-    if (!window)
-        return 0;
-    Table& t = table();
-    std::lock_guard lock(t.lock);
-    const std::int32_t handle = t.next++;
-    t.windows[handle] = window;
-    return handle;
+    return platform::windowHandle(window);
 }
 
 void unregisterOwnerWindow(std::int32_t handle)
 {
-    Table& t = table();
-    std::lock_guard lock(t.lock);
-    t.windows.erase(handle);
+    platform::releaseWindowHandle(handle);
 }
 
 QWidget* ownerWindow(std::int32_t handle)
 {
-    if (handle == 0)
-        return nullptr;
-    Table& t = table();
-    std::lock_guard lock(t.lock);
-    const auto it = t.windows.find(handle);
-    return it == t.windows.end() ? nullptr : it->second.data();
+    return qobject_cast<QWidget*>(platform::windowOfHandle(handle));
 }
 
 }  // namespace stream::control

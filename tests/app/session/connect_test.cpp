@@ -183,6 +183,11 @@ TEST_F(Connect, AMpegStreamShowsItsWindowAndThePictureModeLabel)
     ASSERT_NE(app::core::forms::loaded("frmCamW_P8"), nullptr) << "the JPEG window carries the commands, hidden";
     EXPECT_FALSE(app::core::forms::loaded("frmCamW_P8")->isVisible());
     EXPECT_TRUE(kdtest::waitFor([&] { return rtsp->streaming(); }, 5s));
+    // The control writes the picture's time stamp into the window's caption.
+    QWidget* mpegWindow = app::core::forms::loaded("frmCamW_Mpeg4");
+    ASSERT_NE(mpegWindow, nullptr);
+    EXPECT_TRUE(kdtest::waitFor([&] { return mpegWindow->windowTitle().startsWith("TALMYRE"); }, 10s))
+        << mpegWindow->windowTitle().toStdString();
 
     // Closing ends the stream.
     app::core::CloseCameraSession(app::core::kCloseOrdinary);

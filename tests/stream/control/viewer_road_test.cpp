@@ -5,11 +5,18 @@
 
 #include "dialog_script.h"
 #include "quimbrel_fixture.h"
+#include "stream/control/ditails_dialog.h"
+#include "stream/control/property_dialog.h"
+#include "stream/control/ditails_dialog.h"
+#include "stream/control/property_dialog.h"
 #include "stream/control/viewer_panel_widget.h"
 #include "tools/camsim/streamserver/rtsp_server.h"
 #include "tools/camsim/streamserver/stream_server_asf_media.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
 
@@ -273,6 +280,46 @@ TEST_F(ViewerRoadTest, ATakenCastPortIsReplacedAndReported)
                                                  "%2.\n\nError code: 5")
                                              .arg(holder.serverPort())
                                              .arg(used));
+}
+
+// The settings button opens the settings dialog: read-only while the view
+// runs (its OK changes nothing), taken over once the view is off, where a
+// changed port makes the session open anew.
+TEST_F(ViewerRoadTest, TheSettingsButtonOpensTheSettingsDialog)
+{
+    DialogScript script;
+    script.onDialog("Property", [](QDialog& d) {
+        dynamic_cast<stream::control::PropertyDialog&>(d).txtFolder->setText("/srv/elsewhere");
+        return Button::Ok;
+    });
+    CQuimbrelCtrl& control = panelControl(1);
+    ASSERT_TRUE(waitViewing(control));
+    QWidget* settings = control.widget()->findChild<QWidget*>("button_0x6c");
+    ASSERT_NE(settings, nullptr);
+    QTest::mouseClick(settings, Qt::LeftButton);
+    ASSERT_EQ(script.prompts.size(), 1u);
+    EXPECT_EQ(script.prompts.front().text, "Property");
+    EXPECT_NE(control.settings().captureFolder, "/srv/elsewhere") << "read-only while the view runs";
+
+    ASSERT_FALSE(control.SetView(false));
+    script.onDialog("Property", [](QDialog& d) {
+        auto& property = dynamic_cast<stream::control::PropertyDialog&>(d);
+        property.txtFolder->setText("/srv/elsewhere");
+        property.cmdDetails->click();
+        return Button::Ok;
+    });
+    script.onDialog("Ditails", [](QDialog& d) {
+        auto& ditails = dynamic_cast<stream::control::DitailsDialog&>(d);
+        ditails.chkUseRtpPort->setChecked(true);
+        ditails.txtRtpPort->setText("0");
+        return Button::Ok;
+    });
+    QTest::mouseClick(settings, Qt::LeftButton);
+    EXPECT_EQ(control.settings().captureFolder, "/srv/elsewhere");
+    EXPECT_EQ(control.settings().useSpecificRtpPort, 1u);
+    EXPECT_FALSE(control.decodingGraph().sessionOpen()) << "a changed port: the session opens anew";
+    EXPECT_TRUE(control.SetView(true));
+    EXPECT_TRUE(control.decodingGraph().sessionOpen());
 }
 
 // A Shift-double-click on the view-state strip opens the sample-state
