@@ -266,8 +266,9 @@ void frmSnap::Mn_SaveEnd_Click()
         saveFilter() = QStringLiteral("JPEG(*.jpg)");
     else if (isBitmapTempName(tempName))
         saveFilter() = QStringLiteral("BITMAP(*.bmp)");
+    // The window asks its own overwrite question below.
     const std::optional<QString> chosen = platform::presenter::chooseSaveFile(
-        this, QString(), QString::fromStdString(s.AppPath.string()), saveFilter());
+        this, QString(), QString::fromStdString(s.AppPath.string()), saveFilter(), false);
     if (!chosen || chosen->isEmpty())
         return;
     const fs::path from = snapshotTempFile(slot_);

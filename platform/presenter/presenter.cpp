@@ -223,12 +223,14 @@ std::optional<QString> chooseOpenFile(QWidget* parent, const QString& caption, c
 }
 
 std::optional<QString> chooseSaveFile(QWidget* parent, const QString& caption, const QString& start,
-                                      const QString& filter)
+                                      const QString& filter, bool confirmOverwrite)
 {
     const Prompt prompt = chooserPrompt(PromptKind::SaveFile, caption, start, filter);
+    QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
+    if (!confirmOverwrite)
+        options |= QFileDialog::DontConfirmOverwrite;
     return chosenValue(prompt, present(prompt, [&] {
-        return closedWith(QFileDialog::getSaveFileName(parent, caption, start, filter, nullptr,
-                                                       QFileDialog::DontUseNativeDialog));
+        return closedWith(QFileDialog::getSaveFileName(parent, caption, start, filter, nullptr, options));
     }));
 }
 

@@ -64,8 +64,10 @@ bool showDialog(QDialog& dialog);
 // name filters ("Recordings (*.rec)", several separated by ";;").
 std::optional<QString> chooseOpenFile(QWidget* parent, const QString& caption, const QString& start,
                                       const QString& filter);
+// The save chooser asks before it names an existing file unless the caller
+// asks its own question (`confirmOverwrite` false).
 std::optional<QString> chooseSaveFile(QWidget* parent, const QString& caption, const QString& start,
-                                      const QString& filter);
+                                      const QString& filter, bool confirmOverwrite = true);
 std::optional<QString> chooseFolder(QWidget* parent, const QString& caption, const QString& start);
 std::optional<QFont> chooseFont(QWidget* parent, const QString& caption, const QFont& initial);
 std::optional<QColor> chooseColour(QWidget* parent, const QString& caption, const QColor& initial);

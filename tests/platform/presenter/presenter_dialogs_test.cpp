@@ -141,6 +141,23 @@ TEST(PresenterDialogs, ChoosersGiveTheChoiceOrNothingWhenCancelled)
              }
          },
          [&] { return chooseSaveFile(nullptr, "Save", folder, {}).value_or("<none>"); }, fresh},
+        {"save file over an existing one: the chooser asks first",
+         [&](QWidget& w) {
+             if (auto* d = fileDialog(w)) {
+                 EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
+                 d->reject();
+             }
+         },
+         [&] { return chooseSaveFile(nullptr, "Save", folder, {}).value_or("<none>"); }, "<none>"},
+        {"save file, the caller asks its own overwrite question",
+         [&](QWidget& w) {
+             if (auto* d = fileDialog(w)) {
+                 EXPECT_TRUE(d->testOption(QFileDialog::DontConfirmOverwrite));
+                 d->selectFile(existing);
+                 static_cast<QDialog*>(d)->accept();
+             }
+         },
+         [&] { return chooseSaveFile(nullptr, "Save", folder, {}, false).value_or("<none>"); }, existing},
         {"folder",
          [&](QWidget& w) {
              if (auto* d = fileDialog(w)) {
