@@ -6,9 +6,9 @@
 #include "stream/control/property_pages.h"
 #include "stream/control/quimbrel_ctrl.h"
 #include "stream/control/settings_copy.h"
+#include "stream/control/viewer_endpoints.h"
 
 #include <filesystem>
-#include <system_error>
 
 namespace stream::control {
 
@@ -19,12 +19,9 @@ void CQuimbrelCtrl::setUpDebugLog()
     debugLog_.SetEnabled(settings_.logFileEnable != 0);
     if (!debugLog_.enabled())
         return;
-    // The log's folder is made only when there is a log to write; a folder
-    // made here is private to the user.
-    std::error_code error;
-    if (std::filesystem::create_directories(settings_.captureFolder, error))
-        std::filesystem::permissions(settings_.captureFolder, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace, error);
+    // The log's folder is made only when there is a log to write; folders
+    // made here are private to the user.
+    makeCaptureFolder(settings_.captureFolder);
     debugLog_.Write(0, "%s", kLogStartLine);
 }
 

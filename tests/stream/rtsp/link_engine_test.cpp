@@ -28,7 +28,15 @@ using Bytes = std::vector<std::uint8_t>;
 // sender towards the port the client named in SETUP.
 class SenderMedia final : public StreamServerMedia {
 public:
-    RtpSendSetup setup = sendTo(0);
+    // 500 datagrams a second, ten times a real stream's rate: the link's
+    // ring of 255 datagrams lasts half a second, so a loaded machine that
+    // holds the receiver thread back a moment does not overrun it (an
+    // overrun ends the reception, as it should).
+    RtpSendSetup setup = [] {
+        RtpSendSetup s = sendTo(0);
+        s.interval = std::chrono::milliseconds(2);
+        return s;
+    }();
     std::uint64_t streamLength = 0;  // 0: without end
     StreamRtpSender sender;
 
