@@ -69,11 +69,7 @@ public:
     int reconnectRequest() const override { return graph_.reconnectRequest(); }
     std::int64_t streamTimeMs() const override { return graph_.streamTimeMs(); }
 
-    VideoFillTimes videoFillTimes() const override
-    {
-        const graph::VideoFillTimes fill = graph_.videoFillTimes();
-        return {fill.lastStart, fill.lastEnd};
-    }
+    VideoFillTimes videoFillTimes() const override { return graph_.videoFillTimes(); }
 
     std::uint32_t lastErrorCode() const override { return static_cast<std::uint32_t>(graph_.lastError()); }
     std::string lastErrorText() const override { return graph_.lastErrorText(); }

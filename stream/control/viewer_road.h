@@ -10,6 +10,8 @@
 //   clocks, posting a view command to itself, the settings dialog).
 // Everything runs on the GUI thread.
 
+#include "stream/graph/video_fill_times.h"
+
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -42,10 +44,7 @@ struct ViewerSettings {
 };
 
 // When the video output's last fill started and ended (none yet: nullopt).
-struct VideoFillTimes {
-    std::optional<ViewerClock::time_point> lastStart;
-    std::optional<ViewerClock::time_point> lastEnd;
-};
+using VideoFillTimes = graph::VideoFillTimes;
 
 class ViewerRoad {
 public:

@@ -226,10 +226,7 @@ void ViewerStateMachine::startCapture()
 {
     const std::string folder = host_.settings().endpoints.captureFolder;
     if (!makeCaptureFolder(folder)) {
-        ViewerMessage message;
-        message.kind = ViewerNotice::FolderNotCreated;
-        message.path = folder;
-        host_.show(message);
+        host_.show({.kind = ViewerNotice::FolderNotCreated, .path = folder});
         return;
     }
     captureFile_ = captureFileName(folder, host_.localTime());
@@ -254,9 +251,7 @@ void ViewerStateMachine::stopCapture()
     const int result = road_.capture(std::nullopt);
     capturing_ = false;
     if (result != 0) {
-        ViewerMessage message;
-        message.kind = ViewerNotice::CaptureStopFailed;
-        host_.show(message);
+        host_.show({.kind = ViewerNotice::CaptureStopFailed});
     }
 }
 
@@ -392,11 +387,7 @@ bool ViewerStateMachine::setUpCast()
         return false;
     }
     if (const int used = road_.castPort(); used != endpoints.castHttpPort) {
-        ViewerMessage message;
-        message.kind = ViewerNotice::CastPortChanged;
-        message.requestedPort = endpoints.castHttpPort;
-        message.usedPort = used;
-        host_.show(message);
+        host_.show({.kind = ViewerNotice::CastPortChanged, .requestedPort = endpoints.castHttpPort, .usedPort = used});
     }
     return true;
 }
@@ -469,9 +460,7 @@ void ViewerStateMachine::pressSettings()
         openFailed_ = false;
     }
     if (outcome.saveFailed) {
-        ViewerMessage message;
-        message.kind = ViewerNotice::RegistryWriteFailed;
-        host_.show(message);
+        host_.show({.kind = ViewerNotice::RegistryWriteFailed});
     }
 }
 
@@ -568,9 +557,7 @@ void ViewerStateMachine::onSessionNotice(int notice)
     case 7:
     case 8: {
         stopView(false);
-        ViewerMessage message;
-        message.kind = ViewerNotice::SessionNotice;
-        message.code = notice;
+        const ViewerMessage message{.kind = ViewerNotice::SessionNotice, .code = notice};
         host_.log("OnRTPNotify:" + std::to_string(notice) + " " + viewerMessageText(message).value_or(""));
         host_.show(message);
         break;

@@ -27,6 +27,7 @@
 
 #include "stream/graph/graph_log.h"
 #include "stream/graph/output_stream_hooks.h"
+#include "stream/graph/video_fill_times.h"
 #include "stream/graph/source_stream.h"
 #include "stream/graph/vop_queue.h"
 
@@ -39,13 +40,6 @@
 #include <span>
 
 namespace stream::graph {
-
-// When the video output's last fill started and ended; nullopt before any.
-// A start later than the end: a fill is running now.
-struct VideoFillTimes {
-    std::optional<Clock::time_point> lastStart;
-    std::optional<Clock::time_point> lastEnd;
-};
 
 class VideoOutputStream : public SourceStream {
 public:
