@@ -12,9 +12,13 @@ root=$PWD
 scripts/install-deps.sh run
 
 build=build/run
+# ./test.sh tests this same build with its tests turned on; a first
+# configuration here leaves them out, a later one keeps what is set.
+tests=()
+[ -f "$build/CMakeCache.txt" ] || tests=(-DKD_TESTS=OFF)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-  -DKD_TESTS=OFF -DKD_BENCH=ON >/dev/null
+  "${tests[@]}" -DKD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 [ "${1:-}" = "--build-only" ] && exit 0
 

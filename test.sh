@@ -1,23 +1,63 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test configuration (clang with
-# AddressSanitizer and UndefinedBehaviorSanitizer, plus the libFuzzer targets)
-# and runs every test through ctest. Exits non-zero on any failure.
+# Installs what is missing, then builds and tests two configurations, each
+# through ctest:
+#   asan     clang with AddressSanitizer and UndefinedBehaviorSanitizer, plus
+#            the libFuzzer targets (build/test);
+#   release  the optimised gcc build that ./run.sh makes for users, with its
+#            tests and benchmark smoke runs (build/run).
+# A test must pass in both: timing, addresses and inlining differ between
+# them. Exits non-zero on any failure.
+#   ./test.sh                 both configurations
+#   KD_CONFIGS=asan ./test.sh one of them (asan or release)
+#   ./test.sh -R regex        extra arguments go to ctest
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh test
 
-build=build/test
+configs=${KD_CONFIGS:-asan release}
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DKD_SANITIZE=ON -DKD_FUZZ=ON -DKD_TESTS=ON -DKD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export QT_QPA_PLATFORM=offscreen
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+
+configure() {
+  case $1 in
+    asan)
+      cmake -S . -B build/test -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DKD_SANITIZE=ON -DKD_FUZZ=ON -DKD_TESTS=ON -DKD_BENCH=ON >/dev/null
+      echo build/test ;;
+    release)
+      cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+        -DKD_TESTS=ON -DKD_BENCH=ON >/dev/null
+      echo build/run ;;
+    *) echo "unknown configuration '$1' (asan or release)" >&2; exit 2 ;;
+  esac
+}
+
+failed=()
+for config in $configs; do
+  build=$(configure "$config")
+  echo "== $config: building $build"
+  start=$SECONDS
+  cmake --build "$build" -j "$jobs"
+  echo "== $config: built in $((SECONDS - start)) s; testing"
+  start=$SECONDS
+  if (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@"); then
+    echo "== $config: tests passed in $((SECONDS - start)) s"
+  else
+    echo "== $config: tests FAILED after $((SECONDS - start)) s"
+    failed+=("$config")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed configurations: ${failed[*]}"
+  exit 1
+fi
+echo "all configurations passed: $configs"
