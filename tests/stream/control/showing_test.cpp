@@ -120,7 +120,8 @@ TEST_F(ShowingTest, AGovFileIsShownAndItsPictureSaved)
     // rebuilt graph has a grabber of its own, so the grabber's count cannot
     // tell pictures of one GOV from those of the one before.
     auto shownPictures = std::make_shared<std::atomic<std::uint64_t>>(0);
-    control.decodingGraph().setPictureCallback([shownPictures](const stream::graph::MediaSample&) { ++*shownPictures; });
+    control.decodingGraph().setPictureCallback(
+        [shownPictures](const stream::graph::MediaSample&) { ++*shownPictures; });
     constexpr int kFrames = 3;
     int govNumber = 0;
     std::uint64_t shownSoFar = 0;
