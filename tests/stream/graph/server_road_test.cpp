@@ -235,7 +235,8 @@ TEST(ServerRoad, SimulatorStreamShowsAndSoundsAsFfmpegDecodesIt)
     ASSERT_EQ(road.graph->StartRTP(), 0) << road.log.all();
     EXPECT_EQ(road.graph->serverState(), 3);
     EXPECT_FALSE(road.graph->audioMissing());
-    ASSERT_TRUE(road.pictures.waitFor(frames, 20000ms)) << road.pictures.count() << " of " << frames;
+    ASSERT_TRUE(road.pictures.waitFor(frames, 20000ms)) << road.pictures.count() << " of " << frames << "\n"
+                                                        << road.log.all();
     ASSERT_TRUE(kdtest::waitFor([&] { return road.played->size() >= pcmSamples; }, 20000ms))
         << road.played->size() << " of " << pcmSamples;
     EXPECT_EQ(road.graph->EndRTP(), 0);
