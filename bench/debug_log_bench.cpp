@@ -78,4 +78,7 @@ BENCHMARK(writeReference)->Name("debug_log_write/reference");
 BENCHMARK(writeEnabled)->Name("debug_log_write/write");
 BENCHMARK(writeDisabled)->Name("debug_log_write/disabled");
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return kdbench::runBenchmarks(argc, argv);
+}

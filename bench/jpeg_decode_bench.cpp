@@ -9,6 +9,7 @@
 //                                into a reused picture (what a live frame
 //                                costs); ..._turned the same turned by 180
 //                                degrees
+#include "bench/bench_support.h"
 #include "lumo/picture/lumo_camera.h"
 #include "platform/jpeg/jpeg.h"
 
@@ -107,4 +108,7 @@ BENCHMARK_CAPTURE(decodeToImage, turned, true)->Name("frame_decode/decode_to_ima
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return kdbench::runBenchmarks(argc, argv);
+}

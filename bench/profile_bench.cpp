@@ -113,4 +113,7 @@ BENCHMARK(readString)->Name("profile_read/read_string");
 BENCHMARK(writeReference)->Name("profile_write/reference");
 BENCHMARK(writeString)->Name("profile_write/write_string");
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return kdbench::runBenchmarks(argc, argv);
+}

@@ -16,6 +16,10 @@ test_pkgs=(clang libclang-rt-dev ffmpeg libjpeg-turbo-progs imagemagick
   gstreamer1.0-tools
   # ASF files and streams read by GStreamer's asfdemux in the stream session's tests.
   gstreamer1.0-plugins-ugly
+  # The MPEG-4 encoder (avenc_mpeg4) of the real RTSP server's test streams.
+  gstreamer1.0-libav
+  # An HTTP client for the cast server's tests.
+  curl
   # Network namespaces and veth pairs for the broadcast and multicast tests.
   iproute2)
 

@@ -12,6 +12,7 @@ struct MemoryAllocator::Pool {
     AllocatorProperties properties;
     bool committed = false;
     int out = 0;  // buffers handed out and not yet back
+    int waiting = 0;  // callers of getBuffer waiting for one
     std::vector<std::unique_ptr<MediaSample>> free;
 
     // A sample's last reference is gone.
@@ -90,7 +91,10 @@ SampleRef MemoryAllocator::getBuffer(std::chrono::milliseconds wait)
 {
     std::unique_lock lock(pool_->mutex);
     Pool& pool = *pool_;
-    if (!pool.returned.wait_for(lock, wait, [&] { return !pool.committed || !pool.free.empty(); }))
+    ++pool.waiting;
+    const bool woken = pool.returned.wait_for(lock, wait, [&] { return !pool.committed || !pool.free.empty(); });
+    --pool.waiting;
+    if (!woken)
         return nullptr;
     if (!pool.committed)
         return nullptr;
@@ -106,6 +110,12 @@ int MemoryAllocator::freeBuffers() const
 {
     std::lock_guard lock(pool_->mutex);
     return static_cast<int>(pool_->free.size());
+}
+
+int MemoryAllocator::waiters() const
+{
+    std::lock_guard lock(pool_->mutex);
+    return pool_->waiting;
 }
 
 }  // namespace stream::graph

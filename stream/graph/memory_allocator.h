@@ -41,6 +41,9 @@ public:
     // back within `wait`.
     SampleRef getBuffer(std::chrono::milliseconds wait);
     int freeBuffers() const;
+    // Callers of getBuffer waiting for a buffer now (for tests that must
+    // know a waiter is there before they give a buffer back).
+    int waiters() const;
 
 private:
     struct Pool;

@@ -4,12 +4,27 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace kdtest {
+
+bool underCi()
+{
+    const char* ci = std::getenv("CI");
+    if (!ci)
+        return false;
+    const std::string value(ci);
+    return !value.empty() && value != "0" && value != "false";
+}
+
+testing::TestPartResult::Type missingToolResult()
+{
+    return underCi() ? testing::TestPartResult::kFatalFailure : testing::TestPartResult::kSkip;
+}
 
 TempDir::TempDir()
 {
@@ -35,6 +50,14 @@ bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeou
         QThread::msleep(1);
     }
     return true;
+}
+
+void failStuck(const std::string& what)
+{
+    ADD_FAILURE() << what << " (the test program ends here)";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 void pumpEvents(std::chrono::milliseconds duration)

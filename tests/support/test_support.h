@@ -1,11 +1,22 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 namespace kdtest {
+
+// True when the tests run under continuous integration (the environment
+// variable CI set to anything but "", "0" or "false").
+bool underCi();
+
+// What a test that lacks an installed tool or package reports: a skip on a
+// developer's machine, a failure under continuous integration, where the
+// install script provides everything the tests use.
+testing::TestPartResult::Type missingToolResult();
 
 // A fresh folder under the system temp folder, removed with its content when
 // the object goes away.
@@ -29,6 +40,12 @@ private:
 bool waitFor(const std::function<bool()>& pred,
              std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
+// Fails the test and ends the test program at once. For an operation that
+// missed its deadline and still runs on a thread nothing can stop: waiting
+// for it would block until the test runner's time-out, and going on would
+// free what it still uses.
+[[noreturn]] void failStuck(const std::string& what);
+
 // Runs the Qt event loop for the given time.
 void pumpEvents(std::chrono::milliseconds duration);
 
@@ -37,3 +54,9 @@ std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
 }  // namespace kdtest
+
+// Use as GTEST_SKIP() for a missing tool or package:
+//   if (!haveTool) KD_MISSING_TOOL() << "cjpeg is not installed";
+// Skips locally, fails under continuous integration.
+#define KD_MISSING_TOOL() \
+    return GTEST_MESSAGE_AT_(__FILE__, __LINE__, "", ::kdtest::missingToolResult()) << "missing tool or package: "

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "no X server (Xvfb is not installed)";
+            KD_MISSING_TOOL() << "no X server (Xvfb is not installed)";
         SessionTest::SetUp();
     }
 

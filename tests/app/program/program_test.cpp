@@ -276,7 +276,7 @@ TEST_F(Program, StartsInARealXServerAndShowsTheMainWindowOnTheScreen)
 {
     Xvfb x;
     if (!x.available())
-        GTEST_SKIP() << "Xvfb is not installed";
+        KD_MISSING_TOOL() << "Xvfb is not installed";
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
 
     const QProcessEnvironment env = xEnvironment(x.display());
@@ -305,7 +305,7 @@ TEST_F(Program, InARealXServerTheCameraListShowsBothCameraFilesOfTheProgramFolde
 {
     Xvfb x;
     if (!x.available())
-        GTEST_SKIP() << "Xvfb is not installed";
+        KD_MISSING_TOOL() << "Xvfb is not installed";
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
 
     fs::create_directories(home);
@@ -388,7 +388,7 @@ TEST_F(Program, InARealXServerTheCameraOnTheCommandLineShowsItsLivePicture)
 {
     Xvfb x;
     if (!x.available())
-        GTEST_SKIP() << "Xvfb is not installed";
+        KD_MISSING_TOOL() << "Xvfb is not installed";
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
 
     // The simulated camera on the cameras' own port, on a loopback address

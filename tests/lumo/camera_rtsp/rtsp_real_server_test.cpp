@@ -39,7 +39,7 @@ protected:
     {
         StreamTest::SetUp();
         if (const auto missing = kdtest::RealRtspServer::missingPackages(KD_RTSP_SERVER_SCRIPT))
-            GTEST_SKIP() << "gst-rtsp-server is not usable here (" << *missing
+            KD_MISSING_TOOL() << "gst-rtsp-server is not usable here (" << *missing
                          << "); scripts/install-deps.sh test installs it";
     }
 };

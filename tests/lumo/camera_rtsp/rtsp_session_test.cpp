@@ -188,7 +188,7 @@ TEST_P(GovFormat, TheGovHeaderAndPicturesMatchTheCamerasFormat)
 
     const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
     if (ffprobe.isEmpty())
-        GTEST_SKIP() << "ffprobe (Debian package ffmpeg) is not installed: the pictures are not decoded";
+        KD_MISSING_TOOL() << "ffprobe (Debian package ffmpeg) is not installed: the pictures are not decoded";
     QProcess probe;
     probe.start(ffprobe, {"-v", "error", "-f", "m4v", "-count_frames", "-show_entries",
                           "stream=codec_name,width,height,nb_read_frames", "-of", "default=nw=1",

@@ -89,7 +89,7 @@ protected:
     void SetUp() override
     {
         if (!jpegtest::toolInstalled("cjpeg"))
-            GTEST_SKIP() << "cjpeg is not installed";
+            KD_MISSING_TOOL() << "cjpeg is not installed";
         static std::atomic<int> serial{0};
         camera = std::make_unique<CLumoCamera>("picture-test-" + std::to_string(getpid()) + "-"
                                                + std::to_string(++serial));

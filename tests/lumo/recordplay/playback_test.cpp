@@ -523,7 +523,7 @@ TEST_F(PlaybackTest, MpegRecordingIsWalkedByStartCodes)
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
     const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
     if (ffmpeg.isEmpty() || ffprobe.isEmpty())
-        GTEST_SKIP() << "ffmpeg or ffprobe not installed";
+        KD_MISSING_TOOL() << "ffmpeg or ffprobe not installed";
     const fs::path m4v = home_.path() / "out.m4v";
     QProcess make;
     make.start(ffmpeg, {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t",

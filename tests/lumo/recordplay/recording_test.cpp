@@ -215,7 +215,7 @@ TEST_F(RecordingTest, BodyIsAnMjpegStreamWithTheHeadersFrameCount)
 {
     const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
     if (ffprobe.isEmpty())
-        GTEST_SKIP() << "ffprobe is not installed";
+        KD_MISSING_TOOL() << "ffprobe is not installed";
     const auto fr = frames(7);
     const fs::path file = dir / "20240102030405.rec";
     auto h = engine.OpenRecordFile(file);

@@ -215,7 +215,7 @@ TEST_F(JpegFiles, DecodesFilesOfRealEncoders)
         ++decoded;
     }
     if (decoded == 0)
-        GTEST_SKIP() << "neither cjpeg nor convert is installed";
+        KD_MISSING_TOOL() << "neither cjpeg nor convert is installed";
 }
 
 // Turning a DIB by 180 degrees, into another area and in place, for widths
@@ -249,7 +249,7 @@ TEST(JpegLayout, TurnsPicturesBy180Degrees)
 TEST_F(JpegFiles, ReadsJfifDensity)
 {
     if (!toolInstalled("cjpeg"))
-        GTEST_SKIP() << "cjpeg is not installed";
+        KD_MISSING_TOOL() << "cjpeg is not installed";
     const QImage pattern = bandImage(16, 16);
     const auto in = dir / "in.ppm";
     const auto out = dir / "dense.jpg";
@@ -273,7 +273,7 @@ TEST_F(JpegFiles, ReadsJfifDensity)
 TEST_F(JpegFiles, RefusesDamagedInput)
 {
     if (!toolInstalled("cjpeg"))
-        GTEST_SKIP() << "cjpeg is not installed";
+        KD_MISSING_TOOL() << "cjpeg is not installed";
     const Bytes good = withCjpeg(bandImage(64, 48));
     ASSERT_GT(good.size(), 400u);
     ASSERT_EQ(good[good.size() - 2], 0xFF);
@@ -349,7 +349,7 @@ TEST_F(JpegFiles, RefusesDamagedInput)
 TEST_F(JpegFiles, DecodesFileWithoutEndMarker)
 {
     if (!toolInstalled("cjpeg"))
-        GTEST_SKIP() << "cjpeg is not installed";
+        KD_MISSING_TOOL() << "cjpeg is not installed";
     const Bytes good = withCjpeg(bandImage(48, 32));
     const Bytes noEnd(good.begin(), good.end() - 2);
     const auto full = pj::GetPicture(good);
@@ -365,7 +365,7 @@ TEST_F(JpegFiles, DecodesFileWithoutEndMarker)
 TEST_F(JpegFiles, DecodesOnSeveralThreadsAtOnce)
 {
     if (!toolInstalled("cjpeg"))
-        GTEST_SKIP() << "cjpeg is not installed";
+        KD_MISSING_TOOL() << "cjpeg is not installed";
     const Bytes a = withCjpeg(bandImage(64, 48));
     const Bytes b = withCjpeg(bandImage(31, 40));
     const auto wantA = pj::GetPicture(a);
@@ -616,7 +616,7 @@ TEST_F(JpegFiles, EncodedFileReadsBackWithRealTools)
     EXPECT_TRUE(sof0);
 
     if (!toolInstalled("djpeg") || !toolInstalled("rdjpgcom"))
-        GTEST_SKIP() << "djpeg or rdjpgcom is not installed";
+        KD_MISSING_TOOL() << "djpeg or rdjpgcom is not installed";
     const auto jpg = dir / "saved.jpg";
     const auto ppm = dir / "saved.ppm";
     kdtest::writeFile(jpg, std::string(file.begin(), file.end()));

@@ -11,8 +11,14 @@
 #include <set>
 #include <string>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace paths = platform::paths;
 namespace fs = std::filesystem;
@@ -114,11 +120,56 @@ TEST_F(Paths, InstallFolderWithoutSettingsFileFallsBackToTheDataHome)
     EXPECT_EQ(paths::programFolder(), dataHome / "kd-m5u");
 }
 
+// The program folder chosen by a child process that sees `folder` mounted
+// read-only in a mount namespace of its own (a bind mount over itself): the
+// way to deny root the right to write. The bind mount never reaches the rest
+// of the system. On failure the text says what failed.
+std::string programFolderWithReadOnly(const fs::path& folder)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return "pipe failed";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "fork failed";
+    if (child == 0) {
+        ::close(out[0]);
+        std::string answer;
+        if (::unshare(CLONE_NEWNS) != 0)
+            answer = std::string("unshare failed: ") + std::strerror(errno);
+        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            answer = std::string("making the mounts private failed: ") + std::strerror(errno);
+        else if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0
+                 || ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            answer = std::string("the read-only bind mount failed: ") + std::strerror(errno);
+        else
+            answer = paths::programFolder().string();
+        const ssize_t written = ::write(out[1], answer.data(), answer.size());
+        ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child failed: " + answer;
+    return answer;
+}
+
 TEST_F(Paths, ReadOnlyInstallFolderFallsBackToTheDataHome)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root can write to any folder";
     kdtest::writeFile(install / "LUMO.INI", "");
+    if (::geteuid() == 0) {
+        // Root writes to any folder whatever its mode; only a read-only
+        // mount stops it.
+        EXPECT_EQ(programFolderWithReadOnly(install), (dataHome / "kd-m5u").string());
+        EXPECT_EQ(paths::programFolder(), install) << "writable again outside the child's mount namespace";
+        return;
+    }
     fs::permissions(install, fs::perms::owner_read | fs::perms::owner_exec);
     const fs::path chosen = paths::programFolder();
     fs::permissions(install, fs::perms::owner_all);

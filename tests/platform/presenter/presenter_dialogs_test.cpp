@@ -11,11 +11,13 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -97,6 +99,17 @@ TEST(PresenterDialogs, AQuestionHasTheQuestionIcon)
     EXPECT_EQ(question(nullptr, "Go on?", "Q", Buttons::OkCancel), Button::Ok);
 }
 
+// Types a file name into a chooser's name field, as a user does. Choosing
+// through QFileDialog::selectFile would depend on when the dialog's window
+// becomes active: once the name field has the focus, selectFile leaves the
+// field as it is, and the chooser takes an empty name (or the folder shown).
+void typeFileName(QFileDialog& dialog, const QString& name)
+{
+    auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(field, nullptr);
+    field->setText(name);
+}
+
 TEST(PresenterDialogs, ChoosersGiveTheChoiceOrNothingWhenCancelled)
 {
     kdtest::TempDir dir;
@@ -104,6 +117,8 @@ TEST(PresenterDialogs, ChoosersGiveTheChoiceOrNothingWhenCancelled)
     const QString folder = QString::fromStdString(dir.path().string());
     const QString existing = QString::fromStdString((dir / "one.rec").string());
     const QString fresh = QString::fromStdString((dir / "new.rec").string());
+    std::filesystem::create_directory(dir / "chosen");
+    const QString chosen = QString::fromStdString((dir / "chosen").string());
 
     struct Case {
         const char* what;
@@ -121,7 +136,7 @@ TEST(PresenterDialogs, ChoosersGiveTheChoiceOrNothingWhenCancelled)
          [&](QWidget& w) {
              if (auto* d = fileDialog(w)) {
                  EXPECT_EQ(d->windowTitle(), "Open");
-                 d->selectFile(existing);
+                 typeFileName(*d, existing);
                  static_cast<QDialog*>(d)->accept();
              }
          },
@@ -136,7 +151,7 @@ TEST(PresenterDialogs, ChoosersGiveTheChoiceOrNothingWhenCancelled)
          [&](QWidget& w) {
              if (auto* d = fileDialog(w)) {
                  EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
-                 d->selectFile(fresh);
+                 typeFileName(*d, fresh);
                  static_cast<QDialog*>(d)->accept();
              }
          },
@@ -153,7 +168,7 @@ TEST(PresenterDialogs, ChoosersGiveTheChoiceOrNothingWhenCancelled)
          [&](QWidget& w) {
              if (auto* d = fileDialog(w)) {
                  EXPECT_TRUE(d->testOption(QFileDialog::DontConfirmOverwrite));
-                 d->selectFile(existing);
+                 typeFileName(*d, existing);
                  static_cast<QDialog*>(d)->accept();
              }
          },
@@ -162,9 +177,16 @@ TEST(PresenterDialogs, ChoosersGiveTheChoiceOrNothingWhenCancelled)
          [&](QWidget& w) {
              if (auto* d = fileDialog(w)) {
                  EXPECT_EQ(d->fileMode(), QFileDialog::Directory);
-                 d->selectFile(folder);
+                 EXPECT_EQ(d->directory().absolutePath(), folder);
+                 typeFileName(*d, "chosen");
                  static_cast<QDialog*>(d)->accept();
              }
+         },
+         [&] { return chooseFolder(nullptr, "Folder", folder).value_or("<none>"); }, chosen},
+        {"folder, nothing typed: the one shown",
+         [&](QWidget& w) {
+             if (auto* d = fileDialog(w))
+                 static_cast<QDialog*>(d)->accept();
          },
          [&] { return chooseFolder(nullptr, "Folder", folder).value_or("<none>"); }, folder},
         {"colour",

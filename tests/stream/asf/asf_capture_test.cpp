@@ -322,7 +322,7 @@ bool haveMediaTools()
 TEST(AsfCapture, TenSecondsFromTheLatestKeyFrame)
 {
     if (!haveMediaTools())
-        GTEST_SKIP() << "ffmpeg and gstreamer1.0-tools (with gstreamer1.0-plugins-ugly) are needed";
+        KD_MISSING_TOOL() << "ffmpeg and gstreamer1.0-tools (with gstreamer1.0-plugins-ugly) are needed";
     struct Case {
         const char* what;
         int keyIntervalMs;
@@ -370,7 +370,7 @@ TEST(AsfCapture, TenSecondsFromTheLatestKeyFrame)
 TEST(AsfCapture, HeadersOfAnySizeAreWrittenWhole)
 {
     if (!haveMediaTools())
-        GTEST_SKIP() << "ffmpeg and gstreamer1.0-tools (with gstreamer1.0-plugins-ugly) are needed";
+        KD_MISSING_TOOL() << "ffmpeg and gstreamer1.0-tools (with gstreamer1.0-plugins-ugly) are needed";
     struct Case {
         const char* what;
         camsim::asf::StreamOptions options;
@@ -450,7 +450,7 @@ TEST(AsfCapture, ACaptureBegunBeforeAnyKeyFrameStartsAtTheFirst)
 TEST(AsfCapture, AnAudioOnlyStreamIsCapturedFromItsNextPacket)
 {
     if (!haveMediaTools())
-        GTEST_SKIP() << "ffmpeg and gstreamer1.0-tools (with gstreamer1.0-plugins-ugly) are needed";
+        KD_MISSING_TOOL() << "ffmpeg and gstreamer1.0-tools (with gstreamer1.0-plugins-ugly) are needed";
     kdtest::TempDir dir;
     camsim::asf::StreamOptions options;
     options.video = false;

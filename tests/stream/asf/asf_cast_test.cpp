@@ -194,7 +194,7 @@ std::vector<PacketView> packetGrid(const Bytes& body, const Bytes& header, std::
 TEST(AsfCast, DebianToolsReadTheCastOfTheSimulatorsStream)
 {
     if (!haveTool("ffprobe") || !haveTool("ffmpeg") || !haveTool("curl"))
-        GTEST_SKIP() << "ffmpeg and curl are needed";
+        KD_MISSING_TOOL() << "ffmpeg and curl are needed";
     camsim::asf::StreamOptions options;  // 176x144 at 15, 128-byte audio, 10 s
     CastRig rig(options);
     ASSERT_TRUE(rig.start()) << rig.session->LastError();
@@ -345,7 +345,7 @@ std::vector<Bytes> decodePictures(const std::vector<std::string>& input, int wid
 TEST(AsfCast, PauseSendsTheClipAndSilenceInPlaceOfTheLiveSamplesUntilResumed)
 {
     if (!haveTool("ffprobe") || !haveTool("ffmpeg") || !haveTool("curl"))
-        GTEST_SKIP() << "ffmpeg and curl are needed";
+        KD_MISSING_TOOL() << "ffmpeg and curl are needed";
     struct Case {
         const char* what;
         bool clips;

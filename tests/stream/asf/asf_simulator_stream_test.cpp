@@ -16,7 +16,7 @@ namespace {
 TEST(AsfSimulatorStream, DebianToolsReadEveryVariant)
 {
     if (!haveTool("ffprobe") || !haveTool("ffmpeg") || !haveTool("gst-launch-1.0"))
-        GTEST_SKIP() << "ffmpeg and gstreamer1.0-tools (with gstreamer1.0-plugins-ugly) are needed";
+        KD_MISSING_TOOL() << "ffmpeg and gstreamer1.0-tools (with gstreamer1.0-plugins-ugly) are needed";
     struct Case {
         const char* what;
         camsim::asf::StreamOptions options;

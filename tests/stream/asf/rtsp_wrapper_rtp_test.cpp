@@ -215,7 +215,7 @@ TEST(AsfSessionOverRtp, TheCastPassesTheReceivedStreamOn)
     EXPECT_EQ(pictures, videoTaken);
 
     if (!haveTool("ffprobe"))
-        GTEST_SKIP() << "ffprobe is not installed";
+        KD_MISSING_TOOL() << "ffprobe is not installed";
     kdtest::TempDir dir;
     const auto file = dir / "cast.asf";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(body.data()),

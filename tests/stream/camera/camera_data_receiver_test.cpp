@@ -8,6 +8,7 @@
 #include "stream/camera/camera_data_receiver.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -179,7 +180,9 @@ TEST_F(ReceiverTest, SilenceEndsTheThreadWithOneNoDataMessage)
     Window window(*receiver);
     ASSERT_TRUE(kdtest::waitFor([&] { return window.noData == 1; }, 5s));
     EXPECT_FALSE(receiver->isRunning());
-    kdtest::waitFor([] { return false; }, 100ms);
+    // The thread has ended, so whatever it posted is queued now: one pass
+    // of the event loop delivers it.
+    QCoreApplication::processEvents();
     EXPECT_EQ(window.noData, 1);
     EXPECT_EQ(receiver->StartReceiving(1), 0) << "a stream ended by silence starts again";
     EXPECT_TRUE(receiver->isRunning());

@@ -124,7 +124,7 @@ TEST_F(CastServerTest, CurlGetsTheStatusHeadersStreamHeaderAndWholePacketsFromTh
 {
     const QString curl = QStandardPaths::findExecutable("curl");
     if (curl.isEmpty())
-        GTEST_SKIP() << "curl is not installed";
+        KD_MISSING_TOOL() << "curl is not installed";
     open();
     server->setHeader(header);
     write(0, 4, {0, 3});
@@ -168,7 +168,7 @@ TEST_F(CastServerTest, FfprobeReadsAnAsfStreamServedOverHttp)
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
     const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
     if (ffmpeg.isEmpty() || ffprobe.isEmpty())
-        GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+        KD_MISSING_TOOL() << "ffmpeg or ffprobe is not installed";
     const kdtest::TempDir dir;
     const auto file = dir / "source.asf";
     QProcess make;

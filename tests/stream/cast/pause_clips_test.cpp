@@ -278,7 +278,7 @@ TEST(BuiltPauseClips, FfprobeReadsEachAsSimpleProfileMpeg4AtItsSize)
 {
     const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
     if (ffprobe.isEmpty())
-        GTEST_SKIP() << "ffprobe is not installed";
+        KD_MISSING_TOOL() << "ffprobe is not installed";
     const kdtest::TempDir dir;
     for (const auto& clip : stream::cast::pauseClipResources()) {
         const auto file = dir / ("clip" + std::to_string(clip.entry.resource) + ".m4v");

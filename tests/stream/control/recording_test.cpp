@@ -179,7 +179,7 @@ TEST_F(RecordingTest, TheRecordingAndSnapshotMethodsHaveTheirDispids)
 TEST_F(RecordingTest, RecordedGovsAreWalkedBackOneByOne)
 {
     if (!toolsInstalled())
-        GTEST_SKIP() << "ffprobe or identify not installed";
+        KD_MISSING_TOOL() << "ffprobe or identify not installed";
     startCamera();
     kdtest::TempDir folder;
     CQuimbrelCtrl& control = cameraControl();

@@ -14,8 +14,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace streamtest {
 namespace {
@@ -98,7 +100,7 @@ int showMpegFile(CQuimbrelCtrl& control, const std::string& file)
 TEST_F(ShowingTest, AGovFileIsShownAndItsPictureSaved)
 {
     if (QStandardPaths::findExecutable("identify").isEmpty())
-        GTEST_SKIP() << "identify not installed";
+        KD_MISSING_TOOL() << "identify not installed";
     struct Case {
         int width, height, rateMode;
         int graphMode, windowSize;
@@ -114,8 +116,15 @@ TEST_F(ShowingTest, AGovFileIsShownAndItsPictureSaved)
     CQuimbrelCtrl& control = makeControl();
     EXPECT_EQ(callText(control, "SaveImage", (folder / "none.bmp").string()), 200) << "no picture shown yet";
     EXPECT_FALSE(fs::exists(folder / "none.bmp"));
+    // Every picture the graph passes on, counted by the test itself: a
+    // rebuilt graph has a grabber of its own, so the grabber's count cannot
+    // tell pictures of one GOV from those of the one before.
+    auto shownPictures = std::make_shared<std::atomic<std::uint64_t>>(0);
+    control.decodingGraph().setPictureCallback(
+        [shownPictures](const stream::graph::MediaSample&) { ++*shownPictures; });
     constexpr int kFrames = 3;
     int govNumber = 0;
+    std::uint64_t shownSoFar = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " rate mode " << c.rateMode);
         // A later GOV of the stream, so that its pictures differ from the
@@ -126,8 +135,7 @@ TEST_F(ShowingTest, AGovFileIsShownAndItsPictureSaved)
         const fs::path file = folder / ("gov" + std::to_string(govNumber) + ".m4v");
         writeBytes(file, gov);
 
-        const stream::graph::SampleGrabber* const earlier = control.decodingGraph().grabber();
-        const std::uint64_t before = earlier ? earlier->pictures() : 0;
+        EXPECT_EQ(shownPictures->load(), shownSoFar) << "no picture shown between two files";
         ASSERT_EQ(showMpegFile(control, file.string()), 0);
         EXPECT_EQ(control.graphModeIndex(), c.graphMode);
         EXPECT_EQ(control.decodingGraph().configuredMode(), c.graphMode);
@@ -135,12 +143,10 @@ TEST_F(ShowingTest, AGovFileIsShownAndItsPictureSaved)
         EXPECT_EQ(control.streamConfiguration(), c.configuration);
         const stream::graph::SampleGrabber* const grabber = control.decodingGraph().grabber();
         ASSERT_NE(grabber, nullptr);
-        // A rebuilt graph has a grabber of its own that counts afresh.
-        const std::uint64_t base = grabber == earlier ? before : 0;
-        ASSERT_TRUE(kdtest::waitFor([&] { return grabber->pictures() >= base + kFrames; }, 10s))
-            << grabber->pictures() << " pictures (" << base << " before)";
-        kdtest::pumpEvents(100ms);
-        EXPECT_EQ(grabber->pictures(), base + kFrames) << "every picture of the GOV, no more";
+        ASSERT_TRUE(kdtest::waitFor([&] { return shownPictures->load() >= shownSoFar + kFrames; }, 10s))
+            << shownPictures->load() << " pictures (" << shownSoFar << " before)";
+        shownSoFar += kFrames;
+        EXPECT_EQ(shownPictures->load(), shownSoFar) << "every picture of the GOV, no more";
 
         const fs::path bitmap = folder / ("shown" + std::to_string(govNumber) + ".bmp");
         ASSERT_EQ(callText(control, "SaveImage", bitmap.string()), 0);
@@ -161,6 +167,8 @@ TEST_F(ShowingTest, AGovFileIsShownAndItsPictureSaved)
         EXPECT_LT(last, differenceFromPattern(read, lastFrame - 1));
         EXPECT_GT(differenceFromPattern(read.mirrored(false, true), lastFrame), 4 * last);
     }
+
+    EXPECT_EQ(shownPictures->load(), shownSoFar) << "every picture of the last GOV, no more";
 
     // Saving again overwrites the file the host names.
     const fs::path again = folder / "again.bmp";

@@ -243,10 +243,10 @@ TEST_F(QuimbrelTest, KeepAliveRunsWhileTheStreamRuns)
     control.setKeepAliveInterval(50ms);
     ASSERT_EQ(call(control, "StartStreaming"), 0);
     ASSERT_TRUE(kdtest::waitFor([&] { return commandsReceived(125) >= 3; }, 10s));
+    EXPECT_TRUE(control.messageTarget().timerRunning(stream::control::kKeepAliveTimerId));
     EXPECT_EQ(call(control, "StopStreaming"), 0);
-    const int atStop = commandsReceived(125);
-    kdtest::waitFor([] { return false; }, 300ms);
-    EXPECT_EQ(commandsReceived(125), atStop) << "no keep-alive after the stop";
+    EXPECT_FALSE(control.messageTarget().timerRunning(stream::control::kKeepAliveTimerId))
+        << "no keep-alive after the stop";
 }
 
 TEST_F(QuimbrelTest, TheTimeStampGoesIntoTheOwnerWindowsCaption)

@@ -60,6 +60,7 @@ public:
     std::atomic<int> deliverErrors{0};
     std::atomic<int> phaseReports{0};
     std::atomic<int> startPlays{0};
+    std::atomic<int> threadEnds{0};
 
     std::optional<MediaType> mediaType(int position) const override
     {
@@ -70,6 +71,7 @@ public:
 protected:
     Result fillBuffer(MediaSample& s) override { return fill(s); }
     void onThreadStartPlay() override { ++startPlays; }
+    void onThreadDestroy() override { ++threadEnds; }
     void onDeliverError(Result) override { ++deliverErrors; }
     void onPhaseTimes(const MediaSample&, const PhaseTimes&) override { ++phaseReports; }
     Result decideBufferSize(AllocatorProperties& wanted) override
@@ -200,8 +202,8 @@ TEST(Allocator, HandsOutItsOneBufferOnlyAfterItCameBack)
     EXPECT_EQ(allocator.setProperties({2, 10}, actual), kWrongState) << "no change while committed";
 
     // A waiter gets the buffer as soon as it comes back.
-    auto waiter = std::async(std::launch::async, [&] { return allocator.getBuffer(5000ms); });
-    std::this_thread::sleep_for(20ms);
+    auto waiter = std::async(std::launch::async, [&] { return allocator.getBuffer(30000ms); });
+    ASSERT_TRUE(kdtest::waitFor([&] { return allocator.waiters() == 1; }, 20s)) << "the waiter waits for the buffer";
     first.reset();
     SampleRef again = waiter.get();
     ASSERT_TRUE(again);
@@ -217,10 +219,10 @@ TEST(Allocator, DecommitWakesWaitersAndFreesBuffersAsTheyReturn)
     ASSERT_EQ(allocator->commit(), kOk);
     SampleRef held = allocator->getBuffer(0ms);
     ASSERT_TRUE(held);
-    auto waiter = std::async(std::launch::async, [&] { return allocator->getBuffer(10000ms); });
-    std::this_thread::sleep_for(20ms);
+    auto waiter = std::async(std::launch::async, [&] { return allocator->getBuffer(30000ms); });
+    ASSERT_TRUE(kdtest::waitFor([&] { return allocator->waiters() == 1; }, 20s)) << "the waiter waits for a buffer";
     allocator->decommit();
-    ASSERT_EQ(waiter.wait_for(5s), std::future_status::ready) << "decommit must wake the waiter";
+    ASSERT_EQ(waiter.wait_for(20s), std::future_status::ready) << "decommit must wake the waiter";
     EXPECT_FALSE(waiter.get());
     EXPECT_FALSE(allocator->getBuffer(0ms));
     // The sample outlives its allocator; giving it back must be safe.
@@ -363,7 +365,9 @@ TEST(SourceStream, StopEndsTheThreadAndRunStartsItAgain)
             << "round " << round;
         ASSERT_EQ(chain.graph.stop(), kOk);
         const std::size_t stopped = chain.sink->count();
-        std::this_thread::sleep_for(20ms);
+        // Samples come only from the streaming thread: once it has ended,
+        // nothing more can arrive.
+        EXPECT_EQ(chain.source->out.threadEnds.load(), round + 1) << "stop returns after the thread has ended";
         EXPECT_EQ(chain.sink->count(), stopped) << "nothing arrives after stop returned";
         EXPECT_TRUE(chain.source->out.allocator() && !chain.source->out.allocator()->committed());
     }

@@ -35,11 +35,16 @@ using kdtest::gov::psnr;
 // Keeps what the audio renderer plays; the played position follows what
 // was written, so the audio runs as fast as it comes.
 struct PlayedAudio {
+    struct Write {
+        std::size_t at;  // samples played before this write
+        std::chrono::steady_clock::time_point when;
+    };
     std::mutex lock;
     std::vector<std::int16_t> pcm;
+    std::vector<Write> writes;
     std::atomic<std::int64_t> frames{0};
     std::atomic<double> volume{1.0};
-    int rate = 0;
+    std::atomic<int> rate{0};
 
     std::size_t size()
     {
@@ -59,6 +64,7 @@ public:
     void write(std::span<const std::int16_t> samples) override
     {
         std::lock_guard g(played_->lock);
+        played_->writes.push_back({played_->pcm.size(), std::chrono::steady_clock::now()});
         played_->pcm.insert(played_->pcm.end(), samples.begin(), samples.end());
         played_->frames += static_cast<std::int64_t>(samples.size());
     }
@@ -198,7 +204,7 @@ asftest::Bytes readFile(const std::filesystem::path& path)
 TEST(ServerRoad, SimulatorStreamShowsAndSoundsAsFfmpegDecodesIt)
 {
     if (!asftest::haveTool("ffmpeg"))
-        GTEST_SKIP() << "ffmpeg is needed";
+        KD_MISSING_TOOL() << "ffmpeg is needed";
     RoadSetup setup;
     setup.stream.durationMs = 3000;
     Road road(setup);
@@ -229,7 +235,8 @@ TEST(ServerRoad, SimulatorStreamShowsAndSoundsAsFfmpegDecodesIt)
     ASSERT_EQ(road.graph->StartRTP(), 0) << road.log.all();
     EXPECT_EQ(road.graph->serverState(), 3);
     EXPECT_FALSE(road.graph->audioMissing());
-    ASSERT_TRUE(road.pictures.waitFor(frames, 20000ms)) << road.pictures.count() << " of " << frames;
+    ASSERT_TRUE(road.pictures.waitFor(frames, 20000ms)) << road.pictures.count() << " of " << frames << "\n"
+                                                        << road.log.all();
     ASSERT_TRUE(kdtest::waitFor([&] { return road.played->size() >= pcmSamples; }, 20000ms))
         << road.played->size() << " of " << pcmSamples;
     EXPECT_EQ(road.graph->EndRTP(), 0);
@@ -244,7 +251,7 @@ TEST(ServerRoad, SimulatorStreamShowsAndSoundsAsFfmpegDecodesIt)
     std::lock_guard g(road.played->lock);
     ASSERT_EQ(road.played->pcm.size(), reference.size());
     EXPECT_TRUE(road.played->pcm == reference) << "decoded audio differs from ffmpeg's";
-    EXPECT_EQ(road.played->rate, 8000);
+    EXPECT_EQ(road.played->rate.load(), 8000);
 }
 
 TEST(ServerRoad, WithoutSoundDeviceRunsWithoutAudioAndStillPacesPictures)
@@ -348,8 +355,10 @@ TEST(ServerRoad, ReconnectRequests)
 
 TEST(ServerRoad, EarlyAudioWaitsForTheClock)
 {
-    // A clock that stands at 0: audio due more than 350 ms ahead waits, so
-    // only the first few samples play while the clock stands.
+    // A clock that stands at 0: audio due more than 350 ms ahead (100 ms of
+    // latency added) waits the lead minus 250 ms before it plays, so audio
+    // from 250 ms of the stream on plays no sooner than its own time less
+    // 150 ms. A busy machine only makes it later.
     RoadSetup setup;
     setup.stream.video = false;
     setup.stream.durationMs = 10000;
@@ -357,12 +366,26 @@ TEST(ServerRoad, EarlyAudioWaitsForTheClock)
     setup.clock = [] { return std::int64_t{0}; };
     Road road(setup);
     ASSERT_EQ(road.open(), 0);
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(road.graph->StartRTP(), 0) << road.log.all();
-    ASSERT_TRUE(kdtest::waitFor([&] { return road.played->size() > 0; }, 5000ms));
-    QThread::msleep(300);
-    // Samples up to 250 ms play at once; the next waits the lead minus 250 ms.
-    EXPECT_LT(road.played->size(), 8000u) << "less than a second of the 10 s played";
+    // Audio from 400 ms of the stream on has waited.
+    const auto playedMs = [&] { return road.played->rate > 0 ? road.played->size() * 1000 / road.played->rate : 0; };
+    ASSERT_TRUE(kdtest::waitFor([&] { return playedMs() > 400; }, 30000ms)) << playedMs() << " ms played";
     EXPECT_EQ(road.graph->EndRTP(), 0);
+    std::lock_guard g(road.played->lock);
+    const std::int64_t rate = road.played->rate;
+    int waited = 0;
+    for (const PlayedAudio::Write& w : road.played->writes) {
+        // The audio played before this write; the write's own audio starts
+        // no earlier (a lost sample leaves a gap, never an overlap).
+        const std::int64_t atMs = static_cast<std::int64_t>(w.at) * 1000 / rate;
+        if (atMs <= 250)
+            continue;
+        ++waited;
+        EXPECT_GE(w.when - started, std::chrono::milliseconds(atMs - 150))
+            << "audio at " << atMs << " ms played before the clock allowed it";
+    }
+    EXPECT_GT(waited, 0);
 }
 
 TEST(ServerRoad, SessionCodesOfTheGraph)

@@ -92,8 +92,8 @@ protected:
             kdtest::pumpEvents(60ms);  // the engine reads what came back
             clock.advance(21s);
         }
-        const bool ended = waitUntil([&] { return result.wait_for(0ms) == std::future_status::ready; }, 40s);
-        EXPECT_TRUE(ended) << "the operation did not end";
+        if (!waitUntil([&] { return result.wait_for(0ms) == std::future_status::ready; }, 40s))
+            kdtest::failStuck("the operation did not end within 40 s");
         kdtest::pumpEvents(20ms);  // notices posted just before the end
         return result.get();
     }

@@ -95,7 +95,7 @@ protected:
     void SetUp() override
     {
         if (const auto missing = kdtest::RealRtspServer::missingPackages(KD_ENGINE_REAL_SERVER_SCRIPT))
-            GTEST_SKIP() << "gst-rtsp-server is not usable here (" << *missing << ")";
+            KD_MISSING_TOOL() << "gst-rtsp-server is not usable here (" << *missing << ")";
         EngineTest::SetUp();
     }
 };

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace stream::rtsp {
@@ -25,16 +26,21 @@ public:
     std::atomic<int> starts{0};
     std::atomic<int> ticks{0};
     std::atomic<int> exits{0};
+    std::atomic<int> ticksAtExit{-1};
     std::atomic<bool> blockInTick{false};
 
 protected:
     void OnThreadStart() override { ++starts; }
-    void OnThreadExit() override { ++exits; }
+    void OnThreadExit() override
+    {
+        ticksAtExit = ticks.load();
+        ++exits;
+    }
     void Tick() override
     {
         ++ticks;
-        // A wait without a limit of its own ends on stop.
-        while (blockInTick.load() && sleepOrStop(1000ms)) {
+        // A wait far longer than any test: only the stop can end it.
+        while (blockInTick.load() && sleepOrStop(60s)) {
         }
     }
 };
@@ -61,9 +67,8 @@ TEST(EngineWorkerThread, StartsSuspendedRunsTicksAndStopsByJoining)
     EXPECT_EQ(t.state(), WorkerThread::kNoThread);
     EXPECT_EQ(t.starts.load(), 1);
     EXPECT_EQ(t.exits.load(), 1);
-    const int ticks = t.ticks.load();
-    std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(t.ticks.load(), ticks) << "no tick after Stop";
+    // Stop returned after the thread's last act: the count it left is final.
+    EXPECT_EQ(t.ticks.load(), t.ticksAtExit.load()) << "no tick after the thread's exit";
     EXPECT_FALSE(t.Start());
     EXPECT_FALSE(t.SetPriority(-1));
     t.Stop();  // nothing in state 0
@@ -75,9 +80,11 @@ TEST(EngineWorkerThread, StopEndsAWaitInsideATick)
     t.blockInTick = true;
     ASSERT_TRUE(t.Start());
     ASSERT_TRUE(waitUntil([&] { return t.ticks.load() >= 1; }));
-    const auto before = std::chrono::steady_clock::now();
-    t.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 900ms) << "the wait ended on the stop, not on its own";
+    // The tick waits a minute unless the stop ends the wait; a stop that
+    // still runs after half of it has not ended the wait.
+    auto stopped = std::async(std::launch::async, [&] { t.Stop(); });
+    EXPECT_EQ(stopped.wait_for(30s), std::future_status::ready) << "the wait ended on the stop, not on its own";
+    stopped.get();
     EXPECT_EQ(t.exits.load(), 1);
 }
 

@@ -20,6 +20,7 @@
 #include <jpeglib.h>
 
 #include "camsim_test_support.h"
+#include "test_support.h"
 #include "tools/camsim/commands.h"
 #include "tools/camsim/test_pattern.h"
 
@@ -544,7 +545,7 @@ TEST_F(CamsimFrames, Type20FrameDecodesWithDjpeg)
 {
     const QString djpeg = QStandardPaths::findExecutable("djpeg");
     if (djpeg.isEmpty())
-        GTEST_SKIP() << "djpeg not installed";
+        KD_MISSING_TOOL() << "djpeg not installed";
     useType(20);
     sim.updateState([](camsim::CameraState& s) {
         s.frameSize = {640, 480};

@@ -27,7 +27,7 @@ using stream::control::CQuimbrelCtrl;
 TEST(SampleStateOnTheXServer, AShiftDoubleClickOnTheStripOpensItOnce)
 {
     if (QGuiApplication::platformName() != "xcb" || !apptest::xInputAvailable())
-        GTEST_SKIP() << "needs an X server with the XTest extension";
+        KD_MISSING_TOOL() << "needs an X server with the XTest extension";
     kdtest::TempDir home;
     ::setenv("KDM5U_HOME", home.path().c_str(), 1);
     ::setenv("KDM5U_REGISTRY_USER", (home.path() / "registry.ini").c_str(), 1);

@@ -79,7 +79,7 @@ TEST_F(ViewerEndToEnd, ThePictureInTheVideoAreaMoves)
 TEST_F(ViewerEndToEnd, TheCaptureButtonWritesAnAsfFileThatFfprobeReads)
 {
     if (!haveFfprobe())
-        GTEST_SKIP() << "ffprobe (Debian package ffmpeg) is not installed";
+        KD_MISSING_TOOL() << "ffprobe (Debian package ffmpeg) is not installed";
     ASSERT_TRUE(apptest::xInputAvailable()) << "the X test extension is needed for pointer input";
     const std::vector<fs::path> before = captureFiles();
 
@@ -107,7 +107,7 @@ TEST_F(ViewerEndToEnd, TheCaptureButtonWritesAnAsfFileThatFfprobeReads)
 TEST_F(ViewerEndToEnd, TheServersTriggerStartsAndStopsACaptureAndTheTriggerArmsAgain)
 {
     if (!haveFfprobe())
-        GTEST_SKIP() << "ffprobe (Debian package ffmpeg) is not installed";
+        KD_MISSING_TOOL() << "ffprobe (Debian package ffmpeg) is not installed";
     // The view runs all along: bit 0 stays set.
     const std::int32_t mask = kViewBit | kCaptureBit | kTriggerCaptureBit;
     const std::int32_t armed = kViewBit | kTriggerCaptureBit;

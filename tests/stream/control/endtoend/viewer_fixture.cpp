@@ -105,7 +105,7 @@ double changedShare(const QImage& a, const QImage& b)
 void ViewerEndToEnd::SetUp()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X server (Xvfb is not installed)";
+        KD_MISSING_TOOL() << "no X server (Xvfb is not installed)";
     ASSERT_TRUE(startServer()) << server.err();
     const std::string& ready = server.out();
     const auto port = static_cast<std::uint16_t>(std::stoi(ready.substr(ready.find("ready ") + 6)));
