@@ -17,7 +17,9 @@ test_pkgs=(clang libclang-rt-dev ffmpeg libjpeg-turbo-progs imagemagick
   # ASF files and streams read by GStreamer's asfdemux in the stream session's tests.
   gstreamer1.0-plugins-ugly
   # Network namespaces and veth pairs for the broadcast and multicast tests.
-  iproute2)
+  iproute2
+  # A private sound server with a discarding sink: the streaming control's audio end to end.
+  pulseaudio)
 
 pkgs=("${build_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")

@@ -103,6 +103,11 @@ void StreamServerAsfMedia::onPlay(const std::string& clientAddress, std::uint16_
         setup.clientAddress = ntohl(address.s_addr);
     setup.clientPort = clientRtpPort;
     setup.payloadLimit = asf::kPacketSize;
+    if (streams_ == 1)
+        setup.plan.faults.insert(setup.plan.faults.end(), options_.firstPlayFaults.begin(),
+                                 options_.firstPlayFaults.end());
+    if (streams_ <= options_.silentPlays)
+        setup.plan.nothingAfterPlay = true;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     if (!sender_.start(setup, std::make_unique<PacedAsfSource>(*stream, options_.speed, cancel_)))
         error_ = "the RTP sender did not start";

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace camsim::streamserver {
 
@@ -21,6 +22,11 @@ struct AsfMediaOptions {
     asf::StreamOptions stream;
     double speed = 1.0;
     RtpSendSetup send;  // the client's address and port come from SETUP/PLAY
+    // Faults of the first PLAY's stream only (added to send.plan's), so
+    // that a client's reconnect gets a clean stream.
+    std::vector<RtpFault> firstPlayFaults;
+    // The first `silentPlays` PLAYs are answered, and nothing is sent.
+    int silentPlays = 0;
 };
 
 class StreamServerAsfMedia final : public StreamServerMedia {
