@@ -55,6 +55,8 @@ TEST(StreamsimOptions, StreamOptionsReachTheMedia)
                     f[3].at == 70 && m.send.plan.faults.empty();
          }},
         {"silent PLAYs", {"--silent-plays", "2"}, [](const auto& m) { return m.silentPlays == 2; }},
+        {"a late PAUSE", {"--pause-lag", "1500"},
+         [](const auto& m) { return m.pauseLag == std::chrono::milliseconds(1500); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +74,7 @@ TEST(StreamsimOptions, BadStreamOptionsAreRefused)
         {"--speed", "1e9"},    {"--size"},
         {"--datagram-fault", "short"}, {"--datagram-fault", "loud:3"}, {"--datagram-fault", "junk:-1"},
         {"--datagram-fault", "junk:x"}, {"--silent-plays", "-1"}, {"--silent-plays", "many"},
+        {"--pause-lag", "-5"}, {"--pause-lag", "soon"},
     };
     for (const auto& args : cases) {
         const CliParse parsed = parseCommandLine(args);

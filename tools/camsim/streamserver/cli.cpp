@@ -194,6 +194,8 @@ CliParse parseCommandLine(const std::vector<std::string>& arguments)
                 return result;
             }
             options.media.firstPlayFaults.push_back(*fault);
+        } else if (name == "--pause-lag" && n && *n >= 0 && *n <= 60000) {
+            options.media.pauseLag = std::chrono::milliseconds(*n);
         } else if (name == "--silent-plays" && n && *n >= 0 && *n <= 1000) {
             options.media.silentPlays = static_cast<int>(*n);
         } else if (name == "--fault") {

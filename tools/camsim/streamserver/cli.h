@@ -7,6 +7,7 @@
 //             [--size WIDTHxHEIGHT] [--rate 15|7.5] [--variant NAME]
 //             [--stream-seconds N] [--speed X]
 //             [--datagram-fault KIND:INDEX]... [--silent-plays N]
+//             [--pause-lag MS]
 //
 // KIND is one of refuse, wrong-cseq, silence, other-content-type, audio,
 // no-max-bit-rate, close, oversize, bad-content-length, long-first-line,
@@ -29,7 +30,8 @@
 // address: junk (200 bytes that are no RTP header), short (8 bytes),
 // oversize (2049 bytes) or foreign-type (payload type 96). The streams of
 // later PLAYs are clean. The first N PLAYs of --silent-plays are answered
-// and send nothing.
+// and send nothing. With --pause-lag the stream goes on for MS milliseconds
+// after each PAUSE, as data still on their way would.
 
 #include "tools/camsim/streamserver/rtsp_server.h"
 #include "tools/camsim/streamserver/stream_server_asf_media.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <thread>
 
@@ -78,8 +79,17 @@ StreamServerAsfMedia::~StreamServerAsfMedia()
     stopSending();
 }
 
+void StreamServerAsfMedia::stopPauseTimer()
+{
+    if (pauseTimer_.joinable()) {
+        pauseTimer_.request_stop();
+        pauseTimer_.join();
+    }
+}
+
 void StreamServerAsfMedia::stopSending()
 {
+    stopPauseTimer();
     if (cancel_)
         cancel_->store(true);
     sender_.stop();
@@ -115,7 +125,20 @@ void StreamServerAsfMedia::onPlay(const std::string& clientAddress, std::uint16_
 
 void StreamServerAsfMedia::onPause(std::uint32_t)
 {
-    sender_.pause();
+    std::lock_guard lock(mutex_);
+    stopPauseTimer();
+    if (options_.pauseLag.count() <= 0) {
+        sender_.pause();
+        return;
+    }
+    pauseTimer_ = std::jthread([this, lag = options_.pauseLag](std::stop_token stop) {
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock wait(m);
+        cv.wait_for(wait, stop, lag, [] { return false; });
+        if (!stop.stop_requested())
+            sender_.pause();
+    });
 }
 
 void StreamServerAsfMedia::onTeardown(std::uint32_t)

@@ -11,9 +11,11 @@
 #include "tools/camsim/streamserver/stream_server_media.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace camsim::streamserver {
@@ -27,6 +29,9 @@ struct AsfMediaOptions {
     std::vector<RtpFault> firstPlayFaults;
     // The first `silentPlays` PLAYs are answered, and nothing is sent.
     int silentPlays = 0;
+    // The sender goes on this long after a PAUSE (a server's data still on
+    // their way): 0 holds it at once.
+    std::chrono::milliseconds pauseLag{0};
 };
 
 class StreamServerAsfMedia final : public StreamServerMedia {
@@ -46,6 +51,7 @@ public:
 
 private:
     void stopSending();
+    void stopPauseTimer();
 
     const AsfMediaOptions options_;
     mutable std::mutex mutex_;
@@ -53,6 +59,7 @@ private:
     std::shared_ptr<std::atomic<bool>> cancel_;
     int streams_ = 0;
     std::string error_;
+    std::jthread pauseTimer_;  // holds the sender once the pause lag is over
 };
 
 }  // namespace camsim::streamserver

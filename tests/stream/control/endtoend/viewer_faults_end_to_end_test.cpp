@@ -18,7 +18,13 @@ constexpr const char* kBadDatagramAt = "400";
 
 class BadDatagramEndToEnd : public ViewerEndToEnd, public ::testing::WithParamInterface<const char*> {
 protected:
-    BadDatagramEndToEnd() { serverOptions = {"--datagram-fault", std::string(GetParam()) + ":" + kBadDatagramAt}; }
+    // The server's stream goes on a while after the PAUSE that follows the
+    // bad datagram: those datagrams wait in the control's socket until the
+    // reconnect plays the stream again.
+    BadDatagramEndToEnd()
+    {
+        serverOptions = {"--datagram-fault", std::string(GetParam()) + ":" + kBadDatagramAt, "--pause-lag", "1500"};
+    }
 };
 
 TEST_P(BadDatagramEndToEnd, TheViewReconnectsAndGoesOn)
