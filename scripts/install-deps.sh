@@ -21,7 +21,9 @@ test_pkgs=(clang libclang-rt-dev ffmpeg libjpeg-turbo-progs imagemagick
   # An HTTP client for the cast server's tests.
   curl
   # Network namespaces and veth pairs for the broadcast and multicast tests.
-  iproute2)
+  iproute2
+  # A private sound server with a discarding sink: the streaming control's audio end to end.
+  pulseaudio)
 
 pkgs=("${build_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")

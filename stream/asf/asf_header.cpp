@@ -53,10 +53,13 @@ bool keepStream(std::span<const std::uint8_t> object, AsfHeaderInfo& info)
     const std::uint8_t* typeData = p + kStreamPropertiesFixedSize;
     stream.typeData.assign(typeData, typeData + typeLength);
     stream.errorCorrection.assign(typeData + typeLength, typeData + typeLength + correctionLength);
+    // A stream whose format cannot be used (no type-dependent data, a wave
+    // format cut short) is left out like an unknown one: the header and
+    // its other stream still serve.
     if (stream.type == StreamType::Video && !videoFormatFits(stream.typeData))
-        return false;
+        return true;
     if (stream.type == StreamType::Audio && !audioFormatFits(stream.typeData))
-        return false;
+        return true;
     const auto slot = static_cast<std::size_t>(number);
     info.streamObjects[slot].assign(object.begin(), object.end());
     info.streams[slot] = std::move(stream);

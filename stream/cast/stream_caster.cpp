@@ -103,8 +103,9 @@ void StreamCaster::EndCastWriting()
     packetizer_->flush();
     server_->endStream();
     packetizer_.reset();
+    // The pause outlives the reception: the cast that starts with the next
+    // one (a reconnect) stays paused until SetCastPause(false).
     running_ = false;
-    paused_ = false;
 }
 
 int StreamCaster::AddPauseClip(int width, int height, int rateCode, std::span<const std::uint8_t> clip)

@@ -81,7 +81,8 @@ public:
     void FinishCast();
     // The stream ends (the receive stops): the last packet goes out and the
     // viewers are closed once they have it; the port stays open and the
-    // request stands, so a new reception starts the cast again.
+    // request stands, so a new reception starts the cast again; a pause
+    // stands too, so that cast starts paused.
     void EndCastWriting();
     // Copies a clip (frames of a 32-bit little-endian length and the bytes)
     // into the first free of 16 slots. 0, or -1 when none is free or memory

@@ -120,14 +120,14 @@ CQuimbrelCtrl::~CQuimbrelCtrl()
 
 void CQuimbrelCtrl::makeInstanceTag()
 {
-    if (auto file = platform::paths::makeTempFile("QMB")) {
+    if (auto file = platform::paths::makeTempFile("KDM")) {
         ::close(file->fd);
         instanceTag_ = file->path.filename().string();
         tempFilePath_ = file->path;
     }
     if (instanceTag_.empty()) {
         char text[32];
-        std::snprintf(text, sizeof text, "QMB%lld",
+        std::snprintf(text, sizeof text, "KDM%lld",
                       static_cast<long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
         instanceTag_ = text;
     }

@@ -177,6 +177,10 @@ platform::LParam CQuimbrelCtrl::OnFrameData(platform::WParam w, platform::LParam
     return 0;
 }
 
+// A change of the frame rate or size ends the stream: the host hears of it
+// first, then the stream stops. The GOV that brought the change is still
+// checked, kept, recorded and shown, so a rate change that comes with a new
+// size reports both.
 void CQuimbrelCtrl::handleGov(int number, std::vector<std::uint8_t> gov)
 {
     if (camera::checkGovRate(gov) != camera::GovCheck::Accepted)
@@ -186,11 +190,8 @@ void CQuimbrelCtrl::handleGov(int number, std::vector<std::uint8_t> gov)
         const std::uint8_t old = rateByte_;
         rateByte_ = format.rate;
         if (old != 0) {
-            // The stream stops before the host hears of it, so that a host
-            // that starts again from its handler keeps its new stream.
-            stopEverything();
             raiseEvent(&CQuimbrelCtrl::EndStreaming, std::int16_t{2});
-            return;
+            stopEverything();
         }
     }
     if (camera::checkGovSize(gov) != camera::GovCheck::Accepted)
@@ -200,12 +201,11 @@ void CQuimbrelCtrl::handleGov(int number, std::vector<std::uint8_t> gov)
         widthByte_ = format.width;
         heightByte_ = format.height;
         if (hadSize) {
-            stopEverything();
             const camera::PictureSize size = camera::pictureSizeOf(format.width);
             raiseEvent(&CQuimbrelCtrl::ChangeFrameSize, static_cast<std::int16_t>(size.width),
                        static_cast<std::int16_t>(size.height));
             raiseEvent(&CQuimbrelCtrl::EndStreaming, std::int16_t{1});
-            return;
+            stopEverything();
         }
     }
     govCopies_[static_cast<std::size_t>(number - 1)] = gov;
@@ -221,8 +221,8 @@ platform::LParam CQuimbrelCtrl::OnNoData(platform::WParam, platform::LParam)
 {
     if (!streaming_)
         return 0;
-    stopEverything();
     raiseEvent(&CQuimbrelCtrl::EndStreaming, std::int16_t{3});
+    stopEverything();
     return 0;
 }
 

@@ -510,14 +510,12 @@ bool ViewerStateMachine::SetView(bool on)
     return button_state::isOn(buttonState(kButtonView));
 }
 
-// Only an enabled capture button is pressed: with the capture trigger armed
-// (button disabled, on-bit clear) a press would start a capture whose
-// button stays off, and the next SetCapture(true) would stop it again; a
-// fired capture belongs to the server's trigger.
+// The method presses the capture button whenever its on-bit differs from
+// the wish, also while the button is disabled for a trigger: a host can
+// start a capture beside an armed trigger and end one the trigger fired.
 bool ViewerStateMachine::SetCapture(bool on)
 {
-    const std::int32_t state = buttonState(kButtonCapture);
-    if (viewRunning() && !button_state::isDisabled(state) && button_state::isOn(state) != on)
+    if (viewRunning() && button_state::isOn(buttonState(kButtonCapture)) != on)
         press(kButtonCapture);
     return button_state::isOn(buttonState(kButtonCapture));
 }

@@ -210,6 +210,8 @@ signals:
     void mediaEvent(long code, long param1, long param2);
 
 private:
+    void makeServerCallback();
+    void rebuildForServer();
     static constexpr unsigned kMsgMediaEvents = platform::kWmApp + 0x102;
 
     Result fail(Result r);

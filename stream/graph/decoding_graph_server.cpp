@@ -41,6 +41,19 @@ void DecodingGraph::setServerSource(std::unique_ptr<StreamServerSource> source)
 {
     Destroy();
     server_ = std::move(source);
+    makeServerCallback();
+    rebuildForServer();
+}
+
+void DecodingGraph::setServerRoadOptions(ServerRoadOptions options)
+{
+    roadOptions_ = std::move(options);
+    makeServerCallback();
+    rebuildForServer();
+}
+
+void DecodingGraph::makeServerCallback()
+{
     callback_.reset();
     if (server_)
         callback_ = std::make_unique<ServerSampleCallback>(
@@ -48,13 +61,16 @@ void DecodingGraph::setServerSource(std::unique_ptr<StreamServerSource> source)
             roadOptions_.limits);
 }
 
-void DecodingGraph::setServerRoadOptions(ServerRoadOptions options)
+// The audio decoder and renderer join the graph only with a stream server:
+// a graph built before it came (as the control builds it at creation) is
+// built again, so that the audio output renders (and mute is there) from
+// the start, not only after a session rebuilt the graph.
+void DecodingGraph::rebuildForServer()
 {
-    roadOptions_ = std::move(options);
-    if (server_)
-        callback_ = std::make_unique<ServerSampleCallback>(
-            *server_, log_, [this] { return mediaTimeMs(); }, [this] { return serverState_ == kStateRunning; },
-            roadOptions_.limits);
+    if (!built_)
+        return;
+    release(false);
+    build();
 }
 
 std::int64_t DecodingGraph::mediaTimeMs() const

@@ -44,6 +44,11 @@ std::size_t PacketRing::Get(std::span<std::uint8_t> destination)
     return length;
 }
 
+void PacketRing::DropAll()
+{
+    read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+}
+
 bool PacketRing::HasData() const
 {
     return read_.load(std::memory_order_acquire) != write_.load(std::memory_order_acquire);

@@ -32,6 +32,9 @@ public:
     // a smaller one nothing is taken and the result is 0.
     std::size_t Get(std::span<std::uint8_t> destination);
     bool HasData() const;
+    // Drops every datagram held, on the reader's side: only while the
+    // reader takes nothing.
+    void DropAll();
 
     std::size_t capacity() const { return slotCount_ - 1; }
     std::size_t slotSize() const { return slotSize_; }

@@ -29,6 +29,9 @@ bool RtpReceiver::Start()
     stage_.resetGathering();
     if (!store_.Open())
         return false;
+    // The thread is idle: nothing of an earlier reception may reach this
+    // one's header.
+    ring_.DropAll();
     events_.receptionOver.reset();
     events_.receiverFinished.reset();
     waiting_ = false;  // the reception is the thread's from here on

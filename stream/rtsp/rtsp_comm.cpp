@@ -26,7 +26,16 @@ CRtspComm::CRtspComm(const MonotonicClock& clock) : deadline_(clock), connectDea
 CRtspComm::~CRtspComm()
 {
     Stop();
-    closeSockets();
+    // A socket published in the shared slots may still be polled by the
+    // link's UDP receiver thread: the link closes it once that thread is
+    // gone. Only a socket nobody else has seen is closed here.
+    const auto release = [this](std::atomic<int>& fd, int slot) {
+        const int own = fd.exchange(-1);
+        if (own >= 0 && !(slots_ != nullptr && (*slots_)[slot].load() == own))
+            comm_socket::closeFd(own);
+    };
+    release(rtspFd_, kRtspSocketSlot);
+    release(rtpFd_, kRtpSocketSlot);
 }
 
 void CRtspComm::SetNotify(platform::TargetId window, unsigned message)
@@ -416,16 +425,22 @@ void CRtspComm::pollLinkEvents()
     // end here would leave Playing first, and that reply would no longer
     // end the caller's wait.
     bool pauseAwaited = false;
-    if (lastCommand_ == kPauseCommand) {
+    bool pauseQueued = false;
+    {
         std::lock_guard lock(signalMutex_);
-        pauseAwaited = callerWaiting_;
+        pauseAwaited = lastCommand_ == kPauseCommand && callerWaiting_;
+        pauseQueued = (commands_ & (1u << kPauseCommand)) != 0;
     }
     if (!pauseAwaited && link_->takeDataEnded() && sessionState_.load() == kPlaying) {
         link_->waitReceiverFinished(kReceiverFinishedWait, stopToken());
         resultCode_.store(kReceiverNotFinished);
         sessionState_.store(kReady);
     }
-    if (link_->takeDataTimeout() && sessionState_.load() == kPlaying) {
+    // The data stopped: the engine pauses the server itself, unless a
+    // caller's PAUSE is out or about to go (it ends the playing and the
+    // caller's wait): a second PAUSE would take over the caller's wait,
+    // which then ran to its full limit.
+    if (link_->takeDataTimeout() && sessionState_.load() == kPlaying && !pauseAwaited && !pauseQueued) {
         commandEvent(kPauseEvent);
         {
             std::lock_guard lock(signalMutex_);

@@ -12,7 +12,8 @@ namespace stream::rtsp {
 
 // Slot 0 the RTSP socket, slot 1 the RTP socket; -1 when empty. The engine
 // writes them (and empties a slot before it closes that socket); the UDP
-// receiver reads slot 1.
+// receiver reads slot 1. An engine that is destroyed leaves the sockets in
+// the slots to their owner, which closes them once its threads are gone.
 using SocketSlots = std::array<std::atomic<int>, 2>;
 inline constexpr int kRtspSocketSlot = 0;
 inline constexpr int kRtpSocketSlot = 1;

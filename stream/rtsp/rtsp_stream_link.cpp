@@ -134,8 +134,9 @@ bool RtspStreamLink::StartReceive()
         return false;
     }
     // A first-data signal left from an earlier reception must not pass for
-    // this one's.
+    // this one's, nor the datagrams it left in the socket.
     events_.firstData.reset();
+    udp_->discardQueued();
     if (!engine_->Play()) {
         events_.receptionOver.set();
         setResult(engine_->resultCode());

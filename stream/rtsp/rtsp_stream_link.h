@@ -5,9 +5,11 @@
 // together. The stream session calls its operations on the control's window
 // thread; each leaves a three-digit result code (LastError).
 //
-// One reception: StartReceive opens the stream store and has the engine send
-// PLAY; the engine's receive-start releases the UDP receiver, whose first
-// datagram releases StartReceive (300). The session reads the store while
+// One reception: StartReceive opens the stream store (empty), empties the
+// packet ring, drops what an earlier reception left in the socket and has
+// the engine send PLAY; the engine's receive-start releases the UDP
+// receiver, whose first datagram releases StartReceive (300). A reception
+// thus never begins with another's bytes. The session reads the store while
 // the RTP receiver fills it. The reception ends on StopReceive (PAUSE), the
 // end-of-stream mark, 10 s of silence or a bad datagram; both receivers then
 // wait for the next one.

@@ -102,6 +102,20 @@ void UdpReceiver::endReception(int outcome)
     state_.store(kWaiting);
 }
 
+void UdpReceiver::discardQueued()
+{
+    const int fd = slots_[kRtpSocketSlot].load();
+    if (fd < 0)
+        return;
+    std::uint8_t scrap[1];
+    for (;;) {
+        if (::recv(fd, scrap, sizeof scrap, MSG_TRUNC | MSG_DONTWAIT) >= 0)
+            stale_.fetch_add(1);
+        else if (errno != EINTR)
+            return;
+    }
+}
+
 bool UdpReceiver::readStep()
 {
     setTickIntervalMs(kIdleTickMs);

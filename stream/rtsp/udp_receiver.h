@@ -64,6 +64,11 @@ public:
     std::uint64_t foreignDatagrams() const { return foreign_.load(); }
     // The outcome that ended the last reception by a datagram (0 none yet).
     int lastFailure() const { return lastFailure_.load(); }
+    // Reads and drops what waits in the socket; called before PLAY, while
+    // no reception runs: what the server sent before (the rest of a
+    // reception that ended early) never reaches the next one.
+    void discardQueued();
+    std::uint64_t staleDatagrams() const { return stale_.load(); }
 
 protected:
     void Tick() override;
@@ -87,6 +92,7 @@ private:
     std::atomic<int> noDataMark_{0};
     std::atomic<std::uint64_t> taken_{0};
     std::atomic<std::uint64_t> foreign_{0};
+    std::atomic<std::uint64_t> stale_{0};
     std::atomic<int> lastFailure_{0};
 
     // Thread only.

@@ -581,5 +581,34 @@ TEST(AsfCast, AHeaderWithoutAFixedPacketSizeCannotBeCast)
     EXPECT_TRUE(session.close());
 }
 
+// The end of a reception (a reconnect) ends the writing but not the pause:
+// the cast that starts with the next reception is still paused, as the
+// panel's pause button says, until the pause is switched off.
+TEST(AsfCast, APausedCastStaysPausedAcrossTheEndOfAReception)
+{
+    camsim::asf::StreamOptions options;
+    options.durationMs = 2000;
+    CastRig rig(options);
+    ASSERT_TRUE(rig.start()) << rig.session->LastError();
+    rig.session->SetCastPause(true);
+    ASSERT_TRUE(rig.session->caster().paused());
+
+    rig.session->ReceiveStop();
+    EXPECT_EQ(rig.session->GetState() & kStateCasting, 0u);
+    EXPECT_TRUE(rig.session->caster().paused()) << "the end of the writing keeps the pause";
+
+    rig.source->served = 0;
+    rig.source->released = 0;
+    rig.source->release(rig.stream.header.size());
+    ASSERT_TRUE(rig.session->ReceiveStart(nullptr, nullptr, nullptr));
+    EXPECT_EQ(rig.session->GetState() & kStateCasting, kStateCasting) << "restarted with the reception";
+    EXPECT_TRUE(rig.session->caster().paused());
+
+    rig.session->SetCastPause(false);
+    EXPECT_FALSE(rig.session->caster().paused());
+    rig.session->ReceiveStop();
+    EXPECT_TRUE(rig.session->close());
+}
+
 }  // namespace
 }  // namespace asftest

@@ -72,17 +72,6 @@ TEST(AsfHeader, BadSizesRefuseTheHeader)
     const Bytes file = fileProperties(3000);
     const Bytes video = streamProperties(kVideoMediaId, 1, videoFormat(176, 144));
 
-    // Type-dependent data whose nested sizes break their rules.
-    Bytes bitmapTooBig = videoFormat(176, 144);
-    bitmapTooBig[11] = 41;  // the bitmap-info header claims one byte more than the format data
-    Bytes formatTooBig = videoFormat(176, 144);
-    formatTooBig[9] = 41;  // the format data claims one byte more than is there
-    Bytes formatTooSmall = videoFormat(176, 144);
-    formatTooSmall[9] = 39;
-    formatTooSmall[11] = 39;
-    Bytes audioExtraTooBig = audioFormat(2);
-    audioExtraTooBig[16] = 3;
-
     Bytes streamLengths = streamProperties(kVideoMediaId, 1, videoFormat(176, 144));
     streamLengths[24 + 40] += 1;  // type-dependent length one past the object
     Bytes codecEntryPastEnd = codecList(1);
@@ -101,12 +90,6 @@ TEST(AsfHeader, BadSizesRefuseTheHeader)
         {"no file properties", headerObject({video})},
         {"stream properties shorter than 78 bytes", headerObject({file, objectWithSize(kStreamPropertiesId, Bytes(50, 0), 74)})},
         {"type-dependent data past the stream object", headerObject({file, streamLengths})},
-        {"bitmap-info header past the format data", headerObject({file, streamProperties(kVideoMediaId, 1, bitmapTooBig)})},
-        {"format data past the type-dependent data", headerObject({file, streamProperties(kVideoMediaId, 1, formatTooBig)})},
-        {"format data shorter than a bitmap-info header", headerObject({file, streamProperties(kVideoMediaId, 1, formatTooSmall)})},
-        {"video type-dependent data too short", headerObject({file, streamProperties(kVideoMediaId, 1, Bytes(8, 0))})},
-        {"wave format extra bytes past the data", headerObject({file, streamProperties(kAudioMediaId, 2, audioExtraTooBig)})},
-        {"wave format too short", headerObject({file, streamProperties(kAudioMediaId, 2, Bytes(14, 0))})},
         {"header extension shorter than 46 bytes", headerObject({file, objectWithSize(kHeaderExtensionId, Bytes(18, 0), 42)})},
         {"header extension data past the object", headerObject({file, headerExtension(1)})},
         {"codec list entry past the object", headerObject({file, codecEntryPastEnd})},
@@ -123,6 +106,57 @@ TEST(AsfHeader, BadSizesRefuseTheHeader)
                                                 streamProperties(kAudioMediaId, 2, audioFormat(2))}),
                                   info));
     EXPECT_EQ(info.headerExtensionDataSize, 26u);
+}
+
+// A stream whose type-dependent data breaks its format's rules is left out:
+// the header is taken with the other stream alone, and with neither usable
+// the header is still read and names no stream.
+TEST(AsfHeader, AnUnusableStreamCountsAsAbsent)
+{
+    const Bytes file = fileProperties(3000);
+    const Bytes video = streamProperties(kVideoMediaId, 1, videoFormat(176, 144));
+    const Bytes audio = streamProperties(kAudioMediaId, 2, audioFormat(2));
+
+    Bytes bitmapTooBig = videoFormat(176, 144);
+    bitmapTooBig[11] = 41;  // the bitmap-info header claims one byte more than the format data
+    Bytes formatTooBig = videoFormat(176, 144);
+    formatTooBig[9] = 41;  // the format data claims one byte more than is there
+    Bytes formatTooSmall = videoFormat(176, 144);
+    formatTooSmall[9] = 39;
+    formatTooSmall[11] = 39;
+    Bytes audioExtraTooBig = audioFormat(2);
+    audioExtraTooBig[16] = 3;
+
+    struct Case {
+        const char* what;
+        Bytes bad;
+        bool badIsVideo;
+    };
+    const Case cases[] = {
+        {"bitmap-info header past the format data", streamProperties(kVideoMediaId, 1, bitmapTooBig), true},
+        {"format data past the type-dependent data", streamProperties(kVideoMediaId, 1, formatTooBig), true},
+        {"format data shorter than a bitmap-info header", streamProperties(kVideoMediaId, 1, formatTooSmall), true},
+        {"video type-dependent data too short", streamProperties(kVideoMediaId, 1, Bytes(8, 0)), true},
+        {"video without type-dependent data", streamProperties(kVideoMediaId, 1, {}), true},
+        {"wave format extra bytes past the data", streamProperties(kAudioMediaId, 2, audioExtraTooBig), false},
+        {"wave format too short", streamProperties(kAudioMediaId, 2, Bytes(14, 0)), false},
+        {"audio without type-dependent data", streamProperties(kAudioMediaId, 2, {}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AsfHeaderInfo info;
+        ASSERT_TRUE(parseHeaderObject(headerObject({file, c.bad, c.badIsVideo ? audio : video}), info));
+        EXPECT_FALSE(info.hasStream(c.badIsVideo ? 1 : 2));
+        EXPECT_EQ(info.videoStream, c.badIsVideo ? kNoStream : 1);
+        EXPECT_EQ(info.audioStream, c.badIsVideo ? 2 : kNoStream);
+        if (!c.badIsVideo)
+            EXPECT_EQ(info.encodedWidth, 176u);
+
+        AsfHeaderInfo alone;
+        ASSERT_TRUE(parseHeaderObject(headerObject({file, c.bad}), alone));
+        EXPECT_EQ(alone.videoStream, kNoStream);
+        EXPECT_EQ(alone.audioStream, kNoStream);
+    }
 }
 
 TEST(AsfHeader, ThePreambleGivesTheSizeWithinItsBounds)

@@ -145,6 +145,17 @@ TEST_F(QuimbrelTest, AFreshInstanceTakesTheDefaults)
     EXPECT_EQ(control.GetServerRtspPort(), "8554");
 }
 
+// Each instance is named by a temporary file of its own whose name begins
+// with "KDM"; the file goes with the control.
+TEST_F(QuimbrelTest, TheInstanceNameIsATemporaryFileWithTheKdmPrefix)
+{
+    CQuimbrelCtrl& first = makeControl();
+    CQuimbrelCtrl& second = makeControl();
+    EXPECT_EQ(first.instanceTag().rfind("KDM", 0), 0u) << first.instanceTag();
+    EXPECT_EQ(second.instanceTag().rfind("KDM", 0), 0u) << second.instanceTag();
+    EXPECT_NE(first.instanceTag(), second.instanceTag());
+}
+
 TEST_F(QuimbrelTest, RegistrySettingsAreWrittenWithDefaultsAndRoundTrip)
 {
     namespace reg = platform::registry;

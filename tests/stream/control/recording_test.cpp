@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace streamtest {
@@ -495,6 +496,52 @@ TEST_F(RecordingTest, ARecordingOpenWhenTheControlGoesIsFinished)
     for (const Bytes& gov : landed)
         size += gov.size();
     EXPECT_EQ(fs::file_size(file), size);
+}
+
+
+// A recording killed on the way keeps the header it was created with (zero
+// times, no count): it is not played, named on its own or in a pattern; a
+// closed one beside it is.
+TEST_F(RecordingTest, ARecordingNeverClosedIsNotPlayed)
+{
+    kdtest::TempDir folder;
+    const std::vector<std::uint8_t> gov{0, 0, 1, 0xB0, 1, 0, 0, 1, 0xB6, 0x10, 0x20, 0x30};
+    const auto write = [&](const std::string& name, std::span<const std::uint8_t> header) {
+        const fs::path path = folder.path() / name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+        out.write(reinterpret_cast<const char*>(gov.data()), static_cast<std::streamsize>(gov.size()));
+        return path;
+    };
+    const fs::path unfinished = write("20261217100000.m4r", lumo::recfile::newHeaderBytes());
+    lumo::recfile::Header closed;
+    closed.firstFrame = {2026, 12, 4, 17, 10, 0, 0, 0};
+    closed.lastFrame = closed.firstFrame;
+    closed.frameCount = 1;
+    const fs::path finished = write("20261217110000.m4r", lumo::recfile::headerBytes(closed));
+
+    struct Case {
+        const char* what;
+        std::string name;
+        int result;
+        std::int32_t count;
+    };
+    const Case cases[] = {
+        {"never closed, named", unfinished.string(), 4, -7},
+        {"never closed, named in other case", (folder.path() / "20261217100000.M4R").string(), 4, -7},
+        {"never closed, the only match of a pattern", (folder.path() / "*100000.m4r").string(), 4, -7},
+        {"closed, named", finished.string(), 0, 1},
+        {"a pattern over both", (folder.path() / "*.m4r").string(), 0, 1},
+    };
+    CQuimbrelCtrl& control = makeControl();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Variant> init{Variant(c.name), Variant(std::int32_t{-7})};
+        EXPECT_EQ(callWith(control, "InitPlayRec", init), c.result);
+        EXPECT_EQ(init[1].asI4(), c.count);
+        std::vector<Variant> none;
+        EXPECT_EQ(callWith(control, "QuitPlayRec", none), 0);
+    }
 }
 
 }  // namespace

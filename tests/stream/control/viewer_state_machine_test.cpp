@@ -564,9 +564,11 @@ TEST_F(ViewerStateMachineTest, MethodsPressOnlyUnderTheirConditions)
         {"SetCapture on", Start::Viewing, &Machine::SetCapture, true, true, {2, 0, 0, 0, true}, {"capture start"}},
         {"SetCapture on while capturing", Start::Capturing, &Machine::SetCapture, true, true, {2, 0, 0, 0, true}, kNone},
         {"SetCapture off", Start::Capturing, &Machine::SetCapture, false, false, {1, 0, 0, 0, false}, {"capture stop"}},
-        // The capture button is disabled while its trigger is armed or fired.
-        {"SetCapture on, trigger armed", Start::CaptureArmed, &Machine::SetCapture, true, false, {3, 1, 0, 0, false}, kNone},
-        {"SetCapture off, trigger fired", Start::CaptureFired, &Machine::SetCapture, false, true, {2, 2, 0, 0, true}, kNone},
+        // The method presses the capture button also while it is disabled
+        // for its trigger: the capture starts beside an armed trigger (the
+        // button keeps showing the trigger), and a fired one's capture ends.
+        {"SetCapture on, trigger armed", Start::CaptureArmed, &Machine::SetCapture, true, false, {2, 1, 0, 0, true}, {"capture start"}},
+        {"SetCapture off, trigger fired", Start::CaptureFired, &Machine::SetCapture, false, true, {1, 2, 0, 0, false}, {"capture stop"}},
         {"SetTriggerCapture on", Start::Viewing, &Machine::SetTriggerCapture, true, true, {3, 1, 0, 0, false}, kNone},
         {"SetTriggerCapture on, view off", Start::Off, &Machine::SetTriggerCapture, true, false, {0, 0, 0, 0, false}, kNone},
         {"SetTriggerCapture on while armed", Start::CaptureArmed, &Machine::SetTriggerCapture, true, true, {3, 1, 0, 0, false}, kNone},

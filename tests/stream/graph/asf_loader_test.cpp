@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <unistd.h>
@@ -556,11 +557,13 @@ struct RealLoader {
     Recorder rec;
     std::unique_ptr<CAsfLoader> loader;
 
-    explicit RealLoader(const camsim::asf::StreamOptions& options)
+    explicit RealLoader(const camsim::asf::StreamOptions& options, const std::function<void(Bytes&)>& patch = {})
     {
         const auto stream = asftest::simulatedStream(options);
         auto fake = std::make_unique<asftest::FakeSource>();
         fake->bytes = stream.bytes();
+        if (patch)
+            patch(fake->bytes);
         fake->releaseAll();
         fake->stillReceiving = false;
         source = fake.get();
@@ -591,6 +594,50 @@ TEST(LoaderOverSession, AudioOnlyStreamStartsWithoutVideo)
     EXPECT_GT(r.loader->ready().audio, 0u);
     std::vector<std::uint8_t> buffer(409600);
     EXPECT_GT(r.loader->GetAudioSample(buffer).size, 0u);
+}
+
+// The type-dependent data of the header's stream of `media`, found by the
+// stream-properties object that names that media type.
+std::uint8_t* typeDataOf(Bytes& bytes, const Guid& media)
+{
+    for (std::size_t at = 0; at + kStreamPropertiesFixedSize <= bytes.size(); ++at) {
+        const std::span<const std::uint8_t> here(bytes.data() + at, bytes.size() - at);
+        if (isGuid(here, kStreamPropertiesId) && isGuid(here.subspan(24), media))
+            return bytes.data() + at + kStreamPropertiesFixedSize;
+    }
+    ADD_FAILURE() << "no stream of that type in the header";
+    static std::uint8_t spare[64];
+    return spare;
+}
+
+// A stream whose format cannot be used is absent; the start fails with 203
+// only when neither stream is usable.
+TEST(LoaderOverSession, AnUnusableStreamIsAbsentAndNeitherGives203)
+{
+    const auto breakVideo = [](Bytes& b) { typeDataOf(b, kVideoMediaId)[11] = 0xFF; };  // bitmap header past its data
+    const auto breakAudio = [](Bytes& b) { typeDataOf(b, kAudioMediaId)[16] = 0xFF; };  // wave extra past its data
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> patch;
+        int result;
+        bool video;
+        bool audio;
+    };
+    const Case cases[] = {
+        {"video unusable", breakVideo, 0, false, true},
+        {"audio unusable", breakAudio, 0, true, false},
+        {"both unusable", [&](Bytes& b) { breakVideo(b); breakAudio(b); }, 203, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        camsim::asf::StreamOptions options;
+        options.durationMs = 1000;
+        RealLoader r(options, c.patch);
+        ASSERT_EQ(r.loader->OpenRTP(endpoints()), 0);
+        EXPECT_EQ(r.loader->StartRTP(), c.result);
+        EXPECT_EQ(r.loader->videoPresent(), c.video);
+        EXPECT_EQ(r.loader->audioPresent(), c.audio);
+    }
 }
 
 TEST(LoaderOverSession, DamagedVideoSampleIsLoggedAndNeedsNewPrepare)

@@ -15,6 +15,8 @@ kd_add_gtest(NAME test_stream_rtsp_engine
     engine_operations_test.cpp
     engine_server_requests_test.cpp
     engine_streamsim_test.cpp
+    engine_shared_sockets_test.cpp
+    engine_pause_race_test.cpp
     engine_real_server_test.cpp
   LIBS stream_rtsp camsim_streamserver platform_window platform_paths Qt6::Core
   LABELS stream_rtsp_engine

@@ -212,6 +212,48 @@ TEST(LinkReception, StopAfterABurstStoresEverythingTakenIn)
     EXPECT_FALSE(h.link.packetRing().HasData());
 }
 
+// A datagram that fails its check ends the reception, but the server sends
+// on until the engine's PAUSE: those datagrams wait in the socket. The next
+// reception starts clean: they are dropped before PLAY, and its store
+// begins with the new stream's header.
+TEST(LinkReception, ANewReceptionStartsCleanAfterABadDatagram)
+{
+    constexpr std::uint64_t kFaultAt = 10;
+    constexpr std::uint64_t kSentOnBeforePause = 30;
+    const RtpFaultKind kinds[] = {RtpFaultKind::Undersize, RtpFaultKind::Oversize, RtpFaultKind::WrongPayloadType,
+                                  RtpFaultKind::WithCsrc};
+    for (const RtpFaultKind kind : kinds) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        StreamHarness h;
+        h.setup.payloadLimit = 1000;
+        h.streamLength = 0;  // endless
+        h.setup.plan.faults = {RtpFault{kFaultAt, kind}};
+        // The server takes the PAUSE only once it has sent on a while.
+        h.script.onPause = [&h] {
+            h.sender.waitForDatagrams(kFaultAt + kSentOnBeforePause, 5000ms);
+            h.sender.pause();
+        };
+        ASSERT_TRUE(h.open());
+        ASSERT_TRUE(h.link.StartReceive());
+        ASSERT_TRUE(h.log.waitFor(kNoticeReceiveError));
+        ASSERT_TRUE(kdtest::waitFor([&] { return h.engine->sessionState() == EngineSession::Ready; }, 20000ms));
+        ASSERT_TRUE(h.waitReceiversWaiting());
+        EXPECT_EQ(h.link.udpReceiver().datagramsTaken(), kFaultAt);
+
+        h.setup.plan.faults.clear();
+        ASSERT_TRUE(h.link.StartReceive());
+        EXPECT_EQ(h.link.LastError(), 300);
+        EXPECT_GE(h.link.udpReceiver().staleDatagrams(), kSentOnBeforePause);
+        StoreReader reader(h.link.streamStore());
+        const std::size_t wanted = 20 * 1000;
+        ASSERT_TRUE(kdtest::waitFor([&] { return reader.size() >= wanted; }, 10000ms));
+        const Bytes got = reader.bytes();
+        const Bytes expected = patchedPlaceholder(wanted);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin())) << "the new stream from its header on";
+        EXPECT_TRUE(h.link.StopReceive());
+    }
+}
+
 struct EndingCase {
     std::string name;
     std::vector<RtpFault> faults;

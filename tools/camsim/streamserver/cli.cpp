@@ -112,6 +112,30 @@ bool applyVariant(const std::string& name, asf::StreamOptions& stream)
     return true;
 }
 
+std::optional<RtpFault> parseDatagramFault(const std::string& text)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const std::string kind = text.substr(0, colon);
+    const auto at = number(text.substr(colon + 1));
+    if (!at || *at < 0)
+        return std::nullopt;
+    RtpFault fault;
+    fault.at = static_cast<std::uint64_t>(*at);
+    if (kind == "junk")
+        fault.kind = RtpFaultKind::Junk;
+    else if (kind == "short")
+        fault.kind = RtpFaultKind::Undersize;
+    else if (kind == "oversize")
+        fault.kind = RtpFaultKind::Oversize;
+    else if (kind == "foreign-type")
+        fault.kind = RtpFaultKind::WrongPayloadType;
+    else
+        return std::nullopt;
+    return fault;
+}
+
 CliParse parseCommandLine(const std::vector<std::string>& arguments)
 {
     CliParse result;
@@ -163,6 +187,17 @@ CliParse parseCommandLine(const std::vector<std::string>& arguments)
                 return result;
             }
             options.media.speed = speed;
+        } else if (name == "--datagram-fault") {
+            const auto fault = parseDatagramFault(value);
+            if (!fault) {
+                result.error = "bad datagram fault: " + value;
+                return result;
+            }
+            options.media.firstPlayFaults.push_back(*fault);
+        } else if (name == "--pause-lag" && n && *n >= 0 && *n <= 60000) {
+            options.media.pauseLag = std::chrono::milliseconds(*n);
+        } else if (name == "--silent-plays" && n && *n >= 0 && *n <= 1000) {
+            options.media.silentPlays = static_cast<int>(*n);
         } else if (name == "--fault") {
             const auto fault = parseFault(value);
             if (!fault) {

@@ -6,6 +6,8 @@
 //             [--fault METHOD:KIND[:STATUS[:COUNT]]]...
 //             [--size WIDTHxHEIGHT] [--rate 15|7.5] [--variant NAME]
 //             [--stream-seconds N] [--speed X]
+//             [--datagram-fault KIND:INDEX]... [--silent-plays N]
+//             [--pause-lag MS]
 //
 // KIND is one of refuse, wrong-cseq, silence, other-content-type, audio,
 // no-max-bit-rate, close, oversize, bad-content-length, long-first-line,
@@ -22,6 +24,14 @@
 // variants: plain (the default), video-only, audio-only, lost-frame-start,
 // time-jump, filled-header-extension, big-header, bad-length-packet,
 // foreign-stream.
+//
+// A datagram fault puts one bad datagram before the stream datagram INDEX
+// (counted from 0) of the first PLAY's stream, from the server's own
+// address: junk (200 bytes that are no RTP header), short (8 bytes),
+// oversize (2049 bytes) or foreign-type (payload type 96). The streams of
+// later PLAYs are clean. The first N PLAYs of --silent-plays are answered
+// and send nothing. With --pause-lag the stream goes on for MS milliseconds
+// after each PAUSE, as data still on their way would.
 
 #include "tools/camsim/streamserver/rtsp_server.h"
 #include "tools/camsim/streamserver/stream_server_asf_media.h"
@@ -53,6 +63,7 @@ struct CliParse {
 
 CliParse parseCommandLine(const std::vector<std::string>& arguments);
 std::optional<StepFault> parseFault(const std::string& text);
+std::optional<RtpFault> parseDatagramFault(const std::string& text);
 // Applies a stream variant's name to `stream`; false for an unknown name.
 bool applyVariant(const std::string& name, asf::StreamOptions& stream);
 // A message's bytes with CR, LF and other control bytes escaped, for the log.

@@ -17,6 +17,8 @@ constexpr std::uint8_t kVersion2 = 0x80;
 constexpr std::uint8_t kExtensionBit = 0x10;
 constexpr std::uint8_t kWrongPayloadType = 96;
 constexpr std::size_t kUndersizeLength = 8;
+constexpr std::size_t kJunkLength = 200;
+constexpr std::uint8_t kJunkByte = 0xA5;  // no version-2 header of payload type 101
 constexpr std::uint16_t kPastEndExtensionWords = 100;
 
 bool onLoopback(std::uint32_t address)
@@ -248,6 +250,9 @@ void StreamRtpSender::injectFault(const RtpFault& fault)
         d.bytes[0] |= kExtensionBit;
         d.bytes.resize(kStreamRtpHeaderLength + 8);
         putU16(d.bytes, 14, kPastEndExtensionWords);
+        break;
+    case RtpFaultKind::Junk:
+        d.bytes.assign(kJunkLength, kJunkByte);
         break;
     case RtpFaultKind::Foreign:
         d.bytes[1] = kWrongPayloadType;

@@ -44,6 +44,7 @@ enum class RtpFaultKind {
     Silence,           // nothing for `duration` before datagram `at`
     Burst,             // `count` datagrams from `at` without any pause between them
     Foreign,           // before datagram `at`: `count` datagrams of payload type 96 from 127.0.0.2
+    Junk,              // before datagram `at`: 200 bytes that are no RTP datagram
 };
 
 struct RtpFault {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <thread>
 
@@ -78,8 +79,17 @@ StreamServerAsfMedia::~StreamServerAsfMedia()
     stopSending();
 }
 
+void StreamServerAsfMedia::stopPauseTimer()
+{
+    if (pauseTimer_.joinable()) {
+        pauseTimer_.request_stop();
+        pauseTimer_.join();
+    }
+}
+
 void StreamServerAsfMedia::stopSending()
 {
+    stopPauseTimer();
     if (cancel_)
         cancel_->store(true);
     sender_.stop();
@@ -103,6 +113,11 @@ void StreamServerAsfMedia::onPlay(const std::string& clientAddress, std::uint16_
         setup.clientAddress = ntohl(address.s_addr);
     setup.clientPort = clientRtpPort;
     setup.payloadLimit = asf::kPacketSize;
+    if (streams_ == 1)
+        setup.plan.faults.insert(setup.plan.faults.end(), options_.firstPlayFaults.begin(),
+                                 options_.firstPlayFaults.end());
+    if (streams_ <= options_.silentPlays)
+        setup.plan.nothingAfterPlay = true;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     if (!sender_.start(setup, std::make_unique<PacedAsfSource>(*stream, options_.speed, cancel_)))
         error_ = "the RTP sender did not start";
@@ -110,7 +125,20 @@ void StreamServerAsfMedia::onPlay(const std::string& clientAddress, std::uint16_
 
 void StreamServerAsfMedia::onPause(std::uint32_t)
 {
-    sender_.pause();
+    std::lock_guard lock(mutex_);
+    stopPauseTimer();
+    if (options_.pauseLag.count() <= 0) {
+        sender_.pause();
+        return;
+    }
+    pauseTimer_ = std::jthread([this, lag = options_.pauseLag](std::stop_token stop) {
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock wait(m);
+        cv.wait_for(wait, stop, lag, [] { return false; });
+        if (!stop.stop_requested())
+            sender_.pause();
+    });
 }
 
 void StreamServerAsfMedia::onTeardown(std::uint32_t)

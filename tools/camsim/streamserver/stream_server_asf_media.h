@@ -11,9 +11,12 @@
 #include "tools/camsim/streamserver/stream_server_media.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace camsim::streamserver {
 
@@ -21,6 +24,14 @@ struct AsfMediaOptions {
     asf::StreamOptions stream;
     double speed = 1.0;
     RtpSendSetup send;  // the client's address and port come from SETUP/PLAY
+    // Faults of the first PLAY's stream only (added to send.plan's), so
+    // that a client's reconnect gets a clean stream.
+    std::vector<RtpFault> firstPlayFaults;
+    // The first `silentPlays` PLAYs are answered, and nothing is sent.
+    int silentPlays = 0;
+    // The sender goes on this long after a PAUSE (a server's data still on
+    // their way): 0 holds it at once.
+    std::chrono::milliseconds pauseLag{0};
 };
 
 class StreamServerAsfMedia final : public StreamServerMedia {
@@ -40,6 +51,7 @@ public:
 
 private:
     void stopSending();
+    void stopPauseTimer();
 
     const AsfMediaOptions options_;
     mutable std::mutex mutex_;
@@ -47,6 +59,7 @@ private:
     std::shared_ptr<std::atomic<bool>> cancel_;
     int streams_ = 0;
     std::string error_;
+    std::jthread pauseTimer_;  // holds the sender once the pause lag is over
 };
 
 }  // namespace camsim::streamserver

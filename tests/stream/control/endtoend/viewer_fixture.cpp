@@ -113,6 +113,8 @@ void ViewerEndToEnd::SetUp()
 
     // AutoPlay 1: the control opens the session and starts the view by
     // itself once it is shown.
+    if (!viewStartsAtOnce)
+        return;
     ASSERT_TRUE(waitForButtons(kViewBit, kViewBit, 30s))
         << "the view did not start\n" << host.out() << host.err() << server.err();
     ASSERT_TRUE(kdtest::waitFor([&] { return hasContent(grab(kVideoArea)); }, 20s))
@@ -125,10 +127,11 @@ bool ViewerEndToEnd::startServer()
     // before it answers PLAY, and the control waits 10 s for its header: a
     // much longer one makes the start fail on a slow build). The program
     // ends itself at the latest after its lifetime.
-    if (!server.start(QString::fromUtf8(STREAMSIM_EXE),
-                      {"--address", "127.0.0.1", "--port", "0", "--size", "352x288", "--stream-seconds", "60",
-                       "--lifetime", "300"},
-                      QProcessEnvironment::systemEnvironment()))
+    QStringList arguments{"--address", "127.0.0.1", "--port", "0", "--size", "352x288", "--stream-seconds", "60",
+                          "--lifetime", "300"};
+    for (const std::string& option : serverOptions)
+        arguments << QString::fromStdString(option);
+    if (!server.start(QString::fromUtf8(STREAMSIM_EXE), arguments, QProcessEnvironment::systemEnvironment()))
         return false;
     return server.waitUntil(
         [](const std::string& out, const std::string&) {
@@ -142,7 +145,7 @@ bool ViewerEndToEnd::startHost(std::uint16_t port)
 {
     // The host on the test's X server (the environment the test's main
     // set), with a private registry and home.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = hostEnvironment;
     env.insert("KDM5U_REGISTRY_USER", QString::fromStdString((home / "user.ini").string()));
     env.insert("KDM5U_REGISTRY_MACHINE", QString::fromStdString((home / "machine.ini").string()));
     env.insert("KDM5U_HOME", QString::fromStdString(home.path().string()));
@@ -155,7 +158,8 @@ bool ViewerEndToEnd::startHost(std::uint16_t port)
     host.send("set FolderPath \"" + captures.path().string() + "\"");
     host.send("set AutoPlay 1");
     host.send("set ServerIpAddress 127.0.0.1");
-    const std::optional<std::string> at = run("window", "window at ");
+    // A start that waits for its first data holds the host a while.
+    const std::optional<std::string> at = run("window", "window at ", 60s);
     int x = 0, y = 0;
     if (!at || std::sscanf(at->c_str(), "window at %d %d", &x, &y) != 2)
         return false;
@@ -174,7 +178,8 @@ void ViewerEndToEnd::TearDown()
         kdtest::writeFile(artefact("axhost.txt"), host.out() + "\n---- stderr ----\n" + host.err());
         // Nothing in these runs asks the operator anything: a prompt is an
         // error message of the control.
-        EXPECT_EQ(prompts(), std::vector<std::string>{}) << host.out();
+        if (!promptsExpected)
+            EXPECT_EQ(prompts(), std::vector<std::string>{}) << host.out();
         // The host closes the control (and its view) and ends by itself;
         // every script line succeeded.
         EXPECT_EQ(hostExit, 0) << host.out() << host.err();
@@ -325,6 +330,20 @@ std::vector<std::string> ViewerEndToEnd::prompts()
         if (line.rfind("prompt: ", 0) == 0)
             found.push_back(line);
     return found;
+}
+
+int ViewerEndToEnd::requestsIn(const std::string& err, const std::string& method)
+{
+    // streamsim logs each request as "request <escaped bytes>".
+    int n = 0;
+    for (const std::string& line : linesFrom(err, 0))
+        n += line.rfind("request " + method + " ", 0) == 0 ? 1 : 0;
+    return n;
+}
+
+int ViewerEndToEnd::requestsOf(const std::string& method)
+{
+    return requestsIn(server.err(), method);
 }
 
 }  // namespace viewertest

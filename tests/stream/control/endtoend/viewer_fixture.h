@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <gtest/gtest.h>
 
@@ -55,6 +56,15 @@ double changedShare(const QImage& a, const QImage& b);
 
 class ViewerEndToEnd : public ::testing::Test {
 protected:
+    // What a derived fixture changes before SetUp: further options of the
+    // server (its faults), whether SetUp waits for the view and a picture,
+    // and whether the control may show error messages (TearDown checks).
+    std::vector<std::string> serverOptions;
+    bool viewStartsAtOnce = true;
+    bool promptsExpected = false;
+    // The environment the host runs in (SetUp fills in the private home).
+    QProcessEnvironment hostEnvironment = QProcessEnvironment::systemEnvironment();
+
     // Skips without an X server; starts the server and the host, and waits
     // until the view runs and the video area shows a picture.
     void SetUp() override;
@@ -93,6 +103,10 @@ protected:
     fs::path artefact(const std::string& name) const;
     // The prompts the host answered (they print "prompt: ...").
     std::vector<std::string> prompts();
+    // The requests of `method` the server received so far; in the server's
+    // log `err`.
+    int requestsOf(const std::string& method);
+    static int requestsIn(const std::string& err, const std::string& method);
 
     kdtest::TempDir home;      // the host's private registry and home
     kdtest::TempDir captures;  // the control's capture folder
