@@ -86,14 +86,14 @@ TEST_F(SilentServerEndToEnd, TheStartFailsWithOnePauseAndTheHostRunsOn)
 
 
 // A sound device for the host: a private PulseAudio server with a sink that
-// discards what it gets (Debian's pulseaudio; the test skips without it).
+// discards what it gets (Debian's pulseaudio; missing, the test skips, or fails under CI).
 class SoundDeviceEndToEnd : public ViewerEndToEnd {
 protected:
     void SetUp() override
     {
         const QString program = QStandardPaths::findExecutable("pulseaudio");
         if (program.isEmpty())
-            GTEST_SKIP() << "pulseaudio (Debian package pulseaudio) is not installed";
+            KD_MISSING_TOOL() << "pulseaudio (Debian package pulseaudio) is not installed";
         const std::string socket = (sound.path() / "native").string();
         kdtest::writeFile(sound.path() / "default.pa",
                           "load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket +
