@@ -334,9 +334,13 @@ std::vector<Row> commandRows()
          [](const CameraState& s) { EXPECT_FALSE(s.alarmOutput); }});
 
     // Serial ports.
-    add({"set_port_config", "34 12 ef 00" + kPw + "01 00 03 00 60 00 00 00 08 00 01 00 00 00 02 00" + zeros(4),
+    add({"set_port_config", "34 12 ef 00" + kPw + "01 00 03 00 60 00 08 00 01 00 00 00 02 00 05 00" + zeros(4),
          "34 12 00 00 00 00 00 00 00 00", {},
-         [](const CameraState& s) { EXPECT_EQ(s.serialPorts[1].deviceType, 3); }});
+         [](const CameraState& s) {
+             EXPECT_EQ(s.serialPorts[1].deviceType, 3);
+             EXPECT_EQ(s.serialPorts[1].speed, 0x60);
+             EXPECT_EQ(s.serialPorts[1].settings, (std::array<std::uint16_t, 5>{8, 1, 0, 2, 5}));
+         }});
     add({"get_port_config", "34 12 ed 00" + kPw + "02 00" + zeros(6),
          "34 12 00 00 00 00 00 00 00 00 00 00 60 00" + zeros(10)});
     add({"set_port_mode", "34 12 eb 00" + kPw + "02 00 01 00 03 00" + zeros(6), kOk, {},
