@@ -278,12 +278,15 @@ std::vector<Row> commandRows()
          "34 12 00 00 00 00 01 00 02 00 00 00", [](CameraState& s) { s.cardFiles.resize(2); }});
     add({"get_local_recfile", "34 12 c4 00" + kPw + "61" + zeros(31) + " 01 00 00 00 00 00 00 00 ff ff 01 00 01 00" +
                                   zeros(6),
-         "34 12 00 00 00 00 00 00 00 01 00 00", [](CameraState& s) {
+         "34 12 00 00 00 00 01 00 00 01 00 00", [](CameraState& s) {
              CameraState::CardFile f;
              f.name[0] = 'a';
              f.size = 256;
              s.cardFiles.push_back(f);
          }});
+    add({"get_local_recfile_missing", "34 12 c4 00" + kPw + "62" + zeros(31) + " 01 00 00 00 00 00 00 00 ff ff 01 00 01 00" +
+                                          zeros(6),
+         "34 12 00 00 00 00 02 00"});
     add({"del_local_recfile_missing", "34 12 c5 00" + kPw + "61" + zeros(31) + zeros(8), "34 12 00 00 02 00"});
     add({"del_local_recfile_all", "34 12 c6 00" + kPw + zeros(8), kOk, [](CameraState& s) { s.cardFiles.resize(3); },
          [](const CameraState& s) { EXPECT_TRUE(s.cardFiles.empty()); }});
