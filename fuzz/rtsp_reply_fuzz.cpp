@@ -8,8 +8,7 @@
 //
 // Checked: a reader never takes more than it is given, takes nothing once
 // done or malformed, and is done or malformed or wants more at the end; a
-// done reply's body is exactly its announced length, no longer than the
-// limit; no kept field holds a control character; the status maps to 0 or a
+// done reply's body is its announced length cut at the limit; no kept field holds a control character; the status maps to 0 or a
 // refusal code in both dialects.
 
 #include "lumo/camera/rtsp_reply.h"
@@ -44,10 +43,11 @@ bool hasControl(const std::string& text)
 void checkReply(const RtspReplyReader& reader)
 {
     const lumo::RtspReply& r = reader.reply();
-    check(r.contentLength <= lumo::RtspReplyLimits::kMaxBody);
+    check(r.body.size() <= lumo::RtspReplyLimits::kMaxBody);
     check(r.body.size() <= r.contentLength);
     if (reader.done()) {
-        check(r.body.size() == r.contentLength);
+        check(r.body.size() == std::min(r.contentLength, lumo::RtspReplyLimits::kMaxBody));
+        check(reader.bodyCut() == (r.contentLength > lumo::RtspReplyLimits::kMaxBody));
         check(r.status >= 0 && r.status <= 999);
         for (auto dialect : {lumo::RtspDialect::CameraControl, lumo::RtspDialect::StreamingControl}) {
             const int result = lumo::rtspStatusResult(dialect, r.status);

@@ -48,7 +48,7 @@ int AlarmSocket::receiveWaiting(const std::function<void(const AlarmDatagram&)>&
             ++other_;
             continue;
         }
-        if (!allows(got.from.address) || alarm->cameraAddressValue() != got.from.address) {
+        if (!allows(got.from.address)) {
             ++foreign_;
             continue;
         }

@@ -4,10 +4,11 @@
 // control.
 //
 // Only cameras the control registered with may raise an alarm: a datagram
-// is taken only when its sender is such a camera and the address it carries
-// is its sender's. Everything else (other senders, a camera claiming another
-// camera's address, datagrams that are no alarm, longer than 1024 bytes) is
-// dropped and counted.
+// is taken only when its sender is such a camera. The address it carries is
+// reported as it stands: a camera behind an address translation, or one
+// that names another of its interfaces, does not name the address its
+// datagrams come from. Everything else (other senders, datagrams that are
+// no alarm, longer than 1024 bytes) is dropped and counted.
 //
 // Threads: every call on the owner's (GUI) thread.
 
@@ -42,8 +43,8 @@ public:
     // calls onAlarm for each alarm that is taken. The number read.
     int receiveWaiting(const std::function<void(const AlarmDatagram&)>& onAlarm);
 
-    // Datagrams dropped: from a sender that is no registered camera (or
-    // that claims another address), and datagrams that are no alarm.
+    // Datagrams dropped: from a sender that is no registered camera, and
+    // datagrams that are no alarm.
     std::uint64_t foreignDatagrams() const { return foreign_; }
     std::uint64_t otherDatagrams() const { return other_; }
 

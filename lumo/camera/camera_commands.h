@@ -282,7 +282,9 @@ public:
     int scmd_alarm_out(int on);  // 0x991 when on is not 0, else 0x992
 
     // --- Serial control ports (camera_commands_ports.cpp) ------------------
-    // Sends the record's first 12 bytes as they stand; the i16 at 8.
+    // Sends the record as the get reply lays it out: the speed as a u16
+    // (the caller has divided it by 100), then the five settings; the i16
+    // at 8.
     int scmd_set_port_config(std::uint16_t port, std::uint16_t deviceType, const PortRecord& record);
     int scmd_get_port_config(std::uint16_t port, std::uint16_t& deviceType, PortRecord& record);
     int scmd_set_port_mode(std::uint16_t command, std::uint16_t port1, std::uint16_t port2);

@@ -22,9 +22,11 @@ int CameraCommands::scmd_set_port_config(std::uint16_t port, std::uint16_t devic
     std::vector<std::uint8_t> request = makeRequest(kSetPortConfig, true, 32);
     wire::putU16(request, 12, port);
     wire::putU16(request, 14, deviceType);
-    wire::putU32(request, 16, record.speed);
-    for (std::size_t i = 0; i < 4; ++i)
-        wire::putU16(request, 20 + 2 * i, record.settings[i]);
+    // The layout of the get reply's record: the speed word, then the five
+    // settings (12 bytes at 16).
+    wire::putU16(request, 16, static_cast<std::uint16_t>(record.speed));
+    for (std::size_t i = 0; i < record.settings.size(); ++i)
+        wire::putU16(request, 18 + 2 * i, record.settings[i]);
     return run(request, decodeSetPortConfig);
 }
 

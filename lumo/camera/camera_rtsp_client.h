@@ -13,7 +13,9 @@
 // Replies are read whole, body included, so that the connection stays in
 // step: a reply whose CSeq is lower than the request's is a late reply to an
 // earlier request and is skipped; a reply without CSeq is taken as the
-// answer. A body that does not arrive in time is dropped when it does.
+// answer. A body that does not arrive in time is dropped when it does; of a
+// longer body than the reader keeps, the beginning is handed out. A reply
+// that does not end within the whole reply's wait fails with -54.
 
 #include "lumo/camera/rtsp_dialect.h"
 #include "lumo/camera/rtsp_reply.h"

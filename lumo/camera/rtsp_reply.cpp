@@ -43,8 +43,9 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view what)
     return std::string_view::npos;
 }
 
-// A decimal number of digits only, no larger than max.
-std::optional<std::uint64_t> decimal(std::string_view text, std::uint64_t max)
+// A decimal number of digits only, no larger than max; a larger one is max
+// with `saturate`, else no number.
+std::optional<std::uint64_t> decimal(std::string_view text, std::uint64_t max, bool saturate = false)
 {
     if (text.empty())
         return std::nullopt;
@@ -52,10 +53,10 @@ std::optional<std::uint64_t> decimal(std::string_view text, std::uint64_t max)
     for (char c : text) {
         if (c < '0' || c > '9')
             return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > max)
-            return std::nullopt;
+        value = std::min(value * 10 + static_cast<std::uint64_t>(c - '0'), max + 1);
     }
+    if (value > max)
+        return saturate ? std::optional<std::uint64_t>(max) : std::nullopt;
     return value;
 }
 
@@ -65,7 +66,7 @@ std::size_t RtspReplyReader::bodyMissing() const
 {
     if (state_ != State::Body)
         return 0;
-    return reply_.contentLength - reply_.body.size();
+    return reply_.contentLength - bodyRead_;
 }
 
 void RtspReplyReader::fail(const char* problem)
@@ -81,7 +82,10 @@ std::size_t RtspReplyReader::feed(std::span<const std::uint8_t> bytes)
     while (used < bytes.size() && state_ != State::Done && state_ != State::Malformed) {
         if (state_ == State::Body) {
             const std::size_t take = std::min(bodyMissing(), bytes.size() - used);
-            reply_.body.append(reinterpret_cast<const char*>(bytes.data() + used), take);
+            const std::size_t keep =
+                std::min(take, RtspReplyLimits::kMaxBody - std::min(RtspReplyLimits::kMaxBody, reply_.body.size()));
+            reply_.body.append(reinterpret_cast<const char*>(bytes.data() + used), keep);
+            bodyRead_ += take;
             used += take;
             if (bodyMissing() == 0)
                 state_ = State::Done;
@@ -89,11 +93,8 @@ std::size_t RtspReplyReader::feed(std::span<const std::uint8_t> bytes)
         }
         const char c = static_cast<char>(bytes[used++]);
         if (c != '\n') {
-            if (line_.size() >= RtspReplyLimits::kMaxLine) {
-                fail("line too long");
-                break;
-            }
-            line_.push_back(c);
+            if (line_.size() < RtspReplyLimits::kMaxLine)
+                line_.push_back(c);  // the rest of a longer line is dropped
             continue;
         }
         std::string_view line = line_;
@@ -116,12 +117,8 @@ void RtspReplyReader::takeLine(std::string_view line)
 void RtspReplyReader::takeStatusLine(std::string_view line)
 {
     const std::size_t at = line.find("RTSP/");
-    if (at == std::string_view::npos) {
-        skipped_ += line_.size() + 1;
-        if (skipped_ > RtspReplyLimits::kMaxSkipped)
-            fail("no status line");
-        return;
-    }
+    if (at == std::string_view::npos)
+        return;  // a line before the status line
     constexpr std::size_t kStatusOffset = 9;
     if (line.size() < at + kStatusOffset + 3) {
         fail("status line too short");
@@ -142,10 +139,6 @@ void RtspReplyReader::takeHeaderLine(std::string_view line)
         state_ = reply_.contentLength > 0 ? State::Body : State::Done;
         return;
     }
-    if (++headerLines_ > RtspReplyLimits::kMaxHeaderLines) {
-        fail("too many header lines");
-        return;
-    }
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos)
         return;
@@ -153,9 +146,12 @@ void RtspReplyReader::takeHeaderLine(std::string_view line)
     const std::string_view value = trim(line.substr(colon + 1));
 
     if (equalsIgnoringCase(name, "Content-Length")) {
-        const auto length = decimal(value, RtspReplyLimits::kMaxBody);
+        // A length beyond what any reply here would carry is read as the
+        // largest; such a body is read (and dropped) until it ends or the
+        // client stops waiting.
+        const auto length = decimal(value, std::numeric_limits<std::uint32_t>::max(), true);
         if (!length) {
-            fail("content length not a number or too large");
+            fail("content length not a number");
             return;
         }
         reply_.contentLength = static_cast<std::size_t>(*length);

@@ -4,7 +4,8 @@
 // bytes up to the end of one reply and leaves the rest.
 //
 // What it reads:
-//  - lines end at LF; a CR before the LF is dropped;
+//  - lines end at LF; a CR before the LF is dropped; of a line longer than
+//    kMaxLine its beginning is kept and the rest, up to the LF, dropped;
 //  - lines before the status line are skipped; the status line is the first
 //    that contains "RTSP/", its status the three digits at offsets 9 to 11
 //    from the "R" (the 200 of "RTSP/1.0 200 OK");
@@ -13,9 +14,12 @@
 //    dropped; lines without ':' are ignored. Content-Length, Content-Type,
 //    CSeq, Session (its id: the text before any ';' parameter) and the
 //    server_port parameter of Transport are kept;
-//  - the body: exactly Content-Length bytes.
-// Every part is bounded (limits below); a reply that breaks a limit or the
-// form of a field is malformed, and the reader takes nothing more.
+//  - the body: exactly Content-Length bytes are read, of which the first
+//    kMaxBody are kept.
+// The reader holds one line and the kept body at most, however long the
+// reply: how long the client waits for the reply's end bounds the rest. A
+// reply that breaks the form of a field is malformed, and the reader takes
+// nothing more.
 
 #include "lumo/camera/rtsp_dialect.h"
 
@@ -32,16 +36,14 @@ namespace lumo {
 inline constexpr std::string_view kRtspContentTypes[] = {"video/mpeg", "image/jpeg", "text/plain"};
 
 struct RtspReplyLimits {
-    static constexpr std::size_t kMaxLine = 2048;          // bytes of a line before its LF
-    static constexpr std::size_t kMaxSkipped = 16 * 1024;  // bytes of lines before the status line
-    static constexpr std::size_t kMaxHeaderLines = 64;
-    static constexpr std::size_t kMaxBody = 64 * 1024;
+    static constexpr std::size_t kMaxLine = 2048;       // bytes of a line kept before its LF
+    static constexpr std::size_t kMaxBody = 64 * 1024;  // bytes of the body kept
 };
 
 struct RtspReply {
     int status = 0;                      // 0 until the status line is read
     std::optional<std::uint32_t> cseq;   // absent when the reply carries none
-    std::size_t contentLength = 0;
+    std::size_t contentLength = 0;       // as announced; the body keeps kMaxBody of it at most
     int contentType = -1;                // index in kRtspContentTypes, -1 absent or other
     std::string session;                 // the Session id, whole
     std::string serverPort;              // "6972-6973" from Transport's server_port
@@ -68,6 +70,8 @@ public:
     bool headRead() const { return state_ == State::Body || state_ == State::Done; }
     // Body bytes announced but not yet read.
     std::size_t bodyMissing() const;
+    // Body bytes read and dropped beyond kMaxBody.
+    bool bodyCut() const { return bodyRead_ > reply_.body.size(); }
     // What made the reply malformed (empty otherwise).
     std::string_view problem() const { return problem_; }
 
@@ -85,8 +89,7 @@ private:
 
     State state_ = State::StatusLine;
     std::string line_;
-    std::size_t skipped_ = 0;
-    std::size_t headerLines_ = 0;
+    std::size_t bodyRead_ = 0;
     RtspReply reply_;
     const char* problem_ = "";
 };

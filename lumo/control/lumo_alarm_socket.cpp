@@ -29,10 +29,15 @@ void CLumoCtrl::CloseAlarmSocket()
 
 LParam CLumoCtrl::OnAlarmDatagram(WParam, LParam)
 {
+    reportWaitingAlarms();
+    return 0;
+}
+
+void CLumoCtrl::reportWaitingAlarms()
+{
     alarmSocket_.receiveWaiting([this](const AlarmDatagram& alarm) {
         raiseEvent(&CLumoCtrl::Alarm, QString::fromStdString(alarm.cameraAddressText()), alarm.alarmType);
     });
-    return 0;
 }
 
 std::int16_t CLumoCtrl::registerAlarms(bool registering)
@@ -47,10 +52,15 @@ std::int16_t CLumoCtrl::registerAlarms(bool registering)
         const int result = registering ? camera.scmd_alarm_register(port) : camera.scmd_alarm_deregister(port);
         const std::uint32_t cameraAddress = camera.cameraEndpoint().address;
         if (result == 0) {
-            if (registering)
+            if (registering) {
                 alarmSocket_.allowCamera(cameraAddress);
-            else
+            } else {
+                // Alarms the camera sent before it took the deregistration
+                // may wait on the socket, unread while this call waited for
+                // the reply: they are still the camera's alarms.
+                reportWaitingAlarms();
                 alarmSocket_.forgetCamera(cameraAddress);
+            }
         }
         return mapCommandResult(
             result, {{0, kStatusOk}, {1, kStatusRefused}, {2, kStatusAlarmResult2}, {3, kStatusCameraFailure}});

@@ -670,6 +670,9 @@ private:
     void OpenAlarmSocket();
     void CloseAlarmSocket();
     std::int16_t registerAlarms(bool registering);
+    // Reads the datagrams waiting on the alarm socket and fires Alarm for
+    // each alarm of a registered camera.
+    void reportWaitingAlarms();
     // StartDownloading's multicast branch: 0, or the method's status.
     std::int16_t startMulticastStream();
     // Ends a running multicast stream: socket, notifier and timer.

@@ -186,11 +186,18 @@ int BlockDownloader::DownloadRecordedFile(std::string_view cameraName, const std
     const int sent = channel_.scmd_get_local_recfile(cameraName, burstCount, burstInterval, opening);
     if (sent < 0)
         return sent;
-    const auto word = wire::Reply(opening).i16(4);
+    // The reply's word refuses (1) or fails the command; with the word 0
+    // the status at 6 tells whether the camera sends the file: 1 (or a
+    // field left 0 or out) it does, any other value is why it does not (2
+    // no such file).
+    const wire::Reply reply(opening);
+    const auto word = reply.i16(4);
     if (!word)
         return kNoReply;
     if (*word != 0)
         return *word;
+    if (const auto status = reply.u16(6); status && *status != 0 && *status != kStatusSending)
+        return *status;
 
     ReplyWait wait(channel_, fileTimeoutMs);
     LockHold lock(channel_);

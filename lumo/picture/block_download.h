@@ -58,7 +58,8 @@ public:
                          std::uint16_t burstCount, std::uint16_t burstInterval);
     // 0 written to folder/plainName(cameraName); -200; -100 a name longer
     // than the camera's 32-byte field (nothing sent); the opening's word
-    // when it is not 0 (1 refused, 2 no such file); -100 the transfer
+    // when it is not 0 (1 refused), else its status (u16 at 6) when that
+    // is neither 1 (sending) nor 0 (2 no such file); -100 the transfer
     // failed; -120 the local file failed (also when it exists already).
     // The pages are waited for fileTimeoutMs each.
     int DownloadRecordedFile(std::string_view cameraName, const std::filesystem::path& folder,

@@ -138,9 +138,12 @@ Frame frameMessage(std::string_view bytes)
         while (at < text.size() && isLineEnd(text[at]))
             ++at;
         const std::size_t run = at - runStart;
-        if (at == text.size() && run < 3)
-            return frame;  // the run may go on with the next bytes
-        if (run >= 3 || (run == 2 && text[runStart] == text[runStart + 1])) {
+        const bool equalPair = run == 2 && text[runStart] == text[runStart + 1];
+        // A single line end, or CR LF, may still grow into an end run with
+        // the next bytes; two equal ones end the block already.
+        if (at == text.size() && run < 3 && !equalPair)
+            return frame;
+        if (run >= 3 || equalPair) {
             blockEnd = at;
             break;
         }

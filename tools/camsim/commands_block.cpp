@@ -72,8 +72,8 @@ void addBlockCommands(CommandTable& table, std::shared_ptr<FrameServer> frames)
         entry.refusedValue = 2;
         table.add(std::move(entry));
     }
-    // Recorded file: word 0 and its size at 8, then its bytes; word 2 when
-    // the card has no such file.
+    // Recorded file: word 0, u16 1 at 6 (sending) and its size at 8, then
+    // its bytes; u16 2 at 6 when the card has no such file.
     table.add(headerCommand(code::kGetLocalRecFile, "get_local_recfile", 64,
                             [frames](const Request& q, CameraState& s, Response& r) {
                                 std::array<std::uint8_t, 32> name{};
@@ -81,11 +81,12 @@ void addBlockCommands(CommandTable& table, std::shared_ptr<FrameServer> frames)
                                 auto it = std::find_if(s.cardFiles.begin(), s.cardFiles.end(),
                                                        [&](const auto& f) { return f.name == name; });
                                 WireWriter w = r.writer();
+                                w.i16(kReplyResultOffset, 0);
                                 if (it == s.cardFiles.end()) {
-                                    w.i16(kReplyResultOffset, kNoSuchFile);
+                                    w.i16(6, kNoSuchFile);
                                     return;
                                 }
-                                w.i16(kReplyResultOffset, 0);
+                                w.u16(6, kSending);
                                 w.u32(8, it->size);
                                 sendPages(frames->holdBlock(kRecordedFileId, cardFileContent(*it)), q, s, r);
                             }));

@@ -19,7 +19,8 @@ CameraState::SerialPort* port(CameraState& s, std::uint16_t number)
 
 void addPortCommands(CommandTable& table)
 {
-    // Result at 8 (i16): the record's speed / 100 and the first four settings.
+    // Result at 8 (i16): the speed word at 16 and the five settings after it,
+    // as the get reply carries them.
     {
         CommandEntry entry = headerCommand(code::kSetPortConfig, "set_port_config", 32,
                                            [](const Request& q, CameraState& s, Response& r) {
@@ -28,9 +29,9 @@ void addPortCommands(CommandTable& table)
                                                if (!p)
                                                    return r.writer().i16(8, kBadPort);
                                                p->deviceType = in.u16(14);
-                                               p->speed = static_cast<std::uint16_t>(in.u32(16));
-                                               for (std::size_t i = 0; i < 4; ++i)
-                                                   p->settings[i] = in.u16(20 + 2 * i);
+                                               p->speed = in.u16(16);
+                                               for (std::size_t i = 0; i < p->settings.size(); ++i)
+                                                   p->settings[i] = in.u16(18 + 2 * i);
                                                r.writer().i16(8, kOk);
                                            });
         entry.resultOffset = 8;

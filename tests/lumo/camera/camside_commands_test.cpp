@@ -336,13 +336,18 @@ std::vector<GoldenRow> goldenRows()
          [](const camsim::CameraState& s) { EXPECT_FALSE(s.alarmOutput); }},
 
         // --- serial ports
-        {"set_port_config (result at 8)", head(239).u16(1).u16(3).u16(96).u16(0).u16(8).u16(0).u16(1).u16(2).zeros(4),
-         noSetup,
+        {"set_port_config (result at 8; the record as the get reply lays it out)",
+         head(239).u16(1).u16(3).u16(96).u16(8).u16(0).u16(1).u16(2).u16(9).zeros(4), noSetup,
          [](CameraCommands& c) {
              lumo::PortRecord record{96, {8, 0, 1, 2, 9}};
              return c.cl_set_port_config(1, 3, record);
          },
-         0, [](const camsim::CameraState& s) { EXPECT_EQ(s.serialPorts[1].deviceType, 3); }},
+         0,
+         [](const camsim::CameraState& s) {
+             EXPECT_EQ(s.serialPorts[1].deviceType, 3);
+             EXPECT_EQ(s.serialPorts[1].speed, 96);
+             EXPECT_EQ(s.serialPorts[1].settings, (std::array<std::uint16_t, 5>{8, 0, 1, 2, 9}));
+         }},
         {"get_port_config (speed times 100)", head(237).u16(2).zeros(6),
          state([](camsim::CameraState& s) { s.serialPorts[2] = {5, 96, {8, 1, 0, 2, 3}, 0}; }),
          [](CameraCommands& c) {

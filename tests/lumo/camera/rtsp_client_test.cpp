@@ -208,9 +208,10 @@ int setup(CameraRtspClient& client, lumo::RtspSetupResult& result, std::string_v
 // Replies to a DESCRIBE and what the client makes of them.
 
 struct ReplyCase {
-    ReplyCase(std::string caseName, Step replyStep, int camera, int streaming, std::string body = {})
+    ReplyCase(std::string caseName, Step replyStep, int camera, int streaming, std::string body = {},
+              int timeoutMs = kReplyTimeoutMs)
         : name(std::move(caseName)), step(std::move(replyStep)), cameraResult(camera), streamingResult(streaming),
-          sdp(std::move(body))
+          sdp(std::move(body)), replyTimeoutMs(timeoutMs)
     {
     }
     std::string name;
@@ -218,6 +219,7 @@ struct ReplyCase {
     int cameraResult;
     int streamingResult;
     std::string sdp;  // the body handed out on success
+    int replyTimeoutMs;
 };
 
 // Test names show the case's name, not its bytes.
@@ -228,6 +230,13 @@ const std::string kSdp = "v=0\r\ns=rtsp.mpg\r\n";
 std::vector<ReplyCase> replyCases()
 {
     const std::string ok = "RTSP/1.0 200 OK\r\nCSeq: {cseq}\r\n";
+    std::string longBody;
+    for (int i = 0; longBody.size() < 100000; ++i)
+        longBody += "a=x-line:" + std::to_string(i) + "\r\n";
+    longBody.resize(100000);
+    std::string manyLines;
+    for (int i = 0; i < 200; ++i)
+        manyLines += "X-Extra-" + std::to_string(i) + ": " + std::to_string(i * 7) + "\r\n";
     std::vector<ReplyCase> cases{
         {"Good", {ok + "Content-Type: application/sdp\r\nContent-length: 17\r\n\r\n" + kSdp}, 0, 0, "v=0\r\ns=rtsp.mpg\r\n"},
         {"HeaderNamesInAnyCase", {ok + "content-LENGTH: 17\r\n\r\n" + kSdp}, 0, 0, "v=0\r\ns=rtsp.mpg\r\n"},
@@ -241,10 +250,22 @@ std::vector<ReplyCase> replyCases()
         {"StatusNotANumber", {"RTSP/1.0 2x0 OK\r\nCSeq: {cseq}\r\n\r\n"}, -56, -56},
         {"StatusLineCut", {"RTSP/1.0 20\r\n\r\n"}, -56, -56},
         {"TruncatedHead", {"RTSP/1.0 200 OK\r\nCSe", Step::Close}, -54, -54},
-        {"OversizeBody", {ok + "Content-length: 1000000\r\n\r\n"}, -56, -56},
-        {"EndlessHeaderLines", {ok, Step::EndlessLines}, -56, -56},
-        {"EndlessLine", {"RTSP/1.0 200 OK\r\nX-Long: ", Step::EndlessLine}, -56, -56},
-        {"EndlessLinesWithoutStatus", {"", Step::EndlessLines}, -56, -56},
+        // Long replies are read to their end: the body is cut at what the
+        // client keeps, a long line keeps its beginning, extra header lines
+        // are read past. Only a reply that never ends fails, as one that
+        // never comes.
+        {"LongBodyIsCut", {ok + "Content-length: 100000\r\n\r\n" + longBody}, 0, 0,
+         longBody.substr(0, lumo::RtspReplyLimits::kMaxBody)},
+        {"ManyHeaderLines", {ok + manyLines + "Content-length: 17\r\n\r\n" + kSdp}, 0, 0, kSdp},
+        {"LongHeaderLine", {ok + "X-Long: " + std::string(5000, 'L') + "\r\nContent-length: 17\r\n\r\n" + kSdp}, 0,
+         0, kSdp},
+        {"LongLinesBeforeTheStatusLine",
+         {std::string(5000, 'J') + "\r\n" + std::string(20000, 'K') + "\r\n" + ok + "Content-length: 17\r\n\r\n" + kSdp},
+         0, 0, kSdp},
+        {"BodyThatNeverComes", {ok + "Content-length: 1000000\r\n\r\n"}, 0, 0},
+        {"EndlessHeaderLines", {ok, Step::EndlessLines}, -54, -54, {}, 250},
+        {"EndlessLine", {"RTSP/1.0 200 OK\r\nX-Long: ", Step::EndlessLine}, -54, -54, {}, 250},
+        {"EndlessLinesWithoutStatus", {"", Step::EndlessLines}, -54, -54, {}, 250},
         {"Silent", {""}, -54, -54},
         {"Closed", {"", Step::Close}, -54, -54},
         {"Reset", {"", Step::Reset}, -55, -55},
@@ -273,7 +294,7 @@ TEST_P(RtspReplyTable, DescribeResult)
 {
     const auto& [c, dialect] = GetParam();
     ScriptedServer server({c.step});
-    auto client = connectedClient(server, dialect);
+    auto client = connectedClient(server, dialect, c.replyTimeoutMs);
     std::string sdp;
     const int expected = dialect == RtspDialect::CameraControl ? c.cameraResult : c.streamingResult;
     EXPECT_EQ(describe(*client, &sdp), expected);

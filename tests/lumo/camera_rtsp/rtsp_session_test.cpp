@@ -95,6 +95,32 @@ TEST_F(SessionTest, TheStreamingControlsDialectRunsTheSameSession)
     EXPECT_EQ(stopStream(), 0);
 }
 
+// Replies longer than the client keeps (a description of 100,000 bytes,
+// 200 extra header lines before the CSeq and the Session, a header line of
+// 5000 characters) still start and stop the stream in both dialects.
+TEST_F(SessionTest, LongRepliesStillStartTheStream)
+{
+    camsim::RtspResponderOptions options;
+    options.longReplies = true;
+    options.sessionId = "90817263";
+    options.format.govFrames = 2;
+    for (const RtspDialect dialect : {RtspDialect::CameraControl, RtspDialect::StreamingControl}) {
+        SCOPED_TRACE(dialect == RtspDialect::CameraControl ? "camera control" : "streaming control");
+        startCamera(options);
+        makeClient(dialect);
+        ASSERT_EQ(start(), 0);
+        EXPECT_EQ(sdp.size(), lumo::RtspReplyLimits::kMaxBody);
+        EXPECT_EQ(sdp.rfind("v=0\r\n", 0), 0u);
+        EXPECT_EQ(session, "90817263");
+        EXPECT_TRUE(responder->streaming());
+        ASSERT_TRUE(waitForDatagrams(2));
+        EXPECT_EQ(stopStream(), 0);
+        EXPECT_FALSE(responder->streaming());
+        EXPECT_EQ(client->staleReplies(), 0u);
+        session.clear();
+    }
+}
+
 TEST_F(SessionTest, EveryGovArrivesWholeAndInOrder)
 {
     camsim::RtspResponderOptions options;

@@ -43,14 +43,20 @@ protected:
     }
 
     // Sends raw datagrams to the control's alarm port from 127.0.0.1 (the
-    // simulated camera's address), then lets the control read them.
-    void sendRaw(lumo::CLumoCtrl& control, const std::vector<std::vector<std::uint8_t>>& datagrams)
+    // simulated camera's address).
+    static void send(lumo::CLumoCtrl& control, const std::vector<std::vector<std::uint8_t>>& datagrams)
     {
         platform::net::UdpSocket socket;
         ASSERT_TRUE(socket.open());
         ASSERT_TRUE(socket.bind({platform::net::kLoopback, 0}));
         for (const auto& d : datagrams)
             ASSERT_TRUE(socket.sendTo({platform::net::kLoopback, control.alarmPort()}, d).ok());
+    }
+
+    // Sends datagrams that are dropped, then lets the control read them.
+    void sendRaw(lumo::CLumoCtrl& control, const std::vector<std::vector<std::uint8_t>>& datagrams)
+    {
+        send(control, datagrams);
         const auto before = control.alarmSocket().foreignDatagrams() + control.alarmSocket().otherDatagrams();
         kdtest::waitFor([&] {
             return control.alarmSocket().foreignDatagrams() + control.alarmSocket().otherDatagrams() >=
@@ -96,16 +102,62 @@ TEST_F(AlarmSocketTest, AlarmsFromElsewhereAreDroppedAndCounted)
     ASSERT_EQ(control.AlarmRegister(), 0);
     ASSERT_FALSE(sim->foreignAddress().empty()) << "127.0.0.2 cannot be bound here";
 
-    // A stranger naming the camera, and the camera naming a stranger.
+    // A stranger naming the camera.
     ASSERT_EQ(sim->pushAlarm(100, Sender::ForeignAddress), 1u);
-    ASSERT_EQ(sim->pushAlarm(100, Sender::ClaimsForeign), 1u);
-    ASSERT_TRUE(kdtest::waitFor([&] { return control.alarmSocket().foreignDatagrams() == 2; }, 5s));
+    ASSERT_TRUE(kdtest::waitFor([&] { return control.alarmSocket().foreignDatagrams() == 1; }, 5s));
     // Then a true alarm: it is the only event.
     ASSERT_EQ(sim->pushAlarm(10), 1u);
     ASSERT_TRUE(kdtest::waitFor([&] { return !alarms.empty(); }, 5s));
     kdtest::pumpEvents(100ms);
     ASSERT_EQ(alarms.size(), 1u);
     EXPECT_EQ(alarms[0], std::make_pair(std::string("127.0.0.1"), std::int16_t{10}));
+}
+
+// A camera behind an address translation, or one reporting another of its
+// interfaces, names an address its datagrams do not come from: its alarms
+// are its own all the same and carry the address it names.
+TEST_F(AlarmSocketTest, TheRegisteredCameraNamingAnotherAddressIsReportedWithIt)
+{
+    lumo::CLumoCtrl& control = controlForType(11);
+    record(control);
+    ASSERT_EQ(control.AlarmRegister(), 0);
+    ASSERT_FALSE(sim->foreignAddress().empty()) << "127.0.0.2 cannot be bound here";
+
+    ASSERT_EQ(sim->pushAlarm(100, Sender::ClaimsForeign), 1u);
+    ASSERT_TRUE(kdtest::waitFor([&] { return alarms.size() == 1; }, 5s));
+    send(control, {alarmBytes({10, 1, 2, 3}, 1)});
+    ASSERT_TRUE(kdtest::waitFor([&] { return alarms.size() == 2; }, 5s));
+    EXPECT_EQ(alarms[0], std::make_pair(sim->foreignAddress(), std::int16_t{100}));
+    EXPECT_EQ(alarms[1], std::make_pair(std::string("10.1.2.3"), std::int16_t{1}));
+    EXPECT_EQ(control.alarmSocket().foreignDatagrams(), 0u);
+}
+
+// The camera's last alarm before it takes the deregistration reaches the
+// control before the reply does, and waits on the socket while the control
+// waits for that reply.
+TEST_F(AlarmSocketTest, AnAlarmSentBeforeTheDeregistrationsReplyIsReported)
+{
+    lumo::CLumoCtrl& control = controlForType(11);
+    record(control);
+    ASSERT_EQ(control.AlarmRegister(), 0);
+    const std::uint16_t alarmPort = control.alarmPort();
+    platform::net::UdpSocket camera;
+    ASSERT_TRUE(camera.open());
+    ASSERT_TRUE(camera.bind({platform::net::kLoopback, 0}));
+    // Runs on the simulator's thread after it took the request and before
+    // its reply goes out.
+    sim->setRequestObserver([&](const camsim::LogEntry& entry) {
+        if (entry.command == 0x905)
+            (void)camera.sendTo({platform::net::kLoopback, alarmPort}, alarmBytes({127, 0, 0, 1}, 10));
+    });
+
+    ASSERT_EQ(control.AlarmDeregister(), 0);
+    sim->setRequestObserver(nullptr);
+    // The datagram is read either way: as an alarm or as a stranger's.
+    ASSERT_TRUE(kdtest::waitFor([&] { return !alarms.empty() || control.alarmSocket().foreignDatagrams() > 0; }, 5s));
+    ASSERT_EQ(alarms.size(), 1u);
+    EXPECT_EQ(alarms[0], std::make_pair(std::string("127.0.0.1"), std::int16_t{10}));
+    EXPECT_EQ(control.alarmSocket().foreignDatagrams(), 0u);
 }
 
 TEST_F(AlarmSocketTest, DatagramsThatAreNoAlarmFireNothing)

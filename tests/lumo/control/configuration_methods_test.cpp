@@ -385,7 +385,7 @@ TEST_F(ConfigurationMethodTest, SerialPorts)
          [](auto&, auto& s) {
              EXPECT_EQ(s.serialPorts[1].speed, 96);
              EXPECT_EQ(s.serialPorts[1].deviceType, 4);
-             EXPECT_EQ(s.serialPorts[1].settings[3], 2);
+             EXPECT_EQ(s.serialPorts[1].settings, (std::array<std::uint16_t, 5>{8, 1, 0, 2, 3}));
          }},
         {"config: short record", "SetControlPortConfig", {i2(1), i2(4), bytes(Bytes(13))}, nullptr, 0, 0, 100, nullptr},
         {"config: unknown port", "SetControlPortConfig", {i2(9), i2(4), bytes(record)}, nullptr, 0, 0, 100, nullptr},
@@ -422,6 +422,22 @@ TEST_F(ConfigurationMethodTest, SerialPorts)
         {"pass-through: camera answers 5", "PassThroughCommand",
          {i2(1), i2(1), bytes({1}), i2(1), bytes(Bytes(8)), i2(0), i4(1000)}, nullptr, 238, 5, 6, nullptr},
     });
+}
+
+// What a set writes, a get reads back whole: the speed and all five
+// settings.
+TEST_F(ConfigurationMethodTest, SerialPortConfigurationRoundTrips)
+{
+    Bytes record = {0x00, 0xC2, 0x01, 0x00};  // 115200
+    for (std::uint16_t w : {7, 2, 1, 0, 5})
+        record.insert(record.end(), {static_cast<std::uint8_t>(w), 0});
+    lumo::CLumoCtrl& control = controlForType(0);
+    std::vector<Variant> set{i2(3), i2(6), bytes(record)};
+    ASSERT_EQ(call(control, "SetControlPortConfig", set), 0);
+    std::vector<Variant> get{i2(3), i2(0), bytes({})};
+    ASSERT_EQ(call(control, "GetControlPortConfig", get), 0);
+    EXPECT_EQ(get[1].asI2(), 6);
+    EXPECT_EQ(get[2].asBytes(), record);
 }
 
 TEST_F(ConfigurationMethodTest, ServersAndMulticast)

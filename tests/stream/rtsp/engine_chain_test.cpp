@@ -215,7 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChainFault{"badContentLengthDropped", {"DESCRIBE", K::BadContentLength}, true, 0, 0, false},
         ChainFault{"longFirstLineDropped", {"SETUP", K::LongFirstLine}, true, 0, 0, false},
         ChainFault{"splitReply", {"DESCRIBE", K::SplitReply}, true, 0, 0, false},
-        ChainFault{"joinedReplyAndRequest", {"OPTIONS", K::JoinedReply}, true, 0, 0, false}),
+        ChainFault{"joinedReplyAndRequest", {"OPTIONS", K::JoinedReply}, true, 0, 0, false},
+        ChainFault{"bareLineFeedReplies", {"", K::BareLineFeeds, 0, -1}, true, 0, 0, false},
+        ChainFault{"manyHeaderLines", {"", K::ManyHeaderLines, 0, -1}, true, 0, 0, false},
+        ChainFault{"longHeaderLine", {"", K::LongHeaderLine, 0, -1}, true, 0, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, AHostNameIsResolvedAndSentAsGiven)

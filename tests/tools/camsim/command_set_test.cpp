@@ -278,12 +278,15 @@ std::vector<Row> commandRows()
          "34 12 00 00 00 00 01 00 02 00 00 00", [](CameraState& s) { s.cardFiles.resize(2); }});
     add({"get_local_recfile", "34 12 c4 00" + kPw + "61" + zeros(31) + " 01 00 00 00 00 00 00 00 ff ff 01 00 01 00" +
                                   zeros(6),
-         "34 12 00 00 00 00 00 00 00 01 00 00", [](CameraState& s) {
+         "34 12 00 00 00 00 01 00 00 01 00 00", [](CameraState& s) {
              CameraState::CardFile f;
              f.name[0] = 'a';
              f.size = 256;
              s.cardFiles.push_back(f);
          }});
+    add({"get_local_recfile_missing", "34 12 c4 00" + kPw + "62" + zeros(31) + " 01 00 00 00 00 00 00 00 ff ff 01 00 01 00" +
+                                          zeros(6),
+         "34 12 00 00 00 00 02 00"});
     add({"del_local_recfile_missing", "34 12 c5 00" + kPw + "61" + zeros(31) + zeros(8), "34 12 00 00 02 00"});
     add({"del_local_recfile_all", "34 12 c6 00" + kPw + zeros(8), kOk, [](CameraState& s) { s.cardFiles.resize(3); },
          [](const CameraState& s) { EXPECT_TRUE(s.cardFiles.empty()); }});
@@ -334,9 +337,13 @@ std::vector<Row> commandRows()
          [](const CameraState& s) { EXPECT_FALSE(s.alarmOutput); }});
 
     // Serial ports.
-    add({"set_port_config", "34 12 ef 00" + kPw + "01 00 03 00 60 00 00 00 08 00 01 00 00 00 02 00" + zeros(4),
+    add({"set_port_config", "34 12 ef 00" + kPw + "01 00 03 00 60 00 08 00 01 00 00 00 02 00 05 00" + zeros(4),
          "34 12 00 00 00 00 00 00 00 00", {},
-         [](const CameraState& s) { EXPECT_EQ(s.serialPorts[1].deviceType, 3); }});
+         [](const CameraState& s) {
+             EXPECT_EQ(s.serialPorts[1].deviceType, 3);
+             EXPECT_EQ(s.serialPorts[1].speed, 0x60);
+             EXPECT_EQ(s.serialPorts[1].settings, (std::array<std::uint16_t, 5>{8, 1, 0, 2, 5}));
+         }});
     add({"get_port_config", "34 12 ed 00" + kPw + "02 00" + zeros(6),
          "34 12 00 00 00 00 00 00 00 00 00 00 60 00" + zeros(10)});
     add({"set_port_mode", "34 12 eb 00" + kPw + "02 00 01 00 03 00" + zeros(6), kOk, {},

@@ -75,6 +75,19 @@ std::string sessionIdOf(std::string_view value)
     return std::string(value);
 }
 
+constexpr std::size_t kLongDescription = 100000;
+
+// The reply with 200 extra header lines and one of 5000 characters after
+// its status line.
+std::string lengthened(std::string text)
+{
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "X-Extra-" + std::to_string(i) + ": " + std::to_string(i) + "\r\n";
+    lines += "X-Long: " + std::string(5000, 'L') + "\r\n";
+    return text.insert(text.find("\r\n") + 2, lines);
+}
+
 struct ScriptEntry {
     std::string method;
     int status = 0;
@@ -308,7 +321,9 @@ void RtspResponder::Impl::serve(TcpConnection& connection, std::stop_token stop)
                 log.push_back(request.text);
             }
             changed.notify_all();
-            const std::optional<std::string> text = answer(request, peer);
+            std::optional<std::string> text = answer(request, peer);
+            if (text && options.longReplies)
+                text = lengthened(std::move(*text));
             if (text &&
                 !connection.sendAll(std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()), kSendTimeout))
                 return;
@@ -379,7 +394,7 @@ std::optional<std::string> RtspResponder::Impl::answer(const RtspRequest& reques
 
     const std::string sessionHeader = "Session: " + options.sessionId + options.sessionParameters + "\r\n";
     if (method == "DESCRIBE") {
-        const std::string sdp = "v=0\r\n"
+        std::string sdp = "v=0\r\n"
                                 "o=- 0 0 IN IP4 " + options.bindAddress + "\r\n"
                                 "s=" + options.streamName + "\r\n"
                                 "c=IN IP4 0.0.0.0\r\n"
@@ -387,6 +402,10 @@ std::optional<std::string> RtspResponder::Impl::answer(const RtspRequest& reques
                                 "m=video 0 RTP/AVP 98\r\n"
                                 "a=rtpmap:98 MP4V-ES/90000\r\n"
                                 "a=control:streamid=1\r\n";
+        for (int i = 0; options.longReplies && sdp.size() < kLongDescription; ++i)
+            sdp += "a=x-pad:" + std::to_string(i) + "\r\n";
+        if (options.longReplies)
+            sdp.resize(kLongDescription);
         return reply(200, cseq,
                      "Content-Type: application/sdp\r\nContent-length: " + std::to_string(sdp.size()) + "\r\n", sdp);
     }

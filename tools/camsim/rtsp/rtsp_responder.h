@@ -47,6 +47,10 @@ struct RtspResponderOptions {
     // simulator's camera state, for example).
     std::function<StreamFormat()> formatSource;
     std::uint16_t firstRtpSequence = 1;
+    // Every reply carries 200 extra header lines and one of 5000 characters
+    // between its status line and its CSeq, and the DESCRIBE description is
+    // padded with attribute lines to 100,000 bytes.
+    bool longReplies = false;
 };
 
 // Scripted answers: for `count` requests (kEvery: all) of `method` (empty:

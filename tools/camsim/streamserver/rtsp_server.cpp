@@ -250,6 +250,21 @@ struct RtspServer::Impl {
             return sendBytes(text.substr(half));
         }
         case StepFaultKind::JoinedReply: return sendBytes(text + serverRequest("GET_PARAMETER", "HostName\r\n"));
+        case StepFaultKind::BareLineFeeds: {
+            const std::size_t headEnd = text.find("\r\n\r\n") + 4;
+            std::string head = text.substr(0, headEnd);
+            for (std::size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at))
+                head.erase(at, 1);
+            return sendBytes(head + text.substr(headEnd));
+        }
+        case StepFaultKind::ManyHeaderLines: {
+            std::string lines;
+            for (int i = 0; i < 200; ++i)
+                lines += "X-Extra-" + std::to_string(i) + ": " + std::to_string(i) + "\r\n";
+            return sendBytes(text.insert(text.find("\r\n") + 2, lines));
+        }
+        case StepFaultKind::LongHeaderLine:
+            return sendBytes(text.insert(text.find("\r\n") + 2, "X-Long: " + std::string(5000, 'L') + "\r\n"));
         default: return sendBytes(text);
         }
     }

@@ -23,7 +23,8 @@
 // audio media line, no MaxBitRate, closing the connection, a reply of 16385
 // bytes, a header block with a bad Content-Length (or a first line of 5000
 // characters) before the real reply, the reply split in two writes, the
-// reply joined with a server request in one write.
+// reply joined with a server request in one write, a head of bare LF lines,
+// 200 extra header lines, a header line of 5000 characters.
 
 #include "tools/camsim/streamserver/rtsp_server_wire.h"
 #include "tools/camsim/streamserver/stream_server_media.h"
@@ -50,6 +51,9 @@ enum class StepFaultKind {
     LongFirstLine,     // a header block with a 5000-character first line before the reply
     SplitReply,        // the reply in two writes, 100 ms apart
     JoinedReply,       // the reply and a server GET_PARAMETER in one write
+    BareLineFeeds,     // the reply's head with LF alone ending its lines
+    ManyHeaderLines,   // 200 extra header lines after the status line
+    LongHeaderLine,    // a header line of 5000 characters after the status line
 };
 
 struct StepFault {
