@@ -1,6 +1,7 @@
 #include "app/core/frmWork_OpeningSplash.h"
 
 #include "app/core/bitmaps.h"
+#include "app/core/form_controls.h"
 #include "app/core/forms.h"
 #include "app/core/frmHelp_LumoAbout.h"
 #include "app/core/frmHide_MsgBox.h"
@@ -108,7 +109,7 @@ void frmWork_OpeningSplash::handOver()
     tmrMovie.setEnabled(false);
     tmrOpeningSplash.setEnabled(false);
     forms::unload(objectName());
-    if (QWidget* main = forms::get(QStringLiteral("frm_Main_ControlBig")))
+    if (QWidget* main = forms::get(kBigPanel))
         main->show();
 }
 

@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QValidator>
 
+#include <initializer_list>
+
 namespace app::core {
 
 namespace {
@@ -112,10 +114,33 @@ void frmWork_Password_Cport::Form_Load()
     lblLabel_Password->setText(GetLangText(kSection, QStringLiteral("4")));
     cmdOk->setText(GetLangText(QStringLiteral("BUTTON_A"), QStringLiteral("1")));
     cmdCancel->setText(GetLangText(QStringLiteral("BUTTON_A"), QStringLiteral("2")));
+    fitPrompt();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
+}
+
+void frmWork_Password_Cport::fitPrompt()
+{
+    int grown = 0;
+    for (QLabel* prompt : lblLabel) {
+        if (!prompt)
+            continue;
+        prompt->move(prompt->x(), prompt->y() + grown);
+        prompt->setWordWrap(true);
+        const int needed = prompt->heightForWidth(prompt->width());
+        if (needed > prompt->height()) {
+            grown += needed - prompt->height();
+            prompt->resize(prompt->width(), needed);
+        }
+    }
+    if (grown == 0)
+        return;
+    for (QWidget* below : std::initializer_list<QWidget*>{lblLabel_UserName, lblLabel_Password, txtUserName,
+                                                          txtPassword, cmdOk, cmdCancel})
+        below->move(below->x(), below->y() + grown);
+    setFixedSize(width(), height() + grown);
 }
 
 void frmWork_Password_Cport::cmdOk_Click()

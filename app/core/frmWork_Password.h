@@ -40,6 +40,9 @@ public:
 
 private:
     void Form_Load();
+    // The prompt wraps within its width; the form grows by what the wrapped
+    // prompt needs beyond its own height, the controls below it moving down.
+    void fitPrompt();
 
     bool live_;
 };

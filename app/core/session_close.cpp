@@ -26,9 +26,9 @@ HostedControl* pictureControl(const SessionState& s)
                            : loadedControl(QStringLiteral("frmCamW_P8"), QStringLiteral("Lumo1"));
 }
 
-void clearMailboxBox(const char* name)
+void clearMailboxBox(ControlName name)
 {
-    if (auto* box = formControl<QLineEdit>(forms::loaded(QStringLiteral("frmHide_MsgBox")), name))
+    if (auto* box = formControl<QLineEdit>("frmHide_MsgBox", name))
         box->clear();
 }
 
@@ -51,11 +51,11 @@ void CloseCameraSession(int mode)
     if (mode != kCloseBeforeReopen && mode != kCloseBeforeModeSwitch)
         RefreshConnectionUI();
 
-    QWidget* big = forms::loaded(QStringLiteral("frm_Main_ControlBig"));
+    QWidget* big = forms::loaded(kBigPanel);
     if (big) {
         for (int i = 0; i < kPositionLamps; ++i)
             QMetaObject::invokeMethod(big, "LoadImage_ControlB", Q_ARG(int, kLampOff), Q_ARG(int, i));
-        if (auto* angle = big->findChild<QWidget*>(QStringLiteral("txtAngle")))
+        if (auto* angle = formControl<QWidget>(big, "txtAngle"))
             angle->hide();
     }
     s.Connected = false;

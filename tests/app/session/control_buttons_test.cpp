@@ -11,6 +11,7 @@
 #include "app/liveview/frm_snapshot.h"
 #include "app/liveview/snapshot_files.h"
 #include "app/liveview/snapshot_taking.h"
+#include "app/liveview/steering.h"
 #include "lumo/recordplay/frame_walker.h"
 #include "session_fixture.h"
 
@@ -18,8 +19,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSlider>
 
+#include <functional>
 #include <set>
 
 namespace apptest {
@@ -74,6 +77,22 @@ protected:
             if (entry.path().extension() == ".rec")
                 found.push_back(entry.path());
         return found;
+    }
+
+    // The number of frames of a finished recording, walked from its
+    // header to its end; 0 when it is not a finished recording.
+    static std::size_t walkRecording(const fs::path& path)
+    {
+        lumo::recordplay::RecordedFile file;
+        std::vector<std::uint8_t> headerBytes(lumo::recfile::kHeaderSize);
+        if (!file.open(path) || !file.readExact(0, headerBytes))
+            return 0;
+        const auto header = lumo::recfile::parseHeader(headerBytes);
+        if (!header || !lumo::recfile::isFinished(*header))
+            return 0;
+        lumo::recordplay::FrameWalker walker(file, lumo::recfile::Kind::Jpeg);
+        const std::size_t frames = walker.walkAll();
+        return frames == header->frameCount ? frames : 0;
     }
 
     static app::liveview::frmSnap* snapWindow(int slot)
@@ -190,6 +209,83 @@ TEST_F(ControlButtons, RecordStartsBlinksStopsAndTheRecordingWalksBackToItsFrame
         end = frame->offset + frame->size;
     }
     EXPECT_EQ(end, file.length()) << "the walk reaches the end of the file";
+}
+
+TEST_F(ControlButtons, AfterTheCameraWindowHasGoneTheNextConnectRecordsAgain)
+{
+    struct Case {
+        const char* what;
+        bool recording;  // a recording runs when the window goes
+        std::function<void(app::liveview::frmCamW_P8&)> end;
+        std::vector<int> messages;
+    } const cases[] = {
+        {"closed with its close box", false, [](app::liveview::frmCamW_P8& w) { w.close(); }, {}},
+        {"closed with its close box while recording", true, [](app::liveview::frmCamW_P8& w) { w.close(); }, {}},
+        {"given up by the picture retry", false,
+         [](app::liveview::frmCamW_P8& w) {
+             session().RetryCount = app::liveview::kRetryGiveUpTick - 1;
+             w.tmrCheck.tick();
+         },
+         {301}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connectCamera();
+        const fs::path folder = home / "rec";
+        fs::create_directories(folder);
+        session().RecFolder = QString::fromStdString(folder.string());
+        if (c.recording) {
+            click(main->imgButton_RecStart);
+            ASSERT_TRUE(session().Recording);
+            ASSERT_EQ(recordings(folder).size(), 1u);
+            const fs::path recording = recordings(folder)[0];
+            EXPECT_TRUE(kdtest::waitFor(
+                [&] { return fs::file_size(recording) > lumo::recfile::kHeaderSize; }, 20s)) << "a first picture";
+        }
+        QPointer<app::liveview::frmCamW_P8> window = app::core::forms::loaded<app::liveview::frmCamW_P8>();
+        ASSERT_NE(window, nullptr);
+        c.end(*window);
+        EXPECT_EQ(app::core::forms::loaded("frmCamW_P8"), nullptr);
+        EXPECT_TRUE(kdtest::waitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return window.isNull();
+            },
+            10s))
+            << "the window is gone";
+        EXPECT_EQ(messages(), c.messages);
+        EXPECT_FALSE(session().Connected);
+        EXPECT_FALSE(session().Recording);
+        EXPECT_TRUE(main->imgButton_RecStart->isEnabled()) << "the stop gives the record buttons back";
+        EXPECT_TRUE(main->imgButton_RecStop->isEnabled());
+        if (c.recording) {
+            ASSERT_EQ(recordings(folder).size(), 1u);
+            EXPECT_GT(walkRecording(recordings(folder)[0]), 0u) << "the recording was finished when it stopped";
+            fs::remove(recordings(folder)[0]);
+        }
+
+        // Connect again and record: a recording is written.
+        prompts.clear();
+        choose(0);
+        ASSERT_TRUE(session().Connected);
+        session().RecFolder = QString::fromStdString(folder.string());
+        click(main->imgButton_RecStart);
+        ASSERT_TRUE(session().Recording) << "the record button starts a recording";
+        ASSERT_EQ(recordings(folder).size(), 1u);
+        const fs::path recording = recordings(folder)[0];
+        // Two pictures written one after the other.
+        std::uintmax_t firstSize = 0;
+        EXPECT_TRUE(kdtest::waitFor(
+            [&] { return (firstSize = fs::file_size(recording)) > lumo::recfile::kHeaderSize; }, 20s));
+        EXPECT_TRUE(kdtest::waitFor([&] { return fs::file_size(recording) > firstSize; }, 20s));
+        click(main->imgButton_RecStop);
+        EXPECT_FALSE(session().Recording);
+        EXPECT_GE(walkRecording(recording), 2u);
+        EXPECT_TRUE(prompts.empty());
+        fs::remove_all(folder);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(ControlButtons, RecordButtonsActOnlyWhenTheyShould)
