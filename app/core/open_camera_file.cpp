@@ -9,7 +9,7 @@
 #include "app/core/form_controls.h"
 #include "app/core/form_timer.h"
 #include "app/core/forms.h"
-#include "app/core/frmWork_ConnectMsg.h"
+#include "app/workforms/frmWork_ConnectMsg.h"
 #include "app/core/hosted_control.h"
 #include "app/core/main_status.h"
 #include "app/core/numbered_messages.h"
@@ -115,7 +115,7 @@ private:
     {
         if (checkpoint())
             return true;
-        advanceConnectProgress();
+        workforms::advanceConnectProgress();
         return false;
     }
 
@@ -336,8 +336,8 @@ private:
         s_.NewImageReceived = false;
         if (checkpoint())
             return Leave::Cancel;
-        advanceConnectProgress();
-        advanceConnectProgress();
+        workforms::advanceConnectProgress();
+        workforms::advanceConnectProgress();
         if (stepDone())
             return Leave::Cancel;
 

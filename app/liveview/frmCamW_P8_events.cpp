@@ -5,7 +5,7 @@
 #include "app/core/control_panel_state.h"
 #include "app/core/form_controls.h"
 #include "app/core/forms.h"
-#include "app/core/frmHide_MsgBox.h"
+#include "app/workforms/frmHide_MsgBox.h"
 #include "app/core/hosted_control.h"
 #include "app/core/main_status.h"
 #include "app/core/numbered_messages.h"
@@ -96,12 +96,12 @@ void frmCamW_P8::Lumo1_NewImage()
 
 void frmCamW_P8::Lumo1_ChangePanTilt(int Pan, int Tilt)
 {
-    core::postToMailbox("txtParamCtrl", QStringLiteral("MPOS %1,%2").arg(Pan).arg(Tilt));
+    workforms::postToMailbox("txtParamCtrl", QStringLiteral("MPOS %1,%2").arg(Pan).arg(Tilt));
 }
 
 void frmCamW_P8::Lumo1_ChangeZoomPosition(int ZoomPosition)
 {
-    core::postToMailbox("txtParamCtrl", QStringLiteral("ZOOM %1").arg(ZoomPosition));
+    workforms::postToMailbox("txtParamCtrl", QStringLiteral("ZOOM %1").arg(ZoomPosition));
 }
 
 void frmCamW_P8::Lumo1_ChangeUpsideDown(int UpsideDown)

@@ -2,9 +2,10 @@
 // window by timer, key or click), the wait notice (its texts and its icon
 // turned by the timer or by hand) and the form timer both rely on.
 
+#include "app/workforms/workforms.h"
 #include "app/core/bitmaps.h"
-#include "app/core/frmWait.h"
-#include "app/core/frmWork_OpeningSplash.h"
+#include "app/workforms/frmWait.h"
+#include "app/workforms/frmWork_OpeningSplash.h"
 #include "app_core_fixture.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,8 @@ namespace apptest {
 namespace {
 
 using app::core::FormTimer;
-using app::core::frmWait;
-using app::core::frmWork_OpeningSplash;
+using app::workforms::frmWait;
+using app::workforms::frmWork_OpeningSplash;
 namespace forms = app::core::forms;
 
 class Splash : public AppCoreTest {
@@ -30,7 +31,7 @@ protected:
         // 50 ms movie timer must not add a frame of its own whenever the
         // event loop runs (show() runs it), however late that is.
         FormTimer::holdAll(true);
-        app::core::registerCoreForms();
+        app::workforms::registerWorkForms();
         forms::setLoader("frm_Main_ControlBig", [] {
             auto* window = new QWidget;
             window->setObjectName("frm_Main_ControlBig");
@@ -132,7 +133,7 @@ protected:
     void SetUp() override
     {
         AppCoreTest::SetUp();
-        app::core::registerCoreForms();
+        app::workforms::registerWorkForms();
         useUiText("[WAIT_A]\n0=Please wait.\n1=Reading the camera.\n2=Listing.\n");
     }
 

@@ -3,8 +3,9 @@
 // counts, the time stamp it hands to the real camera control, and the
 // refusal of a second instance.
 
+#include "app/workforms/workforms.h"
 #include "app/core/external_controllers.h"
-#include "app/core/frmWork_OpeningSplash.h"
+#include "app/workforms/frmWork_OpeningSplash.h"
 #include "app/core/hosted_control.h"
 #include "app/core/instance_lock.h"
 #include "app/core/start_up.h"
@@ -38,7 +39,7 @@ protected:
     void SetUp() override
     {
         AppCoreTest::SetUp();
-        app::core::registerCoreForms();
+        app::workforms::registerWorkForms();
         namespace forms = app::core::forms;
         forms::setLoader("frmCamW_P8", [this] {
             events.push_back(splashShown() ? "camera window (splash shown)" : "camera window");

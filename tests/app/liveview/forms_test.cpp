@@ -3,10 +3,11 @@
 // the program looks up is a control of its form (or of a form that is not
 // built yet, listed here).
 
+#include "app/workforms/workforms.h"
 #include "app/core/form_controls.h"
 #include "app/core/form_timer.h"
 #include "app/core/forms.h"
-#include "app/core/frmWork_OpeningSplash.h"
+#include "app/workforms/frmWork_OpeningSplash.h"
 #include "app/core/session_state.h"
 #include "app/liveview/liveview_forms.h"
 #include "app_core_fixture.h"
@@ -51,7 +52,7 @@ protected:
         s.SettingsIni = home / "Lumo.ini";
         s.LocalizeFile = apptest::deliveredUiTextFile();
         fs::current_path(home);
-        app::core::registerCoreForms();
+        app::workforms::registerWorkForms();
         app::liveview::registerLiveviewForms();
     }
 

@@ -4,7 +4,7 @@
 // double-click, and the alarm-recording stop timer.
 
 #include "app/core/camera_passwords.h"
-#include "app/core/frmHide_MsgBox.h"
+#include "app/workforms/frmHide_MsgBox.h"
 #include "app/core/hosted_control.h"
 #include "session_fixture.h"
 
@@ -301,7 +301,7 @@ TEST_F(CameraWindow, AStreamTheProgramStoppedIsNotGivenUp)
     // opened again, and the window that stays is not handed a retry.
     connectCamera(3);
     endsBefore = window->endsReported();
-    app::core::postToMailbox("txtRecvEvent", "RECV_REOPEN");
+    app::workforms::postToMailbox("txtRecvEvent", "RECV_REOPEN");
     ASSERT_TRUE(session().Connected);
     ASSERT_TRUE(kdtest::waitFor([&] { return window && window->endsReported() > endsBefore; }, 10s))
         << "the control reports the end of the stream the reopen stopped";

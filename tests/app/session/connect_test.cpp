@@ -3,7 +3,7 @@
 // during each of the connect's waits; closing and aborting the session.
 
 #include "app/core/connect_wait.h"
-#include "app/core/frmWork_ConnectMsg.h"
+#include "app/workforms/frmWork_ConnectMsg.h"
 #include "app/core/numbered_messages.h"
 #include "app/core/open_camera_file.h"
 #include "app/core/session_close.h"
@@ -63,7 +63,7 @@ protected:
         if (c.cancelAfterMs >= 0) {
             cancel.setSingleShot(true);
             QObject::connect(&cancel, &QTimer::timeout, [] {
-                if (auto* notice = app::core::forms::loaded<app::core::frmWork_ConnectMsg>("frmWork_ConnectMsg"))
+                if (auto* notice = app::core::forms::loaded<app::workforms::frmWork_ConnectMsg>("frmWork_ConnectMsg"))
                     notice->cmdCancel->click();
             });
             cancel.start(c.cancelAfterMs);

@@ -13,6 +13,7 @@
 #include "app/liveview/snapshot_taking.h"
 #include "app/liveview/steering.h"
 #include "lumo/recordplay/frame_walker.h"
+#include "recording_readback.h"
 #include "session_fixture.h"
 
 #include <QCoreApplication>
@@ -70,30 +71,7 @@ protected:
         release(control, button);
     }
 
-    std::vector<fs::path> recordings(const fs::path& folder) const
-    {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".rec")
-                found.push_back(entry.path());
-        return found;
-    }
-
-    // The number of frames of a finished recording, walked from its
-    // header to its end; 0 when it is not a finished recording.
-    static std::size_t walkRecording(const fs::path& path)
-    {
-        lumo::recordplay::RecordedFile file;
-        std::vector<std::uint8_t> headerBytes(lumo::recfile::kHeaderSize);
-        if (!file.open(path) || !file.readExact(0, headerBytes))
-            return 0;
-        const auto header = lumo::recfile::parseHeader(headerBytes);
-        if (!header || !lumo::recfile::isFinished(*header))
-            return 0;
-        lumo::recordplay::FrameWalker walker(file, lumo::recfile::Kind::Jpeg);
-        const std::size_t frames = walker.walkAll();
-        return frames == header->frameCount ? frames : 0;
-    }
+    static std::vector<fs::path> recordings(const fs::path& folder) { return recordingsIn(folder); }
 
     static app::liveview::frmSnap* snapWindow(int slot)
     {
@@ -260,7 +238,9 @@ TEST_F(ControlButtons, AfterTheCameraWindowHasGoneTheNextConnectRecordsAgain)
         EXPECT_TRUE(main->imgButton_RecStop->isEnabled());
         if (c.recording) {
             ASSERT_EQ(recordings(folder).size(), 1u);
-            EXPECT_GT(walkRecording(recordings(folder)[0]), 0u) << "the recording was finished when it stopped";
+            const RecordingWalk stopped = walkRecording(recordings(folder)[0]);
+            EXPECT_TRUE(stopped.finished) << "the recording was ended when the window closed";
+            EXPECT_GT(stopped.frames, 0u);
             fs::remove(recordings(folder)[0]);
         }
 
@@ -280,7 +260,11 @@ TEST_F(ControlButtons, AfterTheCameraWindowHasGoneTheNextConnectRecordsAgain)
         EXPECT_TRUE(kdtest::waitFor([&] { return fs::file_size(recording) > firstSize; }, 20s));
         click(main->imgButton_RecStop);
         EXPECT_FALSE(session().Recording);
-        EXPECT_GE(walkRecording(recording), 2u);
+        const RecordingWalk walk = walkRecording(recording);
+        EXPECT_TRUE(walk.finished);
+        EXPECT_GE(walk.frames, 2u);
+        EXPECT_TRUE(walk.countMatches);
+        EXPECT_TRUE(walk.reachesEnd);
         EXPECT_TRUE(prompts.empty());
         fs::remove_all(folder);
         TearDown();

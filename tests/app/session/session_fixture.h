@@ -7,8 +7,9 @@
 // are kept and answered from `answers`, and the password dialog is typed
 // into from `typed` (no entry left: Cancel).
 
+#include "app/workforms/workforms.h"
 #include "app/core/forms.h"
-#include "app/core/frmWork_OpeningSplash.h"
+#include "app/workforms/frmWork_OpeningSplash.h"
 #include "app/core/hosted_control.h"
 #include "app/core/ui_text.h"
 #include "app/core/session_state.h"
@@ -61,7 +62,7 @@ protected:
         s.TimeoutWAN = 400;
         s.DefaultRecFolder = QString::fromStdString(home.string());
         fs::current_path(home);
-        app::core::registerCoreForms();
+        app::workforms::registerWorkForms();
         app::liveview::registerLiveviewForms();
         aimCameraWindowsAtSimulators();
         script_.emplace([this](const Prompt& prompt) { return answer(prompt); });

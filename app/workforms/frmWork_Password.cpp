@@ -1,4 +1,4 @@
-#include "app/core/frmWork_Password.h"
+#include "app/workforms/frmWork_Password.h"
 
 #include "app/core/camera_passwords.h"
 #include "app/core/forms.h"
@@ -17,7 +17,9 @@
 
 #include <initializer_list>
 
-namespace app::core {
+namespace app::workforms {
+
+using namespace app::core;
 
 namespace {
 
@@ -195,4 +197,4 @@ void registerPasswordForms()
     forms::setLoader(kLive, [] { return new frmWork_Password_Live(); });
 }
 
-}  // namespace app::core
+}  // namespace app::workforms

@@ -1,10 +1,10 @@
-#include "app/core/frmHide_MsgBox.h"
+#include "app/workforms/frmHide_MsgBox.h"
 
 #include "app/core/connection_display.h"
 #include "app/core/form_controls.h"
 #include "app/core/form_timer.h"
 #include "app/core/forms.h"
-#include "app/core/frmWork_Password.h"
+#include "app/workforms/frmWork_Password.h"
 #include "app/core/main_status.h"
 #include "app/core/numbered_messages.h"
 #include "app/core/open_camera_file.h"
@@ -29,7 +29,9 @@
 
 #include <cmath>
 
-namespace app::core {
+namespace app::workforms {
+
+using namespace app::core;
 
 namespace {
 
@@ -365,4 +367,4 @@ void postToMailbox(const char* box, const QString& line)
         edit->setText(line);
 }
 
-}  // namespace app::core
+}  // namespace app::workforms

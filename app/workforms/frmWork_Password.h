@@ -18,7 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace app::core {
+namespace app::workforms {
 
 class frmWork_Password_Cport : public QDialog {
     Q_OBJECT
@@ -62,4 +62,4 @@ bool showPasswordDialog(const QString& formName);
 // Registers the loaders of both dialogs.
 void registerPasswordForms();
 
-}  // namespace app::core
+}  // namespace app::workforms

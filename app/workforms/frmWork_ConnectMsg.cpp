@@ -1,4 +1,4 @@
-#include "app/core/frmWork_ConnectMsg.h"
+#include "app/workforms/frmWork_ConnectMsg.h"
 
 #include "app/core/connect_wait.h"
 #include "app/core/form_controls.h"
@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace app::core {
+namespace app::workforms {
+
+using namespace app::core;
 
 namespace {
 
@@ -127,4 +129,4 @@ void advanceConnectProgress()
     notice->prgConnect->setValue(std::min(notice->prgConnect->value() + 10, notice->prgConnect->maximum()));
 }
 
-}  // namespace app::core
+}  // namespace app::workforms
