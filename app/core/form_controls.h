@@ -68,11 +68,8 @@ inline constexpr LookedUpName kLookedUpNames[] = {
     {kSmallPanel, "tmrMovChk"},
     {kSmallPanel, "txtZoom"},
     {"frmCamW_P8", "Mn_MotionDetect"},
-    {"frmHide_MsgBox", "txtConfigWnd"},
-    {"frmHide_MsgBox", "txtEndWnd"},
     {"frmSet_FrameSize_MpegCam", "optFrameSize"},
     {"frmSet_PosTbl", "VScrollZoom"},
-    {"frmWork_ConnectMsg", "prgConnect"},
 };
 
 // A control name the program looks up; only a listed name compiles.

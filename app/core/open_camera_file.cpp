@@ -160,8 +160,8 @@ private:
         if (interactive()) {
             if (checkpoint())
                 return Leave::Cancel;
-            if (auto* bar = formControl<QProgressBar>("frmWork_ConnectMsg", "prgConnect"))
-                bar->setValue(10);
+            if (auto* notice = forms::loaded<workforms::frmWork_ConnectMsg>())
+                notice->prgConnect->setValue(10);
         }
         if (!readFiles())
             return Leave::UnreadableFile;

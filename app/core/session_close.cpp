@@ -6,6 +6,7 @@
 #include "app/core/forms.h"
 #include "app/core/hosted_control.h"
 #include "app/core/session_state.h"
+#include "app/workforms/frmHide_MsgBox.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,12 +25,6 @@ HostedControl* pictureControl(const SessionState& s)
 {
     return s.MpegMode == 1 ? loadedControl(QStringLiteral("frmCamW_Mpeg4"), QStringLiteral("Quimbrel1"))
                            : loadedControl(QStringLiteral("frmCamW_P8"), QStringLiteral("Lumo1"));
-}
-
-void clearMailboxBox(ControlName name)
-{
-    if (auto* box = formControl<QLineEdit>("frmHide_MsgBox", name))
-        box->clear();
 }
 
 }  // namespace
@@ -61,8 +56,10 @@ void CloseCameraSession(int mode)
     s.Connected = false;
     if (auto* status = formControl<QLabel>(big, "lblCamStatus"))
         status->clear();
-    clearMailboxBox("txtConfigWnd");
-    clearMailboxBox("txtEndWnd");
+    if (auto* mailbox = forms::loaded<workforms::frmHide_MsgBox>()) {
+        mailbox->txtConfigWnd->clear();
+        mailbox->txtEndWnd->clear();
+    }
     s.CurrentCamera = 0;
     s.ConnectedCameraFile.clear();
 }

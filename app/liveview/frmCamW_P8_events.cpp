@@ -268,9 +268,10 @@ void frmCamW_P8::Form_QueryUnload(bool userClose)
         for (QLabel* label : {large->lblCamCurrentPos, large->lblAngle, large->lblCamStatus})
             label->clear();
     }
-    for (core::ControlName name : core::ControlNames{"txtConfigWnd", "txtEndWnd"})
-        if (auto* box = core::formControl<QLineEdit>("frmHide_MsgBox", name))
-            box->clear();
+    if (auto* mailbox = core::forms::loaded<workforms::frmHide_MsgBox>()) {
+        mailbox->txtConfigWnd->clear();
+        mailbox->txtEndWnd->clear();
+    }
 }
 
 void frmCamW_P8::Form_Unload()

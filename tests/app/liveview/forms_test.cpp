@@ -173,7 +173,7 @@ TEST_F(EveryForm, AWrongControlNameIsReported)
     EXPECT_TRUE(reported.empty());
     // A name of another form, asked of this one.
     EXPECT_EQ(app::core::formControl<QWidget>(big, "txtZoom"), nullptr);
-    EXPECT_EQ(app::core::formControl<QWidget>("frmWork_ConnectMsg", "prgConnect"), nullptr) << "not loaded: quiet";
+    EXPECT_EQ(app::core::formControl<QWidget>("frmSet_PosTbl", "VScrollZoom"), nullptr) << "not loaded: quiet";
     app::core::setMissingControlHandler({});
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].first, QLatin1String(app::core::kBigPanel));
