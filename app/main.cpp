@@ -11,8 +11,9 @@
 // Exit status: 0 after a normal end, 1 when another instance already runs,
 // 2 for bad options or a screenshot that could not be written.
 
+#include "app/workforms/workforms.h"
 #include "app/core/forms.h"
-#include "app/core/frmWork_OpeningSplash.h"
+#include "app/workforms/frmWork_OpeningSplash.h"
 #include "app/core/start_up.h"
 #include "app/liveview/liveview_forms.h"
 #include "app/program_trace.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     if (parser.isSet(traceOption))
         trace = std::make_unique<app::ProgramTrace>();
 
-    app::core::registerCoreForms();
+    app::workforms::registerWorkForms();
     app::liveview::registerLiveviewForms();
 
     app::core::InstanceLock lock;

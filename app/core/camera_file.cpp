@@ -136,6 +136,18 @@ QString cleanCameraName(const QString& text)
     return kept.left(kNameMaxLength);
 }
 
+bool readable(const fs::path& file)
+{
+    std::error_code error;
+    if (file.empty() || !fs::is_regular_file(file, error))
+        return false;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 QString readValue(const fs::path& file, const char* section, const char* key, int buffer)
 {
     return settings::readValue(file, section, key, QString(), buffer);

@@ -42,6 +42,9 @@ bool isValidCameraName(const QString& name);
 // cut to 40 characters: what an entry field keeps of typed or pasted text.
 QString cleanCameraName(const QString& text);
 
+// True when `file` is a regular file this program can open for reading.
+bool readable(const std::filesystem::path& file);
+
 // One value of the file (255 characters at most, `buffer` less one); the
 // empty text when the file, section or key is missing.
 QString readValue(const std::filesystem::path& file, const char* section, const char* key, int buffer = 256);

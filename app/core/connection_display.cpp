@@ -18,23 +18,21 @@ namespace app::core {
 
 namespace {
 
-const QString kBigWindow = QStringLiteral("frm_Main_ControlBig");
-const QString kSmallWindow = QStringLiteral("frm_Main_ControlSmall");
 
-void clearLabels(QWidget* form, std::initializer_list<const char*> names)
+void clearLabels(QWidget* form, ControlNames names)
 {
-    for (const char* name : names)
+    for (ControlName name : names)
         if (auto* label = formControl<QLabel>(form, name))
             label->clear();
 }
 
-void clearChoice(QWidget* form, const char* name)
+void clearChoice(QWidget* form, ControlName name)
 {
     if (auto* list = formControl<QComboBox>(form, name))
         list->setCurrentIndex(-1);
 }
 
-QWidget* shownWindow(const QString& name)
+QWidget* shownWindow(const char* name)
 {
     QWidget* form = forms::loaded(name);
     return form && form->isVisible() ? form : nullptr;
@@ -54,16 +52,16 @@ void RefreshConnectionUI()
     s.CamListIndex = -1;
     s.SelectedPreset = 0;
     SetMainStatus(kStatusNotConnected);
-    if (auto* lamp = formControl<FormTimer>(forms::loaded(kBigWindow), "tmrRecLamp"))
+    if (auto* lamp = formControl<FormTimer>(kBigPanel, "tmrRecLamp"))
         lamp->setInterval(0);
     s.CameraIDSuffix.clear();
     s.CameraName.clear();
     s.PasswordEntered = false;
 
-    if (QWidget* big = shownWindow(kBigWindow); big && !s.SmallPanel) {
+    if (QWidget* big = shownWindow(kBigPanel); big && !s.SmallPanel) {
         clearLabels(big, {"lblCamStatus", "lblCurrentPictMode", "lblCamCurrentPos", "lblAngle"});
         clearChoice(big, "cmbCam");
-        for (const char* item : {"Mn_Pos", "Mn_Quality", "Mn_CaptSpeed", "Mn_Alarm", "Mn_AlarmReg"})
+        for (ControlName item : ControlNames{"Mn_Pos", "Mn_Quality", "Mn_CaptSpeed", "Mn_Alarm", "Mn_AlarmReg"})
             if (auto* action = formControl<QAction>(big, item))
                 action->setEnabled(false);
         big->setWindowTitle(windowTitle());
@@ -71,7 +69,7 @@ void RefreshConnectionUI()
             lamp->setPixmap(QPixmap::fromImage(bitmapResource(kRecordLampOff)));
         return;
     }
-    if (QWidget* small = shownWindow(kSmallWindow); small && s.SmallPanel) {
+    if (QWidget* small = shownWindow(kSmallPanel); small && s.SmallPanel) {
         clearLabels(small, {"lblCurrentPictMode", "lblCamCurrentPos", "lblAngle"});
         clearChoice(small, "cmbPosTbl");
         clearChoice(small, "cmbCam");
@@ -82,7 +80,7 @@ void RefreshConnectionUI()
 void ShowPanTiltStep()
 {
     const SessionState& s = session();
-    QWidget* form = forms::loaded(s.SmallPanel ? kSmallWindow : kBigWindow);
+    QWidget* form = forms::loaded(s.SmallPanel ? kSmallPanel : kBigPanel);
     if (auto* angle = formControl<QLabel>(form, "lblAngle"))
         angle->setText(QString::number(s.PanTiltStep) + QStringLiteral("deg."));
 }

@@ -1,5 +1,6 @@
 #include "app/core/control_panel_state.h"
 
+#include "app/core/form_controls.h"
 #include "app/core/forms.h"
 #include "app/core/session_state.h"
 
@@ -33,19 +34,6 @@ Limits limitsOf(PanelGroup group)
     return {0, 0, 0, 0, false, 0.225, false};
 }
 
-// A child control of `form` by its documented name ("name(index)" for an
-// element of a control array); nullptr when the form has none.
-template <typename T = QObject>
-T* child(QWidget* form, const QString& name)
-{
-    return form ? form->findChild<T*>(name) : nullptr;
-}
-
-QString element(const char* name, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
-
 void setEnabled(QObject* control, bool enabled)
 {
     if (auto* widget = qobject_cast<QWidget*>(control))
@@ -65,7 +53,7 @@ void setCompactPad(QWidget* small, bool usable)
 {
     for (int i = 0; i < 4; ++i) {
         loadPicture(small, (usable ? 1071 : 1083), i);
-        setEnabled(child(small, element("imgButton_Cur", i)), usable);
+        setEnabled(formControl<QObject>(small, "imgButton_Cur", i), usable);
     }
 }
 
@@ -73,7 +61,7 @@ void setLargeWindow(QWidget* big, PanelGroup group)
 {
     const bool zoom = group == PanelGroup::D;
     const bool pad = group == PanelGroup::B || group == PanelGroup::D;
-    auto* slider = child<QWidget>(big, QStringLiteral("VScrollZoom"));
+    auto* slider = formControl<QWidget>(big, "VScrollZoom");
     if (zoom) {
         if (slider)
             slider->setVisible(true);
@@ -89,19 +77,19 @@ void setLargeWindow(QWidget* big, PanelGroup group)
     for (int i = 0; i < 10; ++i) {
         const bool usable = i < usablePositions;
         loadPicture(big, usable ? 1001 : 1091, i);
-        setEnabled(child(big, element("imgButton_Pos", i)), usable);
+        setEnabled(formControl<QObject>(big, "imgButton_Pos", i), usable);
     }
     for (int i = 0; i < 8; ++i) {
         loadPicture(big, pad ? 1041 : 1211, i);
-        setEnabled(child(big, element("imgButton_Cur", i)), pad);
+        setEnabled(formControl<QObject>(big, "imgButton_Cur", i), pad);
     }
     loadPicture(big, pad ? 1229 : 1230);
     loadPicture(big, zoom ? 1081 : 1088);
-    setEnabled(child(big, QStringLiteral("imgZoomIn")), zoom);
+    setEnabled(formControl<QObject>(big, "imgZoomIn"), zoom);
     loadPicture(big, zoom ? 1079 : 1087);
-    setEnabled(child(big, QStringLiteral("imgZoomOut")), zoom);
-    setEnabled(child(big, QStringLiteral("imgButton_AngleNext")), pad);
-    setEnabled(child(big, QStringLiteral("imgButton_AnglePre")), pad);
+    setEnabled(formControl<QObject>(big, "imgZoomOut"), zoom);
+    setEnabled(formControl<QObject>(big, "imgButton_AngleNext"), pad);
+    setEnabled(formControl<QObject>(big, "imgButton_AnglePre"), pad);
 }
 
 void setMenus(QWidget* big, PanelGroup group)
@@ -109,18 +97,18 @@ void setMenus(QWidget* big, PanelGroup group)
     const SessionState& s = session();
     const bool pad = group == PanelGroup::B || group == PanelGroup::D;
     const bool alarms = group == PanelGroup::C || group == PanelGroup::D;
-    setEnabled(child(big, QStringLiteral("Mn_CaptSpeed")), !(group == PanelGroup::C && s.MpegMode == 1));
-    setEnabled(child(big, QStringLiteral("Mn_Pos")), pad);
-    setEnabled(child(big, QStringLiteral("Mn_Alarm")), alarms);
-    setEnabled(child(big, QStringLiteral("Mn_AlarmReg")), alarms);
-    setEnabled(child(big, QStringLiteral("Mn_Quality")), true);
-    setEnabled(child(big, QStringLiteral("txtAngle")), pad);
-    setEnabled(child(big, QStringLiteral("lblAngle")), pad);
+    setEnabled(formControl<QObject>(big, "Mn_CaptSpeed"), !(group == PanelGroup::C && s.MpegMode == 1));
+    setEnabled(formControl<QObject>(big, "Mn_Pos"), pad);
+    setEnabled(formControl<QObject>(big, "Mn_Alarm"), alarms);
+    setEnabled(formControl<QObject>(big, "Mn_AlarmReg"), alarms);
+    setEnabled(formControl<QObject>(big, "Mn_Quality"), true);
+    setEnabled(formControl<QObject>(big, "txtAngle"), pad);
+    setEnabled(formControl<QObject>(big, "lblAngle"), pad);
 }
 
 void rebuildCompactPositions(QWidget* small, PanelGroup group)
 {
-    auto* list = child<QComboBox>(small, QStringLiteral("cmbPosTbl"));
+    auto* list = formControl<QComboBox>(small, "cmbPosTbl");
     if (!list)
         return;
     const int count = group == PanelGroup::D ? 10 : group == PanelGroup::B ? 6 : 0;
@@ -170,12 +158,12 @@ void SetControlPanelState()
     if (limits.setsPresetScale)
         s.PresetScale = limits.pulseToDegree;
 
-    QWidget* big = forms::loaded(QStringLiteral("frm_Main_ControlBig"));
-    QWidget* small = s.SmallPanel ? forms::loaded(QStringLiteral("frm_Main_ControlSmall")) : nullptr;
+    QWidget* big = forms::loaded(kBigPanel);
+    QWidget* small = s.SmallPanel ? forms::loaded(kSmallPanel) : nullptr;
     const bool usable = group == PanelGroup::B || group == PanelGroup::D;
     if (s.SmallPanel) {
         setCompactPad(small, usable);
-        setEnabled(child(small, QStringLiteral("cmbPosTbl")), usable);
+        setEnabled(formControl<QObject>(small, "cmbPosTbl"), usable);
     } else {
         setLargeWindow(big, group);
     }
@@ -188,12 +176,12 @@ void SetImageButtons(const std::int16_t& state)
 {
     if (state != 0 && state != 1)
         return;
-    QWidget* big = forms::loaded(QStringLiteral("frm_Main_ControlBig"));
+    QWidget* big = forms::loaded(kBigPanel);
     if (!big)
         return;
     loadPicture(big, state == 0 ? 1069 : 1068);
-    for (const char* name : {"imgZoomBack", "pictZoomBack", "pictZoomPos"})
-        setEnabled(child(big, QLatin1String(name)), state == 0);
+    for (ControlName name : ControlNames{"imgZoomBack", "pictZoomBack", "pictZoomPos"})
+        setEnabled(formControl<QObject>(big, name), state == 0);
 }
 
 }  // namespace app::core

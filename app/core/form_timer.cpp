@@ -2,6 +2,13 @@
 
 namespace app::core {
 
+bool FormTimer::held_ = false;
+
+void FormTimer::holdAll(bool held)
+{
+    held_ = held;
+}
+
 FormTimer::FormTimer(QObject* form, const QString& name, bool enabled, int intervalMs)
     : QObject(form), enabled_(enabled), interval_(intervalMs < 0 ? 0 : intervalMs)
 {
@@ -32,7 +39,7 @@ void FormTimer::tick()
 
 void FormTimer::restart()
 {
-    if (enabled_ && interval_ > 0)
+    if (enabled_ && interval_ > 0 && !held_)
         timer_.start(interval_);
     else
         timer_.stop();

@@ -30,6 +30,12 @@ public:
     // timer by hand).
     void tick();
 
+    // While held, no form timer runs by itself: each keeps its enabled state
+    // and interval, and only tick() runs its handler. Tests that step the
+    // timers of a form by hand hold them before the form is built, so no
+    // tick can slip in whenever the event loop runs.
+    static void holdAll(bool held);
+
 private:
     void restart();
 
@@ -37,6 +43,7 @@ private:
     bool enabled_;
     int interval_;
     std::function<void()> handler_;
+    static bool held_;
 };
 
 }  // namespace app::core

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 
 namespace app::core::forms {
 
@@ -11,6 +12,7 @@ namespace {
 struct Registry {
     QHash<QString, Loader> loaders;
     QHash<QString, QPointer<QWidget>> loaded;
+    QSet<QWidget*> unloading;  // forms whose unload procedures run
 };
 
 Registry& registry()
@@ -27,6 +29,13 @@ void setLoader(const QString& name, Loader loader)
         registry().loaders.insert(name, std::move(loader));
     else
         registry().loaders.remove(name);
+}
+
+QStringList registeredNames()
+{
+    QStringList names = registry().loaders.keys();
+    names.sort();
+    return names;
 }
 
 QWidget* loaded(const QString& name)
@@ -68,12 +77,19 @@ void registerLoading(const QString& name, QWidget* form)
 void unload(const QString& name)
 {
     QWidget* form = loaded(name);
-    if (!form)
+    if (!form || registry().unloading.contains(form))
         return;
-    registry().loaded.remove(name);
-    // A form with unload procedures runs them first (code unloads it).
-    if (form->metaObject()->indexOfMethod("unloadByCode()") >= 0)
+    // A form with unload procedures runs them first (code unloads it). The
+    // form is still loaded while they run: what they reach through it (its
+    // controls, a recording its control makes) is this form's, not a fresh
+    // one loaded by the reference.
+    if (form->metaObject()->indexOfMethod("unloadByCode()") >= 0) {
+        registry().unloading.insert(form);
         QMetaObject::invokeMethod(form, "unloadByCode", Qt::DirectConnection);
+        registry().unloading.remove(form);
+    }
+    if (registry().loaded.value(name) == form)
+        registry().loaded.remove(name);
     form->hide();
     form->deleteLater();
 }

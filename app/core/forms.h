@@ -8,6 +8,7 @@
 // area registers a loader for its forms; the program's entry wires them up.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +19,9 @@ using Loader = std::function<QWidget*()>;
 
 // Sets (or, with an empty loader, removes) how the form `name` is loaded.
 void setLoader(const QString& name, Loader loader);
+
+// The names of every form that has a loader, sorted.
+QStringList registeredNames();
 
 // The loaded form, or nullptr; never loads it.
 QWidget* loaded(const QString& name);
@@ -36,6 +40,29 @@ template <typename Form>
 Form* loaded(const QString& name)
 {
     return qobject_cast<Form*>(loaded(name));
+}
+
+// The name of the form a form class builds: its class name without the
+// namespace (a class that builds several forms is reached by name).
+template <typename Form>
+QString nameOf()
+{
+    const QString name = QLatin1String(Form::staticMetaObject.className());
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+// The form of class Form, typed: its controls are its members
+// (forms::get<frm_Main_ControlBig>()->lblCamStatus).
+template <typename Form>
+Form* get()
+{
+    return get<Form>(nameOf<Form>());
+}
+
+template <typename Form>
+Form* loaded()
+{
+    return loaded<Form>(nameOf<Form>());
 }
 
 // Called by a form's constructor before its load procedure runs: the form

@@ -39,7 +39,7 @@ void SetMainStatus(std::int16_t state)
     if (state < kStatusNotConnected || state > kStatusConnectedIdle)
         return;
     const StatusRow& row = kRows[state];
-    QWidget* big = forms::loaded(QStringLiteral("frm_Main_ControlBig"));
+    QWidget* big = forms::loaded(kBigPanel);
     if (!big)
         return;
     if (!session().SmallPanel) {

@@ -17,6 +17,7 @@ enum class Layout {
     Text,            // the message's text
     ExtraThenText,   // the extra text, a line break, the text
     TextThenRetry,   // the text, a line break, the text of [MSG_QUESTION] 110
+    TextThenExtra,   // the text, a line break, the extra text (a file's name)
 };
 
 struct Row {
@@ -37,6 +38,7 @@ const Row kWarningAsk{"MSG_EXCLAMATION", Buttons::OkCancel, Icon::Exclamation, 0
 const Row kWarningAskRetry{"MSG_EXCLAMATION", Buttons::OkCancel, Icon::Exclamation, 0, Layout::TextThenRetry, true};
 const Row kWarning{"MSG_EXCLAMATION", Buttons::Ok, Icon::Exclamation, 0, Layout::Text, false};
 const Row kCritical{"MSG_CRITICAL", Buttons::Ok, Icon::Critical, 0, Layout::Text, false};
+const Row kCriticalNaming{"MSG_CRITICAL", Buttons::Ok, Icon::Critical, 0, Layout::TextThenExtra, false};
 const Row kInformation{"MSG_INFORMATION", Buttons::Ok, Icon::Information, 0, Layout::Text, true};
 
 // The row of a message number; nullopt for a number that shows nothing.
@@ -58,6 +60,9 @@ std::optional<Row> rowOf(int number)
         return kWarningAskRetry;
     case 237:
         return std::nullopt;
+    case kMessageUnreadableCameraFile:
+    case kMessageUnusableProgramFolder:
+        return kCriticalNaming;
     default:
         break;
     }
@@ -103,6 +108,9 @@ int ShowMessage(int number, const QString& extra)
         break;
     case Layout::TextThenRetry:
         prompt = text + lineBreak + GetLangText(QStringLiteral("MSG_QUESTION"), QStringLiteral("110"));
+        break;
+    case Layout::TextThenExtra:
+        prompt = text + lineBreak + extra;
         break;
     }
     const QString title = GetLangText(QStringLiteral("TITLE_BROWSER"), QStringLiteral("1"));

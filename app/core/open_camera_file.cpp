@@ -6,9 +6,10 @@
 #include "app/core/connect_wait.h"
 #include "app/core/connection_display.h"
 #include "app/core/control_panel_state.h"
+#include "app/core/form_controls.h"
 #include "app/core/form_timer.h"
 #include "app/core/forms.h"
-#include "app/core/frmWork_ConnectMsg.h"
+#include "app/workforms/frmWork_ConnectMsg.h"
 #include "app/core/hosted_control.h"
 #include "app/core/main_status.h"
 #include "app/core/numbered_messages.h"
@@ -38,8 +39,6 @@ namespace {
 using namespace std::chrono_literals;
 using platform::automation::Variant;
 
-const QString kBig = QStringLiteral("frm_Main_ControlBig");
-const QString kSmall = QStringLiteral("frm_Main_ControlSmall");
 const QString kJpegWindow = QStringLiteral("frmCamW_P8");
 const QString kMpegWindow = QStringLiteral("frmCamW_Mpeg4");
 const QString kNotice = QStringLiteral("frmWork_ConnectMsg");
@@ -55,24 +54,17 @@ constexpr auto kAskInterval = 500ms;
 constexpr auto kMinFirstPictureWait = 10s;
 constexpr int kFirstPictureTimeouts = 20;
 
-enum class Leave { Cancel, Failure, RefusedStream };
-
-template <typename T>
-T* control(const QString& form, const char* name)
-{
-    QWidget* window = forms::loaded(form);
-    return window ? window->findChild<T*>(QLatin1String(name)) : nullptr;
-}
+enum class Leave { Cancel, Failure, RefusedStream, UnreadableFile };
 
 QWidget* activeMainWindow()
 {
-    return forms::loaded(session().SmallPanel ? kSmall : kBig);
+    return forms::loaded(session().SmallPanel ? kSmallPanel : kBigPanel);
 }
 
 QComboBox* activeCameraList()
 {
     QWidget* window = activeMainWindow();
-    return window ? window->findChild<QComboBox*>(QStringLiteral("cmbCam")) : nullptr;
+    return formControl<QComboBox>(window, "cmbCam");
 }
 
 // A value the control handed back, as a 16-bit number (0 when it is not
@@ -123,7 +115,7 @@ private:
     {
         if (checkpoint())
             return true;
-        advanceConnectProgress();
+        workforms::advanceConnectProgress();
         return false;
     }
 
@@ -141,14 +133,14 @@ private:
         if (!s_.JpegPlayerOpen && !s_.MpegPlayerOpen)
             return true;
         if (ShowMessage(101) == kAnswerCancel) {
-            QWidget* big = forms::loaded(kBig);
-            QWidget* small = forms::loaded(kSmall);
+            QWidget* big = forms::loaded(kBigPanel);
+            QWidget* small = forms::loaded(kSmallPanel);
             QWidget* list = nullptr;
             if (big && big->isVisible() && !s_.SmallPanel)
                 list = big;
             else if (small && small->isVisible() && s_.SmallPanel)
                 list = small;
-            if (auto* cameras = list ? list->findChild<QComboBox*>(QStringLiteral("cmbCam")) : nullptr)
+            if (auto* cameras = formControl<QComboBox>(list, "cmbCam"))
                 cameras->setCurrentIndex(-1);
             return false;
         }
@@ -168,10 +160,11 @@ private:
         if (interactive()) {
             if (checkpoint())
                 return Leave::Cancel;
-            if (auto* bar = control<QProgressBar>(kNotice, "prgConnect"))
-                bar->setValue(10);
+            if (auto* notice = forms::loaded<workforms::frmWork_ConnectMsg>())
+                notice->prgConnect->setValue(10);
         }
-        readFiles();
+        if (!readFiles())
+            return Leave::UnreadableFile;
         SaveTimeStampSettings();
         if (!forms::get(kJpegWindow))
             return Leave::Failure;
@@ -188,7 +181,7 @@ private:
         camera_file::writeValue(s_.CameraFilePath.toStdString(), camera_file::kCameraSection, "TYPE",
                                 QStringLiteral("%1").arg(s_.CameraType, 2, 10, QLatin1Char('0')));
         if (s_.CameraType == 20)
-            if (auto* item = control<QAction>(kBig, "Mn_ExternalControl"))
+            if (auto* item = formControl<QAction>(kBigPanel, "Mn_ExternalControl"))
                 item->setVisible(s_.ExtCtrlCount != 0);
         if (const auto leave = chooseImageMode())
             return leave;
@@ -199,7 +192,9 @@ private:
         return startPicture();
     }
 
-    void readFiles()
+    // False when the camera file cannot be read: nothing is written then,
+    // neither the settings' last file nor (later) the camera file itself.
+    bool readFiles()
     {
         s_.SettingsIni = s_.AppPath / "Lumo.ini";
         const double minute = settings::leadingNumber(
@@ -216,9 +211,12 @@ private:
                 ? QString::fromStdString((s_.AppPath / s_.CameraFiles[static_cast<std::size_t>(index)].toStdString()).string())
                 : QString();
         }
+        if (!camera_file::readable(s_.CameraFilePath.toStdString()))
+            return false;
         settings::writeValue(s_.SettingsIni, "app", "lastfile", s_.CameraFilePath);
         s_.ConnectedCameraFile = s_.CameraFilePath;
         s_.CameraIP = readCameraFileIntoSession(s_.CameraFilePath.toStdString(), s_);
+        return true;
     }
 
     void chooseCameraNumber()
@@ -338,8 +336,8 @@ private:
         s_.NewImageReceived = false;
         if (checkpoint())
             return Leave::Cancel;
-        advanceConnectProgress();
-        advanceConnectProgress();
+        workforms::advanceConnectProgress();
+        workforms::advanceConnectProgress();
         if (stepDone())
             return Leave::Cancel;
 
@@ -372,7 +370,7 @@ private:
         }
         if (stepDone())
             return Leave::Cancel;
-        if (auto* slider = control<QSlider>(kBig, "VScrollZoom"))
+        if (auto* slider = formControl<QSlider>(kBigPanel, "VScrollZoom"))
             slider->setMinimum(0);
         if (const auto leave = readCameraId())
             return leave;
@@ -420,14 +418,14 @@ private:
         if (call("GetZoomPositon", zoom) == kOk)
             s_.ZoomPos = i2(zoom[0]);
         if (s_.SmallPanel) {
-            if (auto* box = control<QLineEdit>(kSmall, "txtZoom"))
+            if (auto* box = formControl<QLineEdit>(kSmallPanel, "txtZoom"))
                 box->setText(QString::number(s_.ZoomPos));
             return;
         }
-        if (auto* slider = control<QSlider>(kBig, "VScrollZoom"))
+        if (auto* slider = formControl<QSlider>(kBigPanel, "VScrollZoom"))
             slider->setValue(s_.ZoomPos);
-        auto* knob = control<QWidget>(kBig, "pictZoomPos");
-        auto* scale = control<QWidget>(kBig, "pictZoomBack");
+        auto* knob = formControl<QWidget>(kBigPanel, "pictZoomPos");
+        auto* scale = formControl<QWidget>(kBigPanel, "pictZoomBack");
         if (knob && scale)
             knob->move(knob->x(), scale->y() + twipsToPixelsY(s_.ZoomBarUnit * s_.ZoomPos));
     }
@@ -438,7 +436,7 @@ private:
         if (alarms) {
             const QString wanted =
                 camera_file::readValue(s_.CameraFilePath.toStdString(), camera_file::kAlarmSection, "Regist");
-            auto* item = control<QAction>(kBig, "Mn_AlarmReg");
+            auto* item = formControl<QAction>(kBigPanel, "Mn_AlarmReg");
             if (settings::leadingNumber(wanted) == 0.0) {
                 s_.AlarmRegist = 0;
                 if (item)
@@ -467,7 +465,7 @@ private:
         s_.Connected = true;
         s_.ReopenFile = reopen_;
         s_.CamComboGuard = false;
-        if (auto* timer = activeMainWindow() ? activeMainWindow()->findChild<FormTimer*>(QStringLiteral("tmrMovChk")) : nullptr)
+        if (auto* timer = formControl<FormTimer>(activeMainWindow(), "tmrMovChk"))
             timer->setEnabled(true);
 
         const bool mpeg = s_.CameraType == 11 && s_.MpegMode == 1;
@@ -492,7 +490,7 @@ private:
             }
         }
         if (!s_.SmallPanel)
-            if (QWidget* big = forms::loaded(kBig))
+            if (QWidget* big = forms::loaded(kBigPanel))
                 big->setWindowTitle(GetLangText(s_.TitleSection, QStringLiteral("1")) + s_.CameraIDSuffix);
         if (s_.CameraType == 20 || s_.CameraType == 11)
             showMotionDetection();
@@ -516,7 +514,7 @@ private:
             if (QWidget* window = forms::loaded(kJpegWindow))
                 window->show();
         }
-        if (auto* item = control<QAction>(kJpegWindow, "Mn_MotionDetect"))
+        if (auto* item = formControl<QAction>("frmCamW_P8", "Mn_MotionDetect"))
             item->setChecked(false);
         forms::unload(kNotice);
         showStatus();
@@ -558,21 +556,21 @@ private:
         const auto text = [](const char* section, const char* key) {
             return GetLangText(QLatin1String(section), QLatin1String(key));
         };
-        QWidget* small = s_.SmallPanel ? forms::loaded(kSmall) : nullptr;
+        QWidget* small = s_.SmallPanel ? forms::loaded(kSmallPanel) : nullptr;
         auto setBoth = [&](const QString& status, const QString& mode) {
-            if (auto* label = control<QLabel>(kBig, "lblCamStatus"))
+            if (auto* label = formControl<QLabel>(kBigPanel, "lblCamStatus"))
                 label->setText(status);
-            if (auto* label = control<QLabel>(kBig, "lblCurrentPictMode"))
+            if (auto* label = formControl<QLabel>(kBigPanel, "lblCurrentPictMode"))
                 label->setText(mode);
             if (small) {
                 small->setProperty("ConnectStatus", status);
-                if (auto* label = small->findChild<QLabel*>(QStringLiteral("lblCurrentPictMode")))
+                if (auto* label = formControl<QLabel>(small, "lblCurrentPictMode"))
                     label->setText(mode);
             }
         };
         if (s_.RecStartMode == 1) {
             s_.MouseButton = 1;
-            if (QWidget* big = forms::loaded(kBig))
+            if (QWidget* big = forms::loaded(kBigPanel))
                 QMetaObject::invokeMethod(big, "imgButton_RecStart_Click");
             setBoth(text("PLAYSTATUS_A", s_.Recording ? "2" : "1"), text("PICTMODE_A", "2"));
             SetMainStatus(kStatusRecording);
@@ -599,7 +597,10 @@ private:
         CloseCameraSession(kCloseFailedConnect);
         s_.CurrentCamera = 0;
         s_.ConnectedCameraFile.clear();
-        ShowMessage(leave == Leave::RefusedStream ? 325 : 216);
+        if (leave == Leave::UnreadableFile)
+            ShowMessage(kMessageUnreadableCameraFile, s_.CameraFilePath);
+        else
+            ShowMessage(leave == Leave::RefusedStream ? 325 : 216);
         s_.CamComboGuard = false;
     }
 

@@ -1,7 +1,7 @@
 #include "app/core/password_check.h"
 
 #include "app/core/camera_passwords.h"
-#include "app/core/frmWork_Password.h"
+#include "app/workforms/frmWork_Password.h"
 #include "app/core/hosted_control.h"
 #include "app/core/numbered_messages.h"
 #include "app/core/session_state.h"
@@ -20,7 +20,7 @@ bool prompt(std::int32_t code, bool keepCancelledOnOk)
         return false;
     if (s.PasswordRetry)
         ShowMessage(206);
-    showPasswordDialog(QStringLiteral("frmWork_Password_Cport"));
+    workforms::showPasswordDialog(QStringLiteral("frmWork_Password_Cport"));
     if (!s.PasswordDlgOk) {
         s.PasswordRetry = false;
         s.PasswordCancelled = true;

@@ -35,9 +35,9 @@ void showRecordingStatus()
 {
     const QString text = GetLangText(QStringLiteral("PLAYSTATUS_A"), QStringLiteral("2"));
     if (!session().SmallPanel) {
-        if (auto* label = formControl<QLabel>(forms::loaded(QStringLiteral("frm_Main_ControlBig")), "lblCamStatus"))
+        if (auto* label = formControl<QLabel>(kBigPanel, "lblCamStatus"))
             label->setText(text);
-    } else if (QWidget* small = forms::loaded(QStringLiteral("frm_Main_ControlSmall"))) {
+    } else if (QWidget* small = forms::loaded(kSmallPanel)) {
         small->setProperty("ConnectStatus", text);
     }
 }
@@ -72,7 +72,7 @@ std::int16_t StopRecording()
     s.Recording = false;
     s.LocalRecState = 0;
     if (!s.SmallPanel)
-        if (auto* lamp = formControl<FormTimer>(forms::loaded(QStringLiteral("frm_Main_ControlBig")), "tmrRecLamp"))
+        if (auto* lamp = formControl<FormTimer>(kBigPanel, "tmrRecLamp"))
             lamp->setInterval(0);
     return -1;
 }

@@ -6,6 +6,7 @@
 #include "app/core/forms.h"
 #include "app/core/hosted_control.h"
 #include "app/core/session_state.h"
+#include "app/workforms/frmHide_MsgBox.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,12 +25,6 @@ HostedControl* pictureControl(const SessionState& s)
 {
     return s.MpegMode == 1 ? loadedControl(QStringLiteral("frmCamW_Mpeg4"), QStringLiteral("Quimbrel1"))
                            : loadedControl(QStringLiteral("frmCamW_P8"), QStringLiteral("Lumo1"));
-}
-
-void clearMailboxBox(const char* name)
-{
-    if (auto* box = formControl<QLineEdit>(forms::loaded(QStringLiteral("frmHide_MsgBox")), name))
-        box->clear();
 }
 
 }  // namespace
@@ -51,18 +46,20 @@ void CloseCameraSession(int mode)
     if (mode != kCloseBeforeReopen && mode != kCloseBeforeModeSwitch)
         RefreshConnectionUI();
 
-    QWidget* big = forms::loaded(QStringLiteral("frm_Main_ControlBig"));
+    QWidget* big = forms::loaded(kBigPanel);
     if (big) {
         for (int i = 0; i < kPositionLamps; ++i)
             QMetaObject::invokeMethod(big, "LoadImage_ControlB", Q_ARG(int, kLampOff), Q_ARG(int, i));
-        if (auto* angle = big->findChild<QWidget*>(QStringLiteral("txtAngle")))
+        if (auto* angle = formControl<QWidget>(big, "txtAngle"))
             angle->hide();
     }
     s.Connected = false;
     if (auto* status = formControl<QLabel>(big, "lblCamStatus"))
         status->clear();
-    clearMailboxBox("txtConfigWnd");
-    clearMailboxBox("txtEndWnd");
+    if (auto* mailbox = forms::loaded<workforms::frmHide_MsgBox>()) {
+        mailbox->txtConfigWnd->clear();
+        mailbox->txtEndWnd->clear();
+    }
     s.CurrentCamera = 0;
     s.ConnectedCameraFile.clear();
 }

@@ -16,7 +16,11 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <string>
 #include <system_error>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace app::core {
 
@@ -40,6 +44,19 @@ void findProgramFiles(SessionState& s)
     s.SettingsIni = platform::paths::programFile("Lumo.ini");
     s.LocalizeFile = findUiTextFile(s.AppPath, platform::paths::installFolder());
     s.TitleSection = QStringLiteral("TITLE_BROWSER");
+}
+
+// True when a file can be made in `folder`: the program keeps its settings,
+// its camera index and its camera files there.
+bool canWriteIn(const fs::path& folder)
+{
+    std::string name = (folder / ".kd-m5u-write-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(name.c_str());
+    return true;
 }
 
 void deleteStaleCameraIndex()
@@ -68,7 +85,7 @@ void resetExternalLinks(SessionState& s)
 
 void loadMainControlWindow()
 {
-    QWidget* main = forms::get(QStringLiteral("frm_Main_ControlBig"));
+    QWidget* main = forms::get(kBigPanel);
     if (auto* status = formControl<QLabel>(main, "lblCamStatus"))
         status->clear();
 }
@@ -91,6 +108,10 @@ StartupResult Main(const QString& commandLine, InstanceLock& lock)
         ShowMessage(324);
         return StartupResult::Refused;
     }
+    // Without a writable program folder the camera list stays empty and no
+    // setting is kept: say so, naming the folder, and go on.
+    if (!canWriteIn(s.AppPath))
+        ShowMessage(kMessageUnusableProgramFolder, QString::fromStdString(s.AppPath.string()));
 
     deleteStaleCameraIndex();
     showSplash();

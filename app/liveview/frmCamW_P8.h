@@ -75,6 +75,9 @@ public:
 
     // The end code the stream retry acts on.
     int lastEndCode() const { return m_LastEndCode; }
+    // How many stream ends the control reported, those the retry ignores
+    // (the session was not connected) included.
+    int endsReported() const { return endsReported_; }
     // The pointer's last press on the picture, twips relative to it.
     QPoint pressTwips() const { return {m_PressX, m_PressY}; }
 
@@ -128,6 +131,7 @@ private:
     void recordingStoppedSteps();
 
     int m_LastEndCode = 0;
+    int endsReported_ = 0;
     std::int32_t m_PressX = 0;
     std::int32_t m_PressY = 0;
     std::int16_t m_ModeSwitchBusy = 0;

@@ -3,8 +3,9 @@
 #include "app/core/connect_wait.h"
 #include "app/core/connection_display.h"
 #include "app/core/control_panel_state.h"
+#include "app/core/form_controls.h"
 #include "app/core/forms.h"
-#include "app/core/frmHide_MsgBox.h"
+#include "app/workforms/frmHide_MsgBox.h"
 #include "app/core/hosted_control.h"
 #include "app/core/main_status.h"
 #include "app/core/numbered_messages.h"
@@ -14,6 +15,7 @@
 #include "app/core/twips.h"
 #include "app/core/ui_text.h"
 #include "app/liveview/frmCamW_P8.h"
+#include "app/liveview/frm_Main_ControlBig.h"
 #include "app/liveview/steering.h"
 
 #include <QCloseEvent>
@@ -29,9 +31,6 @@ namespace {
 
 using platform::automation::Variant;
 
-const QString kBig = QStringLiteral("frm_Main_ControlBig");
-const QString kSmall = QStringLiteral("frm_Main_ControlSmall");
-
 int number(const std::vector<Variant>& args, std::size_t index)
 {
     if (index >= args.size())
@@ -42,17 +41,19 @@ int number(const std::vector<Variant>& args, std::size_t index)
     return converted.asI4();
 }
 
-template <typename T>
-T* bigControl(const char* name)
+// The large control window when it is loaded.
+frm_Main_ControlBig* big()
 {
-    QWidget* big = core::forms::loaded(kBig);
-    return big ? big->findChild<T*>(QLatin1String(name)) : nullptr;
+    return core::forms::loaded<frm_Main_ControlBig>();
 }
 
-void enableBig(const char* name, bool enabled)
+// The record buttons of the large window, enabled or not.
+void enableRecordButtons(bool start, bool stop)
 {
-    if (auto* control = bigControl<QWidget>(name))
-        control->setEnabled(enabled);
+    if (frm_Main_ControlBig* window = big()) {
+        window->imgButton_RecStart->setEnabled(start);
+        window->imgButton_RecStop->setEnabled(stop);
+    }
 }
 
 }  // namespace
@@ -95,12 +96,12 @@ void frmCamW_P8::Lumo1_NewImage()
 
 void frmCamW_P8::Lumo1_ChangePanTilt(int Pan, int Tilt)
 {
-    core::postToMailbox("txtParamCtrl", QStringLiteral("MPOS %1,%2").arg(Pan).arg(Tilt));
+    workforms::postToMailbox("txtParamCtrl", QStringLiteral("MPOS %1,%2").arg(Pan).arg(Tilt));
 }
 
 void frmCamW_P8::Lumo1_ChangeZoomPosition(int ZoomPosition)
 {
-    core::postToMailbox("txtParamCtrl", QStringLiteral("ZOOM %1").arg(ZoomPosition));
+    workforms::postToMailbox("txtParamCtrl", QStringLiteral("ZOOM %1").arg(ZoomPosition));
 }
 
 void frmCamW_P8::Lumo1_ChangeUpsideDown(int UpsideDown)
@@ -172,8 +173,8 @@ void frmCamW_P8::Lumo1_MpegMode()
     // valid until this handler has returned.
     core::forms::unload(s.MpegMode != 0 ? QStringLiteral("frmCamW_Mpeg4") : QStringLiteral("frmCamW_P8"));
     m_ModeSwitchBusy = 0;
-    QWidget* list = core::forms::loaded(s.SmallPanel ? kSmall : kBig);
-    if (auto* cameras = list ? list->findChild<QComboBox*>(QStringLiteral("cmbCam")) : nullptr)
+    const char* panel = s.SmallPanel ? core::kSmallPanel : core::kBigPanel;
+    if (auto* cameras = core::formControl<QComboBox>(panel, "cmbCam"))
         cameras->setCurrentIndex(-1);
 }
 
@@ -188,19 +189,17 @@ void frmCamW_P8::Lumo1_StopRec(int ErrorCode, int)
 void frmCamW_P8::recordingStoppedSteps()
 {
     core::SessionState& s = core::session();
-    enableBig("imgButton_RecStart", false);
-    enableBig("imgButton_RecStop", false);
+    enableRecordButtons(false, false);
     s.LocalRecState = 0;
     if (s.Recording)
         core::StopRecording();
     s.RecRestartPending = false;
     s.Recording = false;
     Timer1.setEnabled(false);
-    enableBig("imgButton_RecStop", true);
-    enableBig("imgButton_RecStart", true);
+    enableRecordButtons(true, true);
     if (s.Connected)
-        if (auto* status = bigControl<QLabel>("lblCamStatus"))
-            status->setText(core::GetLangText(QStringLiteral("PLAYSTATUS_A"), QStringLiteral("1")));
+        if (frm_Main_ControlBig* window = big())
+            window->lblCamStatus->setText(core::GetLangText(QStringLiteral("PLAYSTATUS_A"), QStringLiteral("1")));
     core::SetMainStatus(core::kStatusConnectedIdle);
 }
 
@@ -210,6 +209,7 @@ void frmCamW_P8::Lumo1_EndDownloading(int ErrorCode)
     // count, also while the timer runs. The end of a stream that closing
     // the session stopped has nothing to retry: the control reports it
     // after the session has ended.
+    ++endsReported_;
     if (!core::session().Connected)
         return;
     core::session().RetryCount = 0;
@@ -246,36 +246,32 @@ void frmCamW_P8::Form_QueryUnload(bool userClose)
     s.ConnectedCameraFile.clear();
     s.Connected = false;
     s.LocalRecState = 0;
-    QWidget* big = core::forms::loaded(kBig);
+    frm_Main_ControlBig* large = big();
     if (userClose || (!s.SmallPanel && s.CamListIndex == -1)) {
-        enableBig("imgButton_PlayBack", true);
-        enableBig("imgButton_RecStop", false);
-        enableBig("imgButton_RecStart", false);
-        if (auto* list = big ? big->findChild<QComboBox*>(QStringLiteral("cmbCam")) : nullptr)
-            list->setCurrentIndex(-1);
-        if (auto* mode = big ? big->findChild<QLabel*>(QStringLiteral("lblCurrentPictMode")) : nullptr)
-            mode->clear();
-        core::RefreshConnectionUI();
-    } else if (s.CamListIndex == -1) {
-        if (QWidget* small = core::forms::loaded(kSmall)) {
-            if (auto* list = small->findChild<QComboBox*>(QStringLiteral("cmbCam")))
-                list->setCurrentIndex(-1);
-            if (auto* mode = small->findChild<QLabel*>(QStringLiteral("lblCurrentPictMode")))
-                mode->clear();
+        if (large) {
+            large->imgButton_PlayBack->setEnabled(true);
+            large->imgButton_RecStop->setEnabled(false);
+            large->imgButton_RecStart->setEnabled(false);
+            large->cmbCam->setCurrentIndex(-1);
+            large->lblCurrentPictMode->clear();
         }
         core::RefreshConnectionUI();
+    } else if (s.CamListIndex == -1) {
+        if (auto* list = core::formControl<QComboBox>(core::kSmallPanel, "cmbCam"))
+            list->setCurrentIndex(-1);
+        if (auto* mode = core::formControl<QLabel>(core::kSmallPanel, "lblCurrentPictMode"))
+            mode->clear();
+        core::RefreshConnectionUI();
     }
-    if (big) {
-        if (auto* angle = big->findChild<QWidget*>(QStringLiteral("txtAngle")))
-            angle->hide();
-        for (const char* name : {"lblCamCurrentPos", "lblAngle", "lblCamStatus"})
-            if (auto* label = big->findChild<QLabel*>(QLatin1String(name)))
-                label->clear();
+    if (large) {
+        large->txtAngle->hide();
+        for (QLabel* label : {large->lblCamCurrentPos, large->lblAngle, large->lblCamStatus})
+            label->clear();
     }
-    if (QWidget* mailbox = core::forms::loaded(QStringLiteral("frmHide_MsgBox")))
-        for (const char* name : {"txtConfigWnd", "txtEndWnd"})
-            if (auto* box = mailbox->findChild<QLineEdit*>(QLatin1String(name)))
-                box->clear();
+    if (auto* mailbox = core::forms::loaded<workforms::frmHide_MsgBox>()) {
+        mailbox->txtConfigWnd->clear();
+        mailbox->txtEndWnd->clear();
+    }
 }
 
 void frmCamW_P8::Form_Unload()
@@ -285,16 +281,23 @@ void frmCamW_P8::Form_Unload()
     s.Connected = false;
     tmrCheck.setEnabled(false);
     Timer1.setEnabled(false);
-    // A recording that still runs is stopped and the record buttons return
-    // to idle; the large window's zoom controls go grey.
-    if (s.Recording)
-        core::StopRecording();
+    // A running recording is stopped through the active control window's
+    // stop action, which also gives the record buttons back that closing
+    // greyed; the large window's zoom controls go grey.
+    if (!s.SmallPanel) {
+        s.MouseButton = 1;
+        if (frm_Main_ControlBig* large = big()) {
+            large->imgButton_RecStop_Click();
+            large->VScrollZoom->setEnabled(false);
+        } else if (s.Recording) {
+            core::StopRecording();
+        }
+        core::SetImageButtons(1);
+    } else {
+        recordingStoppedSteps();
+    }
     s.RecRestartPending = false;
     s.Recording = false;
-    if (!s.SmallPanel) {
-        enableBig("VScrollZoom", false);
-        core::SetImageButtons(1);
-    }
     core::SetMainStatus(core::kStatusNotConnected);
     s.NewImageReceived = false;
 }

@@ -12,6 +12,7 @@
 #include "app/core/session_close.h"
 #include "app/core/session_state.h"
 #include "app/liveview/frmCamW_P8.h"
+#include "app/liveview/frm_Main_ControlBig.h"
 #include "app/liveview/steering.h"
 
 #include <QMetaObject>
@@ -155,8 +156,8 @@ void frmCamW_P8::Timer1_Timer()
     core::SetMainStatus(core::kStatusConnectedIdle);
     Timer1.setEnabled(false);
     s.MouseButton = 1;
-    if (QWidget* big = core::forms::loaded(QStringLiteral("frm_Main_ControlBig")))
-        QMetaObject::invokeMethod(big, "imgButton_RecStop_Click");
+    if (auto* big = core::forms::loaded<frm_Main_ControlBig>())
+        big->imgButton_RecStop_Click();
 }
 
 }  // namespace app::liveview

@@ -5,6 +5,7 @@
 
 #include "app/core/bitmaps.h"
 #include "app/core/camera_file.h"
+#include "app/core/form_controls.h"
 #include "app/core/forms.h"
 #include "app/core/numbered_messages.h"
 #include "app/core/session_state.h"
@@ -69,7 +70,7 @@ frm_Main_ControlBig::frm_Main_ControlBig()
     connect(cmbCam, &QComboBox::currentIndexChanged, this, [this] { cmbCam_Click(); });
     // The load may connect the command-line camera, whose connect reaches
     // this window by name.
-    core::forms::registerLoading(QStringLiteral("frm_Main_ControlBig"), this);
+    core::forms::registerLoading(core::kBigPanel, this);
     Form_Load();
 }
 
@@ -268,8 +269,7 @@ void frm_Main_ControlBig::Form_Unload()
     s.CamListIndex = -1;
     QComboBox* activeList = cmbCam;
     if (s.SmallPanel)
-        if (QWidget* small = core::forms::loaded(QStringLiteral("frm_Main_ControlSmall")))
-            activeList = small->findChild<QComboBox*>(QStringLiteral("cmbCam"));
+        activeList = core::formControl<QComboBox>(core::kSmallPanel, "cmbCam");
     if (activeList)
         activeList->setCurrentIndex(-1);
     deleteSnapshotTempFiles();

@@ -5,6 +5,7 @@
 // only after a left-button press (session().MouseButton 1).
 
 #include "app/core/bitmaps.h"
+#include "app/core/form_controls.h"
 #include "app/core/forms.h"
 #include "app/core/main_status.h"
 #include "app/core/numbered_messages.h"
@@ -46,15 +47,7 @@ constexpr int kMessageStandbyChosen = 235;
 // The first camera type whose panel offers the resize button.
 constexpr int kResizeCameraType = 13;
 
-const QString kSmallWindow = QStringLiteral("frm_Main_ControlSmall");
 const QString kBrowserWindow = QStringLiteral("frmVideo_Playback");
-
-// The control `name` of another form, quietly absent when it has none.
-template <typename T>
-T* childOf(QWidget* form, const char* name)
-{
-    return form->findChild<T*>(QLatin1String(name));
-}
 
 // The two pauses of the panel switch: the compact window takes its texts in
 // steps, as the operator sees them arrive.
@@ -77,11 +70,6 @@ void frm_Main_ControlBig::imgButton_RecStart_MouseDown(int Button)
     core::SessionState& s = core::session();
     if (!s.Connected || s.Recording)
         return;
-    // The recording menus stay off while a recording is being started; the
-    // window's load and the mailbox's recording commands enable them again.
-    for (const char* name : {"Mn_Reserve", "Mn_RecFileSize"})
-        if (auto* item = childOf<QAction>(this, name))
-            item->setEnabled(false);
     s.MouseButton = static_cast<std::int16_t>(Button);
     if (Button == kLeft)
         LoadImage_ControlB(kRecStartPressed, 0);
@@ -244,7 +232,7 @@ void frm_Main_ControlBig::imgButton_ShowCtrlS_Click()
 {
     core::SessionState& s = core::session();
     s.SmallPanel = true;
-    QWidget* small = core::forms::get(kSmallWindow);
+    QWidget* small = core::forms::get(core::kSmallPanel);
     if (!small) {
         // Without a compact window to show, hiding this one would leave the
         // operator no control window at all: this one stays the active one.
@@ -252,16 +240,16 @@ void frm_Main_ControlBig::imgButton_ShowCtrlS_Click()
         return;
     }
     small->setWindowTitle(windowTitle());
-    if (auto* angle = childOf<QLabel>(small, "lblAngle"))
+    if (auto* angle = core::formControl<QLabel>(small, "lblAngle"))
         angle->setText(lblAngle->text());
     small->setProperty("ConnectStatus", lblCamStatus->text());
     shortPause();
-    if (auto* mode = childOf<QLabel>(small, "lblCurrentPictMode"))
+    if (auto* mode = core::formControl<QLabel>(small, "lblCurrentPictMode"))
         mode->setText(lblCurrentPictMode->text());
     shortPause();
-    if (auto* cameras = childOf<QComboBox>(small, "cmbCam"))
+    if (auto* cameras = core::formControl<QComboBox>(small, "cmbCam"))
         cameras->setCurrentIndex(cmbCam->currentIndex());
-    if (auto* zoom = childOf<QLineEdit>(small, "txtZoom"))
+    if (auto* zoom = core::formControl<QLineEdit>(small, "txtZoom"))
         zoom->setText(QString::number(VScrollZoom->value()));
     s.BigPanelLeft = core::pixelsToTwipsX(x());
     s.BigPanelTop = core::pixelsToTwipsY(y());

@@ -4,7 +4,7 @@
 // own reports move the slider and the knob without sending anything back.
 
 #include "app/core/connect_wait.h"
-#include "app/core/frmHide_MsgBox.h"
+#include "app/workforms/frmHide_MsgBox.h"
 #include "app/core/hosted_control.h"
 #include "app/core/numbered_messages.h"
 #include "app/core/password_check.h"
@@ -40,7 +40,7 @@ std::int16_t setZoomOnCamera(std::int16_t position)
 
 void zoomReport(int position)
 {
-    core::postToMailbox("txtParamCtrl", QStringLiteral("ZOOM %1").arg(position));
+    workforms::postToMailbox("txtParamCtrl", QStringLiteral("ZOOM %1").arg(position));
 }
 
 // Set while a ramp runs: the ramp's own timer does not start a second one

@@ -6,6 +6,7 @@
 #include "app/core/session_state.h"
 #include "app/core/twips.h"
 #include "app/core/ui_text.h"
+#include "app/liveview/frm_Main_ControlBig.h"
 #include "app/liveview/snapshot_arrangement.h"
 #include "app/liveview/snapshot_files.h"
 #include "app/liveview/snapshot_slots.h"
@@ -78,7 +79,7 @@ QWidget* cameraWindow()
 // camera window's.
 QSize frameExtent(const QWidget* camera)
 {
-    const QWidget* main = core::forms::loaded(QStringLiteral("frm_Main_ControlBig"));
+    const QWidget* main = core::forms::loaded<frm_Main_ControlBig>();
     for (const QWidget* shown : {main, camera})
         if (shown && shown->isVisible())
             return shown->frameGeometry().size() - shown->geometry().size();
@@ -326,9 +327,8 @@ void frmSnap::Form_Unload()
         s.SnapFileNames[static_cast<std::size_t>(slot_)].clear();
         removeFromOrder(s.SnapOrder, slot_);
     }
-    if (QWidget* main = core::forms::loaded(QStringLiteral("frm_Main_ControlBig")))
-        if (auto* button = main->findChild<QWidget*>(QStringLiteral("imgButton_Snap")))
-            button->setEnabled(true);
+    if (auto* main = core::forms::loaded<frm_Main_ControlBig>())
+        main->imgButton_Snap->setEnabled(true);
 }
 
 }  // namespace app::liveview

@@ -1,6 +1,7 @@
 #include "app/liveview/liveview_forms.h"
 
 #include "app/core/forms.h"
+#include "app/core/form_controls.h"
 #include "app/liveview/frmCamW_Mpeg4.h"
 #include "app/liveview/frmCamW_P8.h"
 #include "app/liveview/frm_Main_ControlBig.h"
@@ -9,7 +10,7 @@ namespace app::liveview {
 
 void registerLiveviewForms()
 {
-    core::forms::setLoader(QStringLiteral("frm_Main_ControlBig"), [] { return new frm_Main_ControlBig(); });
+    core::forms::setLoader(core::kBigPanel, [] { return new frm_Main_ControlBig(); });
     core::forms::setLoader(QStringLiteral("frmCamW_P8"), [] { return new frmCamW_P8(); });
     core::forms::setLoader(QStringLiteral("frmCamW_Mpeg4"), [] { return new frmCamW_Mpeg4(); });
 }

@@ -4,6 +4,7 @@
 #include "app/core/hosted_control.h"
 #include "app/core/numbered_messages.h"
 #include "app/core/session_state.h"
+#include "app/liveview/frm_Main_ControlBig.h"
 #include "app/liveview/frm_snapshot.h"
 #include "app/liveview/snapshot_files.h"
 #include "app/liveview/snapshot_slots.h"
@@ -18,7 +19,7 @@ constexpr int kMessageAllSlotsTaken = 205;
 
 std::uint64_t mainWindowHandle()
 {
-    QWidget* main = core::forms::loaded(QStringLiteral("frm_Main_ControlBig"));
+    QWidget* main = core::forms::loaded<frm_Main_ControlBig>();
     return main ? static_cast<std::uint64_t>(main->winId()) : 0;
 }
 

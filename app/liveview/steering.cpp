@@ -53,18 +53,6 @@ int boundedAngleStep(std::int64_t value)
     return static_cast<int>(value);
 }
 
-std::int32_t roundHalfEven(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    const double rounded = std::nearbyint(value);  // the default mode rounds halves to even
-    if (rounded > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (rounded < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(rounded);
-}
-
 PanTilt doubleClickShift(std::int32_t pressX, std::int32_t pressY, const QSize& controlTwips, int frameSizeIndex,
                          int zoomPos)
 {

@@ -5,6 +5,8 @@
 // the angle step's bounds, the picture sizes a camera can have, and the
 // stream retry's choice of action by end code.
 
+#include "app/core/rounding.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -50,8 +52,7 @@ int boundedAngleStep(std::int64_t value);
 PanTilt doubleClickShift(std::int32_t pressX, std::int32_t pressY, const QSize& controlTwips, int frameSizeIndex,
                          int zoomPos);
 
-// Whole number nearest to `value`, halves to the even neighbour.
-std::int32_t roundHalfEven(double value);
+using core::roundHalfEven;
 
 // True for the picture sizes a camera can have: 160 x 120, 320 x 240 and
 // 640 x 480.

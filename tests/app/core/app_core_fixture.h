@@ -11,6 +11,7 @@
 #include "platform/presenter/presenter.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ class AppCoreTest : public ::testing::Test {
 protected:
     kdtest::TempDir dir;
     fs::path home = dir / "home";
+    fs::path runtime = dir / "run";  // the user's runtime folder
     std::vector<Prompt> prompts;
     std::deque<Answer> answers;
 
@@ -46,6 +48,13 @@ protected:
         savedCwd_ = fs::current_path();
         fs::create_directories(home);
         ::setenv("KDM5U_HOME", home.c_str(), 1);
+        // The instance lock of each test's program folder in a runtime
+        // folder of the test's own.
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        if (const char* saved = std::getenv("XDG_RUNTIME_DIR"))
+            savedRuntime_ = saved;
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         ::setenv("KDM5U_REGISTRY_USER", (dir / "user-registry.ini").c_str(), 1);
         ::setenv("KDM5U_REGISTRY_MACHINE", (dir / "machine-registry.ini").c_str(), 1);
         platform::paths::resetForTests();
@@ -63,6 +72,10 @@ protected:
 
     void TearDown() override
     {
+        // A program end the test queued (the main window's close) is
+        // dropped: run, it would mark the application as quitting, and every
+        // event loop of the later tests would end at once.
+        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
         app::core::forms::unloadAll();
         kdtest::pumpEvents(std::chrono::milliseconds(0));
         script_.reset();
@@ -70,6 +83,10 @@ protected:
         ::unsetenv("KDM5U_REGISTRY_MACHINE");
         ::unsetenv("KDM5U_REGISTRY_USER");
         ::unsetenv("KDM5U_HOME");
+        if (savedRuntime_)
+            ::setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
         platform::paths::resetForTests();
         app::core::session() = app::core::SessionState{};
     }
@@ -86,6 +103,7 @@ protected:
 
 private:
     fs::path savedCwd_;
+    std::optional<std::string> savedRuntime_;
     std::optional<platform::presenter::ScopedScript> script_;
 };
 

@@ -2,9 +2,10 @@
 // they open, what they filter, what they give back), and the MAC-address
 // box with the real camera control.
 
+#include "app/workforms/workforms.h"
 #include "app/core/file_dialog.h"
-#include "app/core/frm_Mac_Address.h"
-#include "app/core/frmWork_OpeningSplash.h"
+#include "app/workforms/frm_Mac_Address.h"
+#include "app/workforms/frmWork_OpeningSplash.h"
 #include "app/core/hosted_control.h"
 #include "app_core_fixture.h"
 
@@ -105,7 +106,7 @@ class MacAddressBox : public AppCoreTest {};
 
 TEST_F(MacAddressBox, WithoutAConnectedCameraItShowsTheBuiltInFailureText)
 {
-    app::core::registerCoreForms();
+    app::workforms::registerWorkForms();
     app::core::forms::setLoader("frmCamW_P8", [] {
         auto* window = new QWidget;
         window->setObjectName("frmCamW_P8");
@@ -116,17 +117,17 @@ TEST_F(MacAddressBox, WithoutAConnectedCameraItShowsTheBuiltInFailureText)
     ASSERT_NE(app::core::Lumo1(), nullptr);
     ASSERT_TRUE(app::core::Lumo1()->created());
 
-    auto* box = app::core::forms::get<app::core::frm_Mac_Address>("frm_Mac_Address");
+    auto* box = app::core::forms::get<app::workforms::frm_Mac_Address>("frm_Mac_Address");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->Label1->text(), QString::fromUtf8("\xe5\x8f\x96\xe5\xbe\x97\xe5\xa4\xb1\xe6\x95\x97"));
 }
 
 TEST_F(MacAddressBox, WithoutTheCameraWindowItShowsTheFailureTextToo)
 {
-    app::core::registerCoreForms();
-    auto* box = app::core::forms::get<app::core::frm_Mac_Address>("frm_Mac_Address");
+    app::workforms::registerWorkForms();
+    auto* box = app::core::forms::get<app::workforms::frm_Mac_Address>("frm_Mac_Address");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->Label1->text(), app::core::frm_Mac_Address::kFailureText);
+    EXPECT_EQ(box->Label1->text(), app::workforms::frm_Mac_Address::kFailureText);
 }
 
 }  // namespace

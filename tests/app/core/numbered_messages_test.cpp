@@ -13,7 +13,7 @@ namespace {
 using app::core::ShowMessage;
 using platform::presenter::Icon;
 
-enum class Form { Text, ExtraThenText, TextThenRetry };
+enum class Form { Text, ExtraThenText, TextThenRetry, TextThenExtra };
 
 struct Row {
     const char* name;
@@ -54,6 +54,8 @@ const Row kRows[] = {
     {"warnings", range(202, 251, {213, 223, 237}), "MSG_EXCLAMATION", kOk, Icon::Exclamation, Button::Ok, Form::Text,
      false},
     {"errors", range(301, 326), "MSG_CRITICAL", kOk, Icon::Critical, Button::Ok, Form::Text, false},
+    {"errors naming a file or folder", {327, 328}, "MSG_CRITICAL", kOk, Icon::Critical, Button::Ok,
+     Form::TextThenExtra, false},
     {"information", {401, 402}, "MSG_INFORMATION", kOk, Icon::Information, Button::Ok, Form::Text, true},
 };
 
@@ -106,6 +108,9 @@ TEST_F(NumberedMessages, EveryRowShowsItsBoxAndReturnsWhatItShould)
             case Form::TextThenRetry:
                 EXPECT_EQ(p.text, text + QLatin1Char('\n') + textOf("MSG_QUESTION", 110));
                 break;
+            case Form::TextThenExtra:
+                EXPECT_EQ(p.text, text + QLatin1Char('\n') + extra);
+                break;
             }
             const int expected = !row.returnsAnswer ? app::core::kAnswerNone
                                  : offersCancel     ? app::core::kAnswerCancel
@@ -125,7 +130,7 @@ TEST_F(NumberedMessages, OkAnswersReachTheCaller)
 
 TEST_F(NumberedMessages, NumbersWithoutARowShowNothingAndReturnNothing)
 {
-    for (int number : {-1, 0, 99, 110, 111, 113, 120, 150, 200, 237, 252, 300, 327, 400, 403, 1000}) {
+    for (int number : {-1, 0, 99, 110, 111, 113, 120, 150, 200, 237, 252, 300, 329, 400, 403, 1000}) {
         EXPECT_EQ(ShowMessage(number, QStringLiteral("extra")), app::core::kAnswerNone) << number;
         EXPECT_TRUE(prompts.empty()) << number;
     }

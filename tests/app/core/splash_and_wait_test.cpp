@@ -2,9 +2,10 @@
 // window by timer, key or click), the wait notice (its texts and its icon
 // turned by the timer or by hand) and the form timer both rely on.
 
+#include "app/workforms/workforms.h"
 #include "app/core/bitmaps.h"
-#include "app/core/frmWait.h"
-#include "app/core/frmWork_OpeningSplash.h"
+#include "app/workforms/frmWait.h"
+#include "app/workforms/frmWork_OpeningSplash.h"
 #include "app_core_fixture.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,8 @@ namespace apptest {
 namespace {
 
 using app::core::FormTimer;
-using app::core::frmWait;
-using app::core::frmWork_OpeningSplash;
+using app::workforms::frmWait;
+using app::workforms::frmWork_OpeningSplash;
 namespace forms = app::core::forms;
 
 class Splash : public AppCoreTest {
@@ -26,7 +27,11 @@ protected:
     void SetUp() override
     {
         AppCoreTest::SetUp();
-        app::core::registerCoreForms();
+        // The tests step the animation and the hand-over by hand: the form's
+        // 50 ms movie timer must not add a frame of its own whenever the
+        // event loop runs (show() runs it), however late that is.
+        FormTimer::holdAll(true);
+        app::workforms::registerWorkForms();
         forms::setLoader("frm_Main_ControlBig", [] {
             auto* window = new QWidget;
             window->setObjectName("frm_Main_ControlBig");
@@ -34,13 +39,16 @@ protected:
         });
     }
 
+    void TearDown() override
+    {
+        FormTimer::holdAll(false);
+        AppCoreTest::TearDown();
+    }
+
     frmWork_OpeningSplash* showSplash()
     {
         auto* splash = forms::get<frmWork_OpeningSplash>("frmWork_OpeningSplash");
         splash->show();
-        // The tests step the animation by hand: keep the real 50 ms timer from
-        // adding a frame of its own when a loaded machine lets events run late.
-        splash->tmrMovie.setInterval(60 * 60 * 1000);
         return splash;
     }
 
@@ -103,7 +111,8 @@ TEST_F(Splash, AKeyOrAClickOnTheLogoHandsOverAtOnce)
         EXPECT_EQ(forms::loaded("frmWork_OpeningSplash"), nullptr);
         ASSERT_FALSE(splash.isNull());
         // The remaining frames are not shown.
-        EXPECT_FALSE(splash->tmrMovie.running());
+        EXPECT_FALSE(splash->tmrMovie.enabled());
+        EXPECT_FALSE(splash->tmrOpeningSplash.enabled());
         EXPECT_EQ(splash->shownFrame(), 1322);
         kdtest::pumpEvents(std::chrono::milliseconds(100));
         EXPECT_TRUE(splash.isNull());
@@ -113,6 +122,7 @@ TEST_F(Splash, AKeyOrAClickOnTheLogoHandsOverAtOnce)
 TEST_F(Splash, WithAFreeEventLoopTheMainWindowFollowsAfterAboutASecond)
 {
     // The animation runs on its own timer here, not stepped by hand.
+    FormTimer::holdAll(false);
     forms::get("frmWork_OpeningSplash")->show();
     EXPECT_TRUE(kdtest::waitFor(mainShown, std::chrono::milliseconds(10000)));
     EXPECT_EQ(forms::loaded("frmWork_OpeningSplash"), nullptr);
@@ -123,7 +133,7 @@ protected:
     void SetUp() override
     {
         AppCoreTest::SetUp();
-        app::core::registerCoreForms();
+        app::workforms::registerWorkForms();
         useUiText("[WAIT_A]\n0=Please wait.\n1=Reading the camera.\n2=Listing.\n");
     }
 
@@ -202,6 +212,27 @@ TEST(FormTimerHabits, AnIntervalOfZeroStopsAnEnabledTimer)
     kdtest::pumpEvents(std::chrono::milliseconds(30));
     EXPECT_EQ(ticks, stoppedAt);
     EXPECT_EQ(timer.objectName(), QStringLiteral("tmr"));
+}
+
+TEST(FormTimerHabits, AHeldTimerKeepsItsSettingsAndTicksOnlyByHand)
+{
+    QObject form;
+    int ticks = 0;
+    FormTimer::holdAll(true);
+    FormTimer timer(&form, "tmr", true, 1);
+    timer.setHandler([&] { ++ticks; });
+    timer.setInterval(1);
+    timer.setEnabled(false);
+    timer.setEnabled(true);
+    EXPECT_FALSE(timer.running());
+    EXPECT_TRUE(timer.enabled());
+    EXPECT_EQ(timer.interval(), 1);
+    timer.tick();
+    EXPECT_EQ(ticks, 1);
+    FormTimer::holdAll(false);
+    timer.setInterval(1);
+    EXPECT_TRUE(timer.running());
+    EXPECT_TRUE(kdtest::waitFor([&] { return ticks >= 2; }));
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // counts, the time stamp it hands to the real camera control, and the
 // refusal of a second instance.
 
+#include "app/workforms/workforms.h"
 #include "app/core/external_controllers.h"
-#include "app/core/frmWork_OpeningSplash.h"
+#include "app/workforms/frmWork_OpeningSplash.h"
 #include "app/core/hosted_control.h"
 #include "app/core/instance_lock.h"
 #include "app/core/start_up.h"
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace apptest {
 namespace {
@@ -37,7 +39,7 @@ protected:
     void SetUp() override
     {
         AppCoreTest::SetUp();
-        app::core::registerCoreForms();
+        app::workforms::registerWorkForms();
         namespace forms = app::core::forms;
         forms::setLoader("frmCamW_P8", [this] {
             events.push_back(splashShown() ? "camera window (splash shown)" : "camera window");
@@ -124,8 +126,9 @@ TEST_F(Startup, AnEmptyProgramFolderStartsWithDefaultsInTheDocumentedOrder)
     for (const char* absent : {"[timeout]", "[Step]", "[Local]", "[Alarm]"})
         EXPECT_EQ(content.find(absent), std::string::npos) << absent;
 
+    // The instance lock is kept in the runtime folder, private.
     struct stat st {};
-    ASSERT_EQ(::stat((home / app::core::kInstanceLockFileName).c_str(), &st), 0);
+    ASSERT_EQ(::stat((runtime / app::core::instanceLockName(home)).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
@@ -229,21 +232,66 @@ TEST_F(Startup, ASecondInstanceIsRefusedWithMessage324BeforeDoingAnything)
     EXPECT_TRUE(prompts.empty());
 }
 
-TEST(InstanceLock, OneHolderAtATimeAndAnUnusableFolderIsNoRefusal)
+TEST(InstanceLock, OneHolderPerProgramFolderAndAnUnusableLockFolderIsNoRefusal)
+{
+    kdtest::TempDir locks, dir, other;
+    InstanceLock a, b;
+    EXPECT_EQ(a.acquire(dir.path(), locks.path()), InstanceLock::Outcome::Acquired);
+    EXPECT_EQ(b.acquire(dir.path(), locks.path()), InstanceLock::Outcome::HeldElsewhere);
+    // Another spelling of the same folder is the same lock.
+    EXPECT_EQ(b.acquire(dir.path() / "." / "", locks.path()), InstanceLock::Outcome::HeldElsewhere);
+    fs::create_directory_symlink(dir.path(), other.path() / "link");
+    EXPECT_EQ(b.acquire(other.path() / "link", locks.path()), InstanceLock::Outcome::HeldElsewhere);
+    a.release();
+    EXPECT_EQ(b.acquire(dir.path(), locks.path()), InstanceLock::Outcome::Acquired);
+
+    // A lock of another program folder is another lock; a program folder
+    // that does not exist (or cannot be written) still has one.
+    EXPECT_EQ(a.acquire(other.path(), locks.path()), InstanceLock::Outcome::Acquired);
+    InstanceLock c, d;
+    EXPECT_EQ(c.acquire(dir.path() / "missing", locks.path()), InstanceLock::Outcome::Acquired);
+    EXPECT_EQ(d.acquire(dir.path() / "missing", locks.path()), InstanceLock::Outcome::HeldElsewhere);
+    EXPECT_EQ(d.acquire(dir.path(), locks.path() / "missing"), InstanceLock::Outcome::Unavailable);
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "nothing is made in the program folder";
+}
+
+TEST(InstanceLock, TheLockFolderIsTheUsersPrivateRuntimeFolderElseAPrivateTempFolder)
 {
     kdtest::TempDir dir;
-    InstanceLock a, b;
-    EXPECT_EQ(a.acquire(dir.path()), InstanceLock::Outcome::Acquired);
-    EXPECT_EQ(b.acquire(dir.path()), InstanceLock::Outcome::HeldElsewhere);
-    a.release();
-    EXPECT_EQ(b.acquire(dir.path()), InstanceLock::Outcome::Acquired);
-
-    // A lock in another program folder is another lock.
-    kdtest::TempDir other;
-    EXPECT_EQ(a.acquire(other.path()), InstanceLock::Outcome::Acquired);
-
-    InstanceLock c;
-    EXPECT_EQ(c.acquire(dir.path() / "missing" / "folder"), InstanceLock::Outcome::Unavailable);
+    const fs::path runtime = dir / "run";
+    fs::create_directory(runtime);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+    const fs::path fallback = fs::temp_directory_path() / ("kd-m5u-" + std::to_string(::geteuid()));
+    struct Case {
+        const char* what;
+        const char* runtimeValue;  // nullptr: unset
+        fs::perms mode;
+        bool usesRuntime;
+    } const cases[] = {
+        {"a private runtime folder", "RUN", fs::perms::owner_all, true},
+        {"a runtime folder others may enter", "RUN", fs::perms::owner_all | fs::perms::group_exec, false},
+        {"a relative runtime folder", "run", fs::perms::owner_all, false},
+        {"no runtime folder", nullptr, fs::perms::owner_all, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(runtime, c.mode);
+        if (!c.runtimeValue)
+            ::unsetenv("XDG_RUNTIME_DIR");
+        else
+            ::setenv("XDG_RUNTIME_DIR", std::string(c.runtimeValue) == "RUN" ? runtime.c_str() : c.runtimeValue, 1);
+        const std::optional<fs::path> folder = app::core::instanceLockFolder();
+        ASSERT_TRUE(folder);
+        EXPECT_EQ(*folder, c.usesRuntime ? runtime : fallback);
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder->c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0077, 0u);
+    }
+    if (before)
+        ::setenv("XDG_RUNTIME_DIR", before->c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

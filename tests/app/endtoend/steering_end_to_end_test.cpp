@@ -5,8 +5,7 @@
 // main control window. The screen is kept as a picture in the build tree.
 
 #include "app/core/hosted_control.h"
-#include "session_fixture.h"
-#include "x_input.h"
+#include "x_session.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,26 +16,8 @@ namespace {
 
 using app::core::session;
 
-class EndToEnd : public SessionTest {
+class EndToEnd : public XSessionTest {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            KD_MISSING_TOOL() << "no X server (Xvfb is not installed)";
-        SessionTest::SetUp();
-    }
-
-    // Presses `control` with the pointer, through the X server when it can,
-    // else with the same mouse events sent to the control.
-    static void press(QWidget* control)
-    {
-        const QPoint centre = control->mapToGlobal(control->rect().center());
-        if (!xClick(centre)) {
-            ADD_FAILURE() << "no XTest on the X server";
-            return;
-        }
-    }
-
     QString position() const { return main->lblCamCurrentPos->text(); }
 };
 
@@ -92,13 +73,9 @@ TEST_F(EndToEnd, APadArrowAndAPositionButtonMoveTheCameraAndThePictureReportFoll
 
     // The screen as the operator sees it.
     kdtest::pumpEvents(300ms);
-    const fs::path artefacts = fs::path(KD_BINARY_DIR) / "test-artefacts";
-    fs::create_directories(artefacts);
-    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-    ASSERT_FALSE(screen.isNull());
-    EXPECT_TRUE(screen.save(QString::fromStdString((artefacts / "steering_end_to_end.png").string()), "PNG"));
+    const QImage shot = screen("steering_end_to_end.png");
+    ASSERT_FALSE(shot.isNull());
     // The live picture is on the screen where its window is.
-    const QImage shot = screen.toImage();
     const QRect picture(window->Lumo1->widget()->mapToGlobal(QPoint(0, 0)), window->Lumo1->widget()->size());
     EXPECT_NE(shot.pixelColor(picture.center()), QColor(Qt::black));
 }

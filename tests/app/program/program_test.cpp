@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -144,12 +145,17 @@ class Program : public ::testing::Test {
 protected:
     kdtest::TempDir dir;
     fs::path home = dir / "home";
+    fs::path runtime = dir / "run";
 
     QProcessEnvironment environment(const char* platform = "offscreen") const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", platform);
         env.insert("KDM5U_HOME", QString::fromStdString(home.string()));
+        // The instance locks in a runtime folder of the test's own.
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
         env.insert("KDM5U_REGISTRY_USER", QString::fromStdString((dir / "user-registry.ini").string()));
         env.insert("KDM5U_REGISTRY_MACHINE", QString::fromStdString((dir / "machine-registry.ini").string()));
         return env;
@@ -179,8 +185,14 @@ protected:
         for (const char* absent : {"[timeout]", "[Step]", "[Local]", "[Alarm]"})
             EXPECT_EQ(content.find(absent), std::string::npos) << absent;
         EXPECT_FALSE(fs::exists(home / "inf.$$$"));
+        // The instance lock is in the runtime folder, private.
+        EXPECT_FALSE(fs::exists(home / "kd-m5u.lock"));
+        std::vector<fs::path> locks;
+        for (const auto& entry : fs::directory_iterator(runtime))
+            locks.push_back(entry.path());
+        ASSERT_EQ(locks.size(), 1u);
         struct stat st {};
-        ASSERT_EQ(::stat((home / "kd-m5u.lock").c_str(), &st), 0);
+        ASSERT_EQ(::stat(locks[0].c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
 };
@@ -221,6 +233,41 @@ TEST_F(Program, ASecondInstanceIsRefusedWithMessage324AndTheFirstRunsOn)
     EXPECT_TRUE(first.running());
     EXPECT_EQ(formLines(first.lines()).back(), "shown frm_Main_ControlBig");
     first.terminate();
+}
+
+TEST_F(Program, AReadOnlyProgramFolderIsNamedAndASecondCopyIsStillRefused)
+{
+    // Each copy runs in a mount namespace of its own in which the program
+    // folder is mounted read-only: that holds for root too, whom file modes
+    // do not stop. Without root a user namespace makes the mount possible.
+    fs::create_directories(home);
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    ASSERT_FALSE(unshare.isEmpty()) << "unshare (util-linux) is needed";
+    const QString folder = QString::fromStdString(home.string());
+    const auto readOnly = [&](const QStringList& args) {
+        const QStringList user = ::geteuid() == 0 ? QStringList{} : QStringList{"--map-root-user"};
+        return user + QStringList{"--mount", "--propagation", "private", "sh", "-c", "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"", folder, KDM5U_EXE}
+            + args;
+    };
+    const std::string named = deliveredText("MSG_CRITICAL", "328") + "\\n" + home.string();
+
+    Child first(unshare, readOnly({"--trace", "--quit-after", "120000"}), environment());
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitForLine("shown frm_Main_ControlBig", 60s)) << first.errors();
+    bool told = false;
+    for (const std::string& line : first.lines())
+        told = told || (line.rfind("prompt message ", 0) == 0 && line.find(named) != std::string::npos);
+    EXPECT_TRUE(told) << "message 328 names the folder";
+
+    Child second(unshare, readOnly({"--trace"}), environment());
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.finish(60s), 1) << second.errors();
+    const std::string refusal = "prompt message \"" + deliveredText("TITLE_BROWSER", "1") + "\" \"" +
+                                deliveredText("MSG_CRITICAL", "324") + "\" -> OK";
+    EXPECT_EQ(second.lines(), std::vector<std::string>{refusal});
+    EXPECT_TRUE(first.running());
+    first.terminate();
+    EXPECT_TRUE(fs::is_empty(home)) << "nothing could be written, and nothing was";
 }
 
 // A real X server for the program, ended with the test.

@@ -4,7 +4,7 @@
 // double-click, and the alarm-recording stop timer.
 
 #include "app/core/camera_passwords.h"
-#include "app/core/frmHide_MsgBox.h"
+#include "app/workforms/frmHide_MsgBox.h"
 #include "app/core/hosted_control.h"
 #include "session_fixture.h"
 
@@ -285,26 +285,32 @@ TEST_F(CameraWindow, AStreamTheProgramStoppedIsNotGivenUp)
     // A lost connection closes the session; the end of the stream that the
     // close stopped comes afterwards and starts no retry.
     connectCamera(3);
+    int endsBefore = window->endsReported();
     fire("ConnectionLost");
-    kdtest::pumpEvents(500ms);
+    ASSERT_TRUE(kdtest::waitFor([&] { return window->endsReported() > endsBefore; }, 10s))
+        << "the control reports the end of the stream it stopped";
+    kdtest::pumpEvents(0ms);
     EXPECT_EQ(window->lastEndCode(), 0);
     EXPECT_FALSE(window->tmrCheck.enabled());
-    EXPECT_EQ(messages(), std::vector<int>{301}) << "301 once, not again ten seconds later";
+    EXPECT_EQ(messages(), std::vector<int>{301}) << "301 once, not again for the stopped stream";
     TearDown();
     SetUp();
 
     // A reopen (the frame-size dialog's reconnect) stops the stream and
     // starts it again; its stop's end arrives while the session is being
-    // opened again.
+    // opened again, and the window that stays is not handed a retry.
     connectCamera(3);
-    app::core::postToMailbox("txtRecvEvent", "RECV_REOPEN");
+    endsBefore = window->endsReported();
+    app::workforms::postToMailbox("txtRecvEvent", "RECV_REOPEN");
     ASSERT_TRUE(session().Connected);
-    kdtest::pumpEvents(1000ms);
+    ASSERT_TRUE(kdtest::waitFor([&] { return window && window->endsReported() > endsBefore; }, 10s))
+        << "the control reports the end of the stream the reopen stopped";
+    kdtest::pumpEvents(0ms);
+    ASSERT_EQ(app::core::forms::loaded("frmCamW_P8"), window.data());
     EXPECT_FALSE(window->tmrCheck.enabled());
-    for (int i = 0; i < 25 && window && window->tmrCheck.enabled(); ++i)
-        window->tmrCheck.tick();
+    EXPECT_EQ(window->lastEndCode(), 0) << "no end code for a retry to act on";
+    EXPECT_EQ(session().RetryCount, 0);
     EXPECT_TRUE(session().Connected);
-    EXPECT_NE(app::core::forms::loaded("frmCamW_P8"), nullptr);
     EXPECT_TRUE(messages().empty());
 }
 

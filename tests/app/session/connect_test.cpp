@@ -3,7 +3,8 @@
 // during each of the connect's waits; closing and aborting the session.
 
 #include "app/core/connect_wait.h"
-#include "app/core/frmWork_ConnectMsg.h"
+#include "app/workforms/frmWork_ConnectMsg.h"
+#include "app/core/numbered_messages.h"
 #include "app/core/open_camera_file.h"
 #include "app/core/session_close.h"
 #include "session_fixture.h"
@@ -62,7 +63,7 @@ protected:
         if (c.cancelAfterMs >= 0) {
             cancel.setSingleShot(true);
             QObject::connect(&cancel, &QTimer::timeout, [] {
-                if (auto* notice = app::core::forms::loaded<app::core::frmWork_ConnectMsg>("frmWork_ConnectMsg"))
+                if (auto* notice = app::core::forms::loaded<app::workforms::frmWork_ConnectMsg>("frmWork_ConnectMsg"))
                     notice->cmdCancel->click();
             });
             cancel.start(c.cancelAfterMs);
@@ -188,6 +189,8 @@ TEST_F(Connect, AMpegStreamShowsItsWindowAndThePictureModeLabel)
     ASSERT_NE(mpegWindow, nullptr);
     EXPECT_TRUE(kdtest::waitFor([&] { return mpegWindow->windowTitle().startsWith("TALMYRE"); }, 10s))
         << mpegWindow->windowTitle().toStdString();
+    // The status says connected, also once the stream runs.
+    EXPECT_EQ(main->lblCamStatus->text(), uiText("PLAYSTATUS_A", "1"));
 
     // Closing ends the stream.
     app::core::CloseCameraSession(app::core::kCloseOrdinary);
@@ -325,6 +328,59 @@ TEST_F(Connect, ADialUpCameraGetsTheDialUpTimeOut)
         choose(0);
         ASSERT_TRUE(session().Connected);
         EXPECT_EQ(app::core::Lumo1()->get("Timeout")->asI4(), timeout);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(Connect, ACameraFileThatCannotBeReadIsNamedAndNothingIsWritten)
+{
+    struct Case {
+        const char* what;
+        bool commandLine;  // named on the command line, else chosen from the list
+        std::function<fs::path(const fs::path& home)> make;  // makes the case, gives the file's path
+    } const cases[] = {
+        {"a missing file on the command line", true, [](const fs::path& h) { return h / "none" / "gone.dat"; }},
+        {"a missing file in the program folder", true, [](const fs::path& h) { return h / "lumo9.dat"; }},
+        {"a folder on the command line", true,
+         [](const fs::path& h) {
+             fs::create_directory(h / "afolder.dat");
+             return h / "afolder.dat";
+         }},
+        {"a link to nothing on the command line", true,
+         [](const fs::path& h) {
+             fs::create_symlink(h / "nothing.dat", h / "link.dat");
+             return h / "link.dat";
+         }},
+        {"a listed file removed before it is chosen", false,
+         [](const fs::path& h) { return h / "lumo1.dat"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startCamera(3);
+        writeCameraFile(1, "Gate");
+        const fs::path file = c.make(home);
+        const bool linkBefore = fs::is_symlink(file);
+        if (c.commandLine) {
+            session().CommandLine = QString::fromStdString(file.string());
+            showMainWindow();  // the command-line camera is connected as the window loads
+        } else {
+            showMainWindow();
+            fs::remove(file);
+            choose(0);
+        }
+        EXPECT_EQ(messages(), std::vector<int>{app::core::kMessageUnreadableCameraFile});
+        ASSERT_FALSE(prompts.empty());
+        EXPECT_TRUE(prompts.back().text.contains(QString::fromStdString(file.string())))
+            << prompts.back().text.toStdString();
+        EXPECT_FALSE(session().Connected);
+        EXPECT_EQ(session().CurrentCamera, 0);
+        EXPECT_FALSE(session().CamComboGuard);
+        EXPECT_EQ(requests(camsim::code::kGetVersion), 0) << "no camera is asked";
+        EXPECT_EQ(fs::is_symlink(file), linkBefore);
+        EXPECT_FALSE(fs::exists(file) && fs::is_regular_file(file)) << "no camera file is made";
+        EXPECT_NE(iniValue(home / "Lumo.ini", "app", "lastfile").value_or(""), file.string());
+        EXPECT_EQ(app::core::forms::loaded("frmWork_ConnectMsg"), nullptr);
         TearDown();
         SetUp();
     }

@@ -11,15 +11,19 @@
 #include "app/liveview/frm_snapshot.h"
 #include "app/liveview/snapshot_files.h"
 #include "app/liveview/snapshot_taking.h"
+#include "app/liveview/steering.h"
 #include "lumo/recordplay/frame_walker.h"
+#include "recording_readback.h"
 #include "session_fixture.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSlider>
 
+#include <functional>
 #include <set>
 
 namespace apptest {
@@ -67,14 +71,7 @@ protected:
         release(control, button);
     }
 
-    std::vector<fs::path> recordings(const fs::path& folder) const
-    {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".rec")
-                found.push_back(entry.path());
-        return found;
-    }
+    static std::vector<fs::path> recordings(const fs::path& folder) { return recordingsIn(folder); }
 
     static app::liveview::frmSnap* snapWindow(int slot)
     {
@@ -190,6 +187,89 @@ TEST_F(ControlButtons, RecordStartsBlinksStopsAndTheRecordingWalksBackToItsFrame
         end = frame->offset + frame->size;
     }
     EXPECT_EQ(end, file.length()) << "the walk reaches the end of the file";
+}
+
+TEST_F(ControlButtons, AfterTheCameraWindowHasGoneTheNextConnectRecordsAgain)
+{
+    struct Case {
+        const char* what;
+        bool recording;  // a recording runs when the window goes
+        std::function<void(app::liveview::frmCamW_P8&)> end;
+        std::vector<int> messages;
+    } const cases[] = {
+        {"closed with its close box", false, [](app::liveview::frmCamW_P8& w) { w.close(); }, {}},
+        {"closed with its close box while recording", true, [](app::liveview::frmCamW_P8& w) { w.close(); }, {}},
+        {"given up by the picture retry", false,
+         [](app::liveview::frmCamW_P8& w) {
+             session().RetryCount = app::liveview::kRetryGiveUpTick - 1;
+             w.tmrCheck.tick();
+         },
+         {301}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connectCamera();
+        const fs::path folder = home / "rec";
+        fs::create_directories(folder);
+        session().RecFolder = QString::fromStdString(folder.string());
+        if (c.recording) {
+            click(main->imgButton_RecStart);
+            ASSERT_TRUE(session().Recording);
+            ASSERT_EQ(recordings(folder).size(), 1u);
+            const fs::path recording = recordings(folder)[0];
+            EXPECT_TRUE(kdtest::waitFor(
+                [&] { return fs::file_size(recording) > lumo::recfile::kHeaderSize; }, 20s)) << "a first picture";
+        }
+        QPointer<app::liveview::frmCamW_P8> window = app::core::forms::loaded<app::liveview::frmCamW_P8>();
+        ASSERT_NE(window, nullptr);
+        c.end(*window);
+        EXPECT_EQ(app::core::forms::loaded("frmCamW_P8"), nullptr);
+        EXPECT_TRUE(kdtest::waitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return window.isNull();
+            },
+            10s))
+            << "the window is gone";
+        EXPECT_EQ(messages(), c.messages);
+        EXPECT_FALSE(session().Connected);
+        EXPECT_FALSE(session().Recording);
+        EXPECT_TRUE(main->imgButton_RecStart->isEnabled()) << "the stop gives the record buttons back";
+        EXPECT_TRUE(main->imgButton_RecStop->isEnabled());
+        if (c.recording) {
+            ASSERT_EQ(recordings(folder).size(), 1u);
+            const RecordingWalk stopped = walkRecording(recordings(folder)[0]);
+            EXPECT_TRUE(stopped.finished) << "the recording was ended when the window closed";
+            EXPECT_GT(stopped.frames, 0u);
+            fs::remove(recordings(folder)[0]);
+        }
+
+        // Connect again and record: a recording is written.
+        prompts.clear();
+        choose(0);
+        ASSERT_TRUE(session().Connected);
+        session().RecFolder = QString::fromStdString(folder.string());
+        click(main->imgButton_RecStart);
+        ASSERT_TRUE(session().Recording) << "the record button starts a recording";
+        ASSERT_EQ(recordings(folder).size(), 1u);
+        const fs::path recording = recordings(folder)[0];
+        // Two pictures written one after the other.
+        std::uintmax_t firstSize = 0;
+        EXPECT_TRUE(kdtest::waitFor(
+            [&] { return (firstSize = fs::file_size(recording)) > lumo::recfile::kHeaderSize; }, 20s));
+        EXPECT_TRUE(kdtest::waitFor([&] { return fs::file_size(recording) > firstSize; }, 20s));
+        click(main->imgButton_RecStop);
+        EXPECT_FALSE(session().Recording);
+        const RecordingWalk walk = walkRecording(recording);
+        EXPECT_TRUE(walk.finished);
+        EXPECT_GE(walk.frames, 2u);
+        EXPECT_TRUE(walk.countMatches);
+        EXPECT_TRUE(walk.reachesEnd);
+        EXPECT_TRUE(prompts.empty());
+        fs::remove_all(folder);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(ControlButtons, RecordButtonsActOnlyWhenTheyShould)

@@ -1,7 +1,7 @@
 // The mailbox window: parameter lines turned into the position displays,
 // the event commands, the configuration text.
 
-#include "app/core/frmHide_MsgBox.h"
+#include "app/workforms/frmHide_MsgBox.h"
 #include "app/core/session_close.h"
 #include "session_fixture.h"
 
@@ -16,13 +16,13 @@ using app::core::session;
 
 class Mailbox : public SessionTest {
 protected:
-    app::core::frmHide_MsgBox* box = nullptr;
+    app::workforms::frmHide_MsgBox* box = nullptr;
 
     void SetUp() override
     {
         SessionTest::SetUp();
         showMainWindow();
-        box = app::core::forms::get<app::core::frmHide_MsgBox>("frmHide_MsgBox");
+        box = app::core::forms::get<app::workforms::frmHide_MsgBox>("frmHide_MsgBox");
     }
 
     void panelFor(int type, bool upsideDown)
@@ -204,8 +204,8 @@ TEST_F(Mailbox, TheConfigurationTextIsListedField)
     box->txtConfigWnd->setText("too$few");
     EXPECT_TRUE(box->TestCamInfo->toPlainText().isEmpty());
 
-    EXPECT_EQ(app::core::frmHide_MsgBox::GetCamParam("PAN=12$TILT=3", "PAN="), "12");
-    EXPECT_EQ(app::core::frmHide_MsgBox::GetCamParam("PAN=12$TILT=3", "TILT="), "3");
+    EXPECT_EQ(app::workforms::frmHide_MsgBox::GetCamParam("PAN=12$TILT=3", "PAN="), "12");
+    EXPECT_EQ(app::workforms::frmHide_MsgBox::GetCamParam("PAN=12$TILT=3", "TILT="), "3");
 }
 
 }  // namespace

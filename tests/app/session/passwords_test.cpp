@@ -3,7 +3,7 @@
 // the password dialogs.
 
 #include "app/core/camera_passwords.h"
-#include "app/core/frmWork_Password.h"
+#include "app/workforms/frmWork_Password.h"
 #include "app/core/password_check.h"
 #include "app/core/session_close.h"
 #include "app/core/wire_text.h"
@@ -55,7 +55,7 @@ class Passwords : public SessionTest {};
 
 TEST_F(Passwords, TheDialogTakesAtMostEightBytesOfCharactersTheCameraCarries)
 {
-    auto* dialog = app::core::forms::get<app::core::frmWork_Password_Cport>("frmWork_Password_Cport");
+    auto* dialog = app::core::forms::get<app::workforms::frmWork_Password_Cport>("frmWork_Password_Cport");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(session().PasswordDlgOk);
     EXPECT_FALSE(session().PasswordEntered);
@@ -102,7 +102,7 @@ TEST_F(Passwords, OkStoresTheTypedPasswordBlankPaddedAndCancelReportsTheCancel)
         session().PasswordLevel2 = app::core::blankPassword();
         session().AskLevel2 = c.level2;
         typed = c.typed;
-        EXPECT_EQ(app::core::showPasswordDialog("frmWork_Password_Cport"), c.ok);
+        EXPECT_EQ(app::workforms::showPasswordDialog("frmWork_Password_Cport"), c.ok);
         EXPECT_EQ(session().PasswordDlgOk, c.ok);
         EXPECT_EQ(session().PasswordEntered, c.ok);
         EXPECT_EQ(session().PasswordCancelled, !c.ok);

@@ -7,8 +7,10 @@
 // are kept and answered from `answers`, and the password dialog is typed
 // into from `typed` (no entry left: Cancel).
 
+#include "app/workforms/workforms.h"
+#include "app/core/form_controls.h"
 #include "app/core/forms.h"
-#include "app/core/frmWork_OpeningSplash.h"
+#include "app/workforms/frmWork_OpeningSplash.h"
 #include "app/core/hosted_control.h"
 #include "app/core/ui_text.h"
 #include "app/core/session_state.h"
@@ -61,14 +63,20 @@ protected:
         s.TimeoutWAN = 400;
         s.DefaultRecFolder = QString::fromStdString(home.string());
         fs::current_path(home);
-        app::core::registerCoreForms();
+        app::workforms::registerWorkForms();
         app::liveview::registerLiveviewForms();
         aimCameraWindowsAtSimulators();
+        // A control a procedure asks a loaded form for and does not find
+        // fails the test: the form and the procedure disagree.
+        app::core::setMissingControlHandler([](const QString& form, const QString& control) {
+            ADD_FAILURE() << form.toStdString() << " has no control " << control.toStdString();
+        });
         script_.emplace([this](const Prompt& prompt) { return answer(prompt); });
     }
 
     void TearDown() override
     {
+        app::core::setMissingControlHandler({});
         app::core::forms::unloadAll();
         kdtest::pumpEvents(0ms);
         script_.reset();

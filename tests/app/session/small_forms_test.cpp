@@ -2,8 +2,8 @@
 
 #include "app/core/bitmaps.h"
 #include "app/core/control_panel_state.h"
-#include "app/core/frmHelp_LumoAbout.h"
-#include "app/core/frmWork_ConnectMsg.h"
+#include "app/workforms/frmHelp_LumoAbout.h"
+#include "app/workforms/frmWork_ConnectMsg.h"
 #include "session_fixture.h"
 
 #include <QLabel>
@@ -22,19 +22,19 @@ TEST_F(SmallForms, TheNoticeRaisesTheCancelFlagForCancelAndItsCloseBoxOnly)
 {
     struct Case {
         const char* what;
-        std::function<void(app::core::frmWork_ConnectMsg&)> close;
+        std::function<void(app::workforms::frmWork_ConnectMsg&)> close;
         bool cancelled;
     };
     const Case cases[] = {
-        {"Cancel", [](app::core::frmWork_ConnectMsg& n) { n.cmdCancel->click(); }, true},
-        {"the close box", [](app::core::frmWork_ConnectMsg& n) { n.close(); }, true},
-        {"the connect", [](app::core::frmWork_ConnectMsg&) { app::core::forms::unload("frmWork_ConnectMsg"); }, false},
+        {"Cancel", [](app::workforms::frmWork_ConnectMsg& n) { n.cmdCancel->click(); }, true},
+        {"the close box", [](app::workforms::frmWork_ConnectMsg& n) { n.close(); }, true},
+        {"the connect", [](app::workforms::frmWork_ConnectMsg&) { app::core::forms::unload("frmWork_ConnectMsg"); }, false},
     };
     showMainWindow();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         session().ConnectCancel = true;
-        auto* notice = app::core::forms::get<app::core::frmWork_ConnectMsg>("frmWork_ConnectMsg");
+        auto* notice = app::core::forms::get<app::workforms::frmWork_ConnectMsg>("frmWork_ConnectMsg");
         ASSERT_NE(notice, nullptr);
         EXPECT_FALSE(session().ConnectCancel) << "loading clears it";
         EXPECT_EQ(notice->prgConnect->maximum(), 120);
@@ -52,9 +52,9 @@ TEST_F(SmallForms, TheNoticeRaisesTheCancelFlagForCancelAndItsCloseBoxOnly)
 
 TEST_F(SmallForms, TheAboutBoxPlaysItsAnimationOnceFromTheStartAtEachOpening)
 {
-    EXPECT_TRUE(app::core::aboutVersionLine({1, 0, 5}).endsWith("1.0.5"));
+    EXPECT_TRUE(app::workforms::aboutVersionLine({1, 0, 5}).endsWith("1.0.5"));
     for (int opening = 0; opening < 2; ++opening) {
-        auto* about = app::core::forms::get<app::core::frmHelp_LumoAbout>("frmHelp_LumoAbout");
+        auto* about = app::core::forms::get<app::workforms::frmHelp_LumoAbout>("frmHelp_LumoAbout");
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(about->shownPicture(), 1301);
         EXPECT_EQ(about->windowTitle(), uiText("HELP_LUMOABOUT_A", "3"));

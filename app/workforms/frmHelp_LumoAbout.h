@@ -11,7 +11,7 @@
 class QLabel;
 class QPushButton;
 
-namespace app::core {
+namespace app::workforms {
 
 // The program's own version numbers.
 struct ProgramVersion {
@@ -30,7 +30,7 @@ public:
     QLabel* Image1;
     QLabel* lblVersion;
     QPushButton* cmdOk;
-    FormTimer tmrMovie;
+    core::FormTimer tmrMovie;
 
     // The bitmap number on show.
     int shownPicture() const { return shown_; }
@@ -52,4 +52,4 @@ private:
 // two blanks, major.minor.revision.
 QString aboutVersionLine(const ProgramVersion& version);
 
-}  // namespace app::core
+}  // namespace app::workforms

@@ -1,4 +1,4 @@
-#include "app/core/frmWork_Password.h"
+#include "app/workforms/frmWork_Password.h"
 
 #include "app/core/camera_passwords.h"
 #include "app/core/forms.h"
@@ -15,7 +15,11 @@
 #include <QScreen>
 #include <QValidator>
 
-namespace app::core {
+#include <initializer_list>
+
+namespace app::workforms {
+
+using namespace app::core;
 
 namespace {
 
@@ -112,10 +116,33 @@ void frmWork_Password_Cport::Form_Load()
     lblLabel_Password->setText(GetLangText(kSection, QStringLiteral("4")));
     cmdOk->setText(GetLangText(QStringLiteral("BUTTON_A"), QStringLiteral("1")));
     cmdCancel->setText(GetLangText(QStringLiteral("BUTTON_A"), QStringLiteral("2")));
+    fitPrompt();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
+}
+
+void frmWork_Password_Cport::fitPrompt()
+{
+    int grown = 0;
+    for (QLabel* prompt : lblLabel) {
+        if (!prompt)
+            continue;
+        prompt->move(prompt->x(), prompt->y() + grown);
+        prompt->setWordWrap(true);
+        const int needed = prompt->heightForWidth(prompt->width());
+        if (needed > prompt->height()) {
+            grown += needed - prompt->height();
+            prompt->resize(prompt->width(), needed);
+        }
+    }
+    if (grown == 0)
+        return;
+    for (QWidget* below : std::initializer_list<QWidget*>{lblLabel_UserName, lblLabel_Password, txtUserName,
+                                                          txtPassword, cmdOk, cmdCancel})
+        below->move(below->x(), below->y() + grown);
+    setFixedSize(width(), height() + grown);
 }
 
 void frmWork_Password_Cport::cmdOk_Click()
@@ -170,4 +197,4 @@ void registerPasswordForms()
     forms::setLoader(kLive, [] { return new frmWork_Password_Live(); });
 }
 
-}  // namespace app::core
+}  // namespace app::workforms

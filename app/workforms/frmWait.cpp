@@ -1,4 +1,4 @@
-#include "app/core/frmWait.h"
+#include "app/workforms/frmWait.h"
 
 #include "app/core/bitmaps.h"
 #include "app/core/session_state.h"
@@ -10,7 +10,9 @@
 #include <QPixmap>
 #include <QScreen>
 
-namespace app::core {
+namespace app::workforms {
+
+using namespace app::core;
 
 namespace {
 
@@ -83,4 +85,4 @@ void frmWait::WaitIconKurukuru()
     repaint();
 }
 
-}  // namespace app::core
+}  // namespace app::workforms

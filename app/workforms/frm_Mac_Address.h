@@ -8,7 +8,7 @@
 class QLabel;
 class QPushButton;
 
-namespace app::core {
+namespace app::workforms {
 
 class frm_Mac_Address : public QDialog {
     Q_OBJECT
@@ -29,4 +29,4 @@ private:
     void Form_Load();
 };
 
-}  // namespace app::core
+}  // namespace app::workforms

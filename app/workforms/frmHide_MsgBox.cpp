@@ -1,13 +1,15 @@
-#include "app/core/frmHide_MsgBox.h"
+#include "app/workforms/frmHide_MsgBox.h"
 
 #include "app/core/connection_display.h"
+#include "app/core/form_controls.h"
 #include "app/core/form_timer.h"
 #include "app/core/forms.h"
-#include "app/core/frmWork_Password.h"
+#include "app/workforms/frmWork_Password.h"
 #include "app/core/main_status.h"
 #include "app/core/numbered_messages.h"
 #include "app/core/open_camera_file.h"
 #include "app/core/recording_session.h"
+#include "app/core/rounding.h"
 #include "app/core/session_close.h"
 #include "app/core/session_state.h"
 #include "app/core/settings_file.h"
@@ -27,20 +29,13 @@
 
 #include <cmath>
 
-namespace app::core {
+namespace app::workforms {
+
+using namespace app::core;
 
 namespace {
 
-const QString kBig = QStringLiteral("frm_Main_ControlBig");
-const QString kSmall = QStringLiteral("frm_Main_ControlSmall");
 constexpr std::int32_t kFailedReport = 32768;
-
-template <typename T>
-T* control(const QString& form, const char* name)
-{
-    QWidget* window = forms::loaded(form);
-    return window ? window->findChild<T*>(QLatin1String(name)) : nullptr;
-}
 
 // The leading number of the text behind the first `mark`, rounded (halves to
 // even); 0 without a mark or a number.
@@ -58,31 +53,19 @@ std::int32_t clampTo(std::int32_t value, std::int32_t low, std::int32_t high)
     return value < low ? low : value > high ? high : value;
 }
 
-std::int32_t roundHalfEven(double value)
+QLabel* positionLabel(const char* form)
 {
-    return settings::roundToInt32(value).value_or(0);
-}
-
-QLabel* positionLabel(const QString& form)
-{
-    return control<QLabel>(form, "lblCamCurrentPos");
+    return formControl<QLabel>(form, "lblCamCurrentPos");
 }
 
 void setStatusText(const QString& text)
 {
     if (session().SmallPanel) {
-        if (QWidget* small = forms::loaded(kSmall))
+        if (QWidget* small = forms::loaded(kSmallPanel))
             small->setProperty("ConnectStatus", text);
-    } else if (auto* label = control<QLabel>(kBig, "lblCamStatus")) {
+    } else if (auto* label = formControl<QLabel>(kBigPanel, "lblCamStatus")) {
         label->setText(text);
     }
-}
-
-void setRecordMenus(bool enabled)
-{
-    for (const char* name : {"Mn_Reserve", "Mn_RecFileSize"})
-        if (auto* item = control<QAction>(kBig, name))
-            item->setEnabled(enabled);
 }
 
 // A recording still running when the session ends is handed over: moved
@@ -227,7 +210,7 @@ void frmHide_MsgBox::redrawPosition()
     QString line;
     if (s.CameraType >= 3) {
         QString zoom;
-        if (QLabel* label = positionLabel(kBig)) {
+        if (QLabel* label = positionLabel(kBigPanel)) {
             const QString current = label->text();
             if (!current.endsWith(QLatin1Char('M'))) {
                 const qsizetype at = current.indexOf(QRegularExpression(QStringLiteral("[Mm]")), 7);
@@ -241,10 +224,10 @@ void frmHide_MsgBox::redrawPosition()
     } else {
         line = QStringLiteral("PAN ") + pan + QChar(0x00B0) + QStringLiteral("/ TILT ") + tilt + QChar(0x00B0);
     }
-    if (QLabel* label = positionLabel(kBig))
+    if (QLabel* label = positionLabel(kBigPanel))
         label->setText(line);
     if (s.SmallPanel)
-        if (QLabel* label = positionLabel(kSmall))
+        if (QLabel* label = positionLabel(kSmallPanel))
             label->setText(line);
 }
 
@@ -252,26 +235,26 @@ void frmHide_MsgBox::zoomLine(std::int32_t zoom)
 {
     SessionState& s = session();
     s.ZoomReported = true;
-    const QString current = positionLabel(kBig) ? positionLabel(kBig)->text() : QString();
+    const QString current = positionLabel(kBigPanel) ? positionLabel(kBigPanel)->text() : QString();
     const qsizetype slash = current.indexOf(QLatin1Char('/'), 10);
     const QString base = slash < 0 ? current : current.left(slash);
     const std::int32_t z = zoom < 0 ? 0 : zoom;
     const QString zoomText = QString::number(z);
     if (s.SmallPanel) {
-        if (QLabel* label = positionLabel(kSmall))
+        if (QLabel* label = positionLabel(kSmallPanel))
             label->setText(base + QStringLiteral("/ Zoom ") + zoomText);
-        if (auto* box = control<QLineEdit>(kSmall, "txtZoom"))
+        if (auto* box = formControl<QLineEdit>(kSmallPanel, "txtZoom"))
             box->setText(zoomText);
     } else {
-        if (QLabel* label = positionLabel(kBig))
+        if (QLabel* label = positionLabel(kBigPanel))
             label->setText(base + QStringLiteral("/ Zoom ") + zoomText);
-        auto* ramp = control<FormTimer>(kBig, "Timer1");
+        auto* ramp = formControl<FormTimer>(kBigPanel, "Timer1");
         if (z != s.ZoomPos && !(ramp && ramp->running())) {
             s.ZoomPos = static_cast<std::int16_t>(z);
-            if (auto* slider = control<QSlider>(kBig, "VScrollZoom"))
+            if (auto* slider = formControl<QSlider>(kBigPanel, "VScrollZoom"))
                 slider->setValue(z);
             if (s.PosTblOpen)
-                if (auto* slider = control<QSlider>(QStringLiteral("frmSet_PosTbl"), "VScrollZoom"))
+                if (auto* slider = formControl<QSlider>("frmSet_PosTbl", "VScrollZoom"))
                     slider->setValue(z);
         }
     }
@@ -298,11 +281,10 @@ void frmHide_MsgBox::txtRecvEvent_Change()
     } else if (command == QLatin1String("RECV_REC_START")) {
         if (s.Connected)
             setStatusText(GetLangText(QStringLiteral("PLAYSTATUS_A"), QStringLiteral("2")));
-        if (auto* lamp = control<FormTimer>(kBig, "tmrRecLamp"))
+        if (auto* lamp = formControl<FormTimer>(kBigPanel, "tmrRecLamp"))
             lamp->setInterval(500);
         s.RecRestartPending = false;
         s.Recording = true;
-        setRecordMenus(false);
     } else if (command == QLatin1String("RECV_REC_END")) {
         if (s.RecRestartPending)
             ShowMessage(307);
@@ -312,12 +294,11 @@ void frmHide_MsgBox::txtRecvEvent_Change()
         if (s.Connected)
             setStatusText(GetLangText(QStringLiteral("PLAYSTATUS_A"), QStringLiteral("1")));
         SetMainStatus(s.Connected ? kStatusConnectedIdle : kStatusNotConnected);
-        if (auto* lamp = control<FormTimer>(kBig, "tmrRecLamp"))
+        if (auto* lamp = formControl<FormTimer>(kBigPanel, "tmrRecLamp"))
             lamp->setInterval(0);
         if (!s.SmallPanel)
-            if (QWidget* big = forms::loaded(kBig))
+            if (QWidget* big = forms::loaded(kBigPanel))
                 QMetaObject::invokeMethod(big, "LoadImage_ControlB", Q_ARG(int, 1065), Q_ARG(int, 0));
-        setRecordMenus(true);
     } else if (command == QLatin1String("RECV_REOPEN")) {
         CloseCameraSession(kCloseBeforeReopen);
         if (s.Recording && !s.RecRestartPending)
@@ -326,7 +307,7 @@ void frmHide_MsgBox::txtRecvEvent_Change()
         if (s.FrameSizeBusy)
             if (QWidget* dialog = forms::loaded(QStringLiteral("frmSet_FrameSize_MpegCam"))) {
                 for (int i = 0; i < 3; ++i)
-                    if (auto* option = dialog->findChild<QWidget*>(QStringLiteral("optFrameSize(%1)").arg(i)))
+                    if (auto* option = formControl<QWidget>(dialog, "optFrameSize", i))
                         option->setEnabled(i != 2);
                 dialog->setEnabled(true);
             }
@@ -337,7 +318,7 @@ void frmHide_MsgBox::txtRecvEvent_Change()
         if (s.Recording && !s.RecRestartPending)
             handOverRecording();
         if (ShowMessage(223) == kAnswerOk) {
-            if (auto* record = control<QWidget>(kBig, "imgButton_RecStart"))
+            if (auto* record = formControl<QWidget>(kBigPanel, "imgButton_RecStart"))
                 record->setEnabled(true);
             OpenCameraFile(s.ReopenFile, 2);
         } else {
@@ -386,4 +367,4 @@ void postToMailbox(const char* box, const QString& line)
         edit->setText(line);
 }
 
-}  // namespace app::core
+}  // namespace app::workforms

@@ -6,7 +6,7 @@
 
 class QLabel;
 
-namespace app::core {
+namespace app::workforms {
 
 class frmWork_FileMoveMsg : public QWidget {
     Q_OBJECT
@@ -17,4 +17,4 @@ public:
     QLabel* lblMsg;
 };
 
-}  // namespace app::core
+}  // namespace app::workforms

@@ -1,4 +1,4 @@
-#include "app/core/frmHelp_LumoAbout.h"
+#include "app/workforms/frmHelp_LumoAbout.h"
 
 #include "app/core/bitmaps.h"
 #include "app/core/forms.h"
@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace app::core {
+namespace app::workforms {
+
+using namespace app::core;
 
 namespace {
 
@@ -92,4 +94,4 @@ void frmHelp_LumoAbout::tmrMovie_Timer()
     ++frame_;
 }
 
-}  // namespace app::core
+}  // namespace app::workforms

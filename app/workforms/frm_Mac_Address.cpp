@@ -1,4 +1,4 @@
-#include "app/core/frm_Mac_Address.h"
+#include "app/workforms/frm_Mac_Address.h"
 
 #include "app/core/hosted_control.h"
 #include "app/core/twips.h"
@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace app::core {
+namespace app::workforms {
+
+using namespace app::core;
 
 const QString frm_Mac_Address::kFailureText = QString::fromUtf8("取得失敗");
 
@@ -42,4 +44,4 @@ void frm_Mac_Address::Command1_Click()
     accept();
 }
 
-}  // namespace app::core
+}  // namespace app::workforms

@@ -18,7 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace app::core {
+namespace app::workforms {
 
 class frmWork_Password_Cport : public QDialog {
     Q_OBJECT
@@ -40,6 +40,9 @@ public:
 
 private:
     void Form_Load();
+    // The prompt wraps within its width; the form grows by what the wrapped
+    // prompt needs beyond its own height, the controls below it moving down.
+    void fitPrompt();
 
     bool live_;
 };
@@ -59,4 +62,4 @@ bool showPasswordDialog(const QString& formName);
 // Registers the loaders of both dialogs.
 void registerPasswordForms();
 
-}  // namespace app::core
+}  // namespace app::workforms

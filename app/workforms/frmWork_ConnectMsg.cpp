@@ -1,6 +1,7 @@
-#include "app/core/frmWork_ConnectMsg.h"
+#include "app/workforms/frmWork_ConnectMsg.h"
 
 #include "app/core/connect_wait.h"
+#include "app/core/form_controls.h"
 #include "app/core/forms.h"
 #include "app/core/session_state.h"
 #include "app/core/twips.h"
@@ -13,7 +14,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace app::core {
+namespace app::workforms {
+
+using namespace app::core;
 
 namespace {
 
@@ -27,9 +30,7 @@ const QRect kCancelRect(3360, 1080, 1200, 390);
 
 void enableActiveMainWindow()
 {
-    const QString name =
-        session().SmallPanel ? QStringLiteral("frm_Main_ControlSmall") : QStringLiteral("frm_Main_ControlBig");
-    if (QWidget* main = forms::loaded(name))
+    if (QWidget* main = forms::loaded(session().SmallPanel ? kSmallPanel : kBigPanel))
         main->setEnabled(true);
 }
 
@@ -128,4 +129,4 @@ void advanceConnectProgress()
     notice->prgConnect->setValue(std::min(notice->prgConnect->value() + 10, notice->prgConnect->maximum()));
 }
 
-}  // namespace app::core
+}  // namespace app::workforms

@@ -11,7 +11,7 @@
 
 class QLabel;
 
-namespace app::core {
+namespace app::workforms {
 
 class frmWork_OpeningSplash : public QWidget {
     Q_OBJECT
@@ -20,8 +20,8 @@ public:
     frmWork_OpeningSplash();
 
     QLabel* imgTalmyre;
-    FormTimer tmrMovie;          // design: enabled, interval 0
-    FormTimer tmrOpeningSplash;  // design: enabled, 500 ms
+    core::FormTimer tmrMovie;          // design: enabled, interval 0
+    core::FormTimer tmrOpeningSplash;  // design: enabled, 500 ms
 
     // The number of the logo frame on show (frame counter + 20).
     int shownFrame() const { return shownFrame_; }
@@ -45,7 +45,5 @@ private:
     bool handedOver_ = false;
 };
 
-// Registers the loaders of the application core's own forms.
-void registerCoreForms();
 
-}  // namespace app::core
+}  // namespace app::workforms

@@ -1,14 +1,8 @@
-#include "app/core/frmWork_OpeningSplash.h"
+#include "app/workforms/frmWork_OpeningSplash.h"
 
 #include "app/core/bitmaps.h"
+#include "app/core/form_controls.h"
 #include "app/core/forms.h"
-#include "app/core/frmHelp_LumoAbout.h"
-#include "app/core/frmHide_MsgBox.h"
-#include "app/core/frmWait.h"
-#include "app/core/frmWork_ConnectMsg.h"
-#include "app/core/frmWork_FileMoveMsg.h"
-#include "app/core/frmWork_Password.h"
-#include "app/core/frm_Mac_Address.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,7 +10,9 @@
 #include <QPixmap>
 #include <QScreen>
 
-namespace app::core {
+namespace app::workforms {
+
+using namespace app::core;
 
 namespace {
 
@@ -108,20 +104,8 @@ void frmWork_OpeningSplash::handOver()
     tmrMovie.setEnabled(false);
     tmrOpeningSplash.setEnabled(false);
     forms::unload(objectName());
-    if (QWidget* main = forms::get(QStringLiteral("frm_Main_ControlBig")))
+    if (QWidget* main = forms::get(kBigPanel))
         main->show();
 }
 
-void registerCoreForms()
-{
-    forms::setLoader(QStringLiteral("frmWork_OpeningSplash"), [] { return new frmWork_OpeningSplash(); });
-    forms::setLoader(QStringLiteral("frmWait"), [] { return new frmWait(); });
-    forms::setLoader(QStringLiteral("frm_Mac_Address"), [] { return new frm_Mac_Address(); });
-    forms::setLoader(QStringLiteral("frmWork_ConnectMsg"), [] { return new frmWork_ConnectMsg(); });
-    forms::setLoader(QStringLiteral("frmHide_MsgBox"), [] { return new frmHide_MsgBox(); });
-    forms::setLoader(QStringLiteral("frmHelp_LumoAbout"), [] { return new frmHelp_LumoAbout(); });
-    forms::setLoader(QStringLiteral("frmWork_FileMoveMsg"), [] { return new frmWork_FileMoveMsg(); });
-    registerPasswordForms();
-}
-
-}  // namespace app::core
+}  // namespace app::workforms

@@ -18,7 +18,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace app::core {
+namespace app::workforms {
 
 class frmHide_MsgBox : public QWidget {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
     QLineEdit* Text1;
     QLineEdit* Text2;
     QPushButton* btnAlarm;
-    FormTimer Timer1;  // no handler
+    core::FormTimer Timer1;  // no handler
 
     // The configuration text's handler passes it here; it has no effect.
     void GetInfo(const QString& text);
@@ -66,4 +66,4 @@ private:
 // this returns.
 void postToMailbox(const char* box, const QString& line);
 
-}  // namespace app::core
+}  // namespace app::workforms

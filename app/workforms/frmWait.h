@@ -16,7 +16,7 @@
 
 class QLabel;
 
-namespace app::core {
+namespace app::workforms {
 
 class frmWait : public QWidget {
     Q_OBJECT
@@ -28,7 +28,7 @@ public:
     QLabel* Label1;
     QLabel* Label2;
     std::array<QLabel*, 8> Image1;
-    FormTimer Timer1;  // design: disabled, 100 ms
+    core::FormTimer Timer1;  // design: disabled, 100 ms
 
     // Turns the icon by one frame and repaints.
     void WaitIconKurukuru();
@@ -42,4 +42,4 @@ private:
     std::int16_t frame_ = 0;
 };
 
-}  // namespace app::core
+}  // namespace app::workforms

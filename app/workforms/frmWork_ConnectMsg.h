@@ -13,7 +13,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace app::core {
+namespace app::workforms {
 
 class frmWork_ConnectMsg : public QWidget {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
     QLabel* lblConnect;
     QProgressBar* prgConnect;
     QPushButton* cmdCancel;
-    FormTimer TimerConnectCancel;  // design: disabled, 50 ms
+    core::FormTimer TimerConnectCancel;  // design: disabled, 50 ms
 
     void cmdCancel_Click();
     // Code unloads the notice (forms::unload): no cancel.
@@ -48,4 +48,4 @@ private:
 // is not loaded; the bar stops at its maximum.
 void advanceConnectProgress();
 
-}  // namespace app::core
+}  // namespace app::workforms

@@ -1,4 +1,4 @@
-#include "app/core/frmWork_FileMoveMsg.h"
+#include "app/workforms/frmWork_FileMoveMsg.h"
 
 #include "app/core/twips.h"
 #include "app/core/ui_text.h"
@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QScreen>
 
-namespace app::core {
+namespace app::workforms {
+
+using namespace app::core;
 
 frmWork_FileMoveMsg::frmWork_FileMoveMsg()
     : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint), lblMsg(new QLabel(this))
@@ -26,4 +28,4 @@ frmWork_FileMoveMsg::frmWork_FileMoveMsg()
     }
 }
 
-}  // namespace app::core
+}  // namespace app::workforms

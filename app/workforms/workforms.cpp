@@ -1,0 +1,28 @@
+#include "app/workforms/workforms.h"
+
+#include "app/core/forms.h"
+#include "app/workforms/frmHelp_LumoAbout.h"
+#include "app/workforms/frmHide_MsgBox.h"
+#include "app/workforms/frmWait.h"
+#include "app/workforms/frmWork_ConnectMsg.h"
+#include "app/workforms/frmWork_FileMoveMsg.h"
+#include "app/workforms/frmWork_OpeningSplash.h"
+#include "app/workforms/frmWork_Password.h"
+#include "app/workforms/frm_Mac_Address.h"
+
+namespace app::workforms {
+
+void registerWorkForms()
+{
+    namespace forms = core::forms;
+    forms::setLoader(QStringLiteral("frmWork_OpeningSplash"), [] { return new frmWork_OpeningSplash(); });
+    forms::setLoader(QStringLiteral("frmWait"), [] { return new frmWait(); });
+    forms::setLoader(QStringLiteral("frm_Mac_Address"), [] { return new frm_Mac_Address(); });
+    forms::setLoader(QStringLiteral("frmWork_ConnectMsg"), [] { return new frmWork_ConnectMsg(); });
+    forms::setLoader(QStringLiteral("frmHide_MsgBox"), [] { return new frmHide_MsgBox(); });
+    forms::setLoader(QStringLiteral("frmHelp_LumoAbout"), [] { return new frmHelp_LumoAbout(); });
+    forms::setLoader(QStringLiteral("frmWork_FileMoveMsg"), [] { return new frmWork_FileMoveMsg(); });
+    registerPasswordForms();
+}
+
+}  // namespace app::workforms
