@@ -83,9 +83,14 @@ void resetExternalLinks(SessionState& s)
     s.AlarmExeProcess4 = 0;
 }
 
+// Loading the main control window connects a camera named on the command
+// line. The status text left from before goes; the one that connect wrote
+// ("Connected", or recording) stays: an MPEG-4 camera writes it only then.
 void loadMainControlWindow()
 {
     QWidget* main = forms::get(kBigPanel);
+    if (session().Connected)
+        return;
     if (auto* status = formControl<QLabel>(main, "lblCamStatus"))
         status->clear();
 }

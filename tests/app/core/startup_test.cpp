@@ -156,6 +156,40 @@ TEST_F(Startup, TheTimeStampReadFromTheSettingsReachesTheCameraControl)
     }
 }
 
+TEST_F(Startup, TheStatusOfACameraConnectedWhileTheMainWindowLoadsStays)
+{
+    struct Case {
+        const char* what;
+        bool connects;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the command-line camera connected", true, QStringLiteral("Connected")},
+        {"nothing connected", false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app::core::forms::unloadAll();
+        session() = app::core::SessionState{};
+        app::core::forms::setLoader("frm_Main_ControlBig", [&c] {
+            auto* window = new QWidget;
+            window->setObjectName("frm_Main_ControlBig");
+            auto* status = new QLabel("left over", window);
+            status->setObjectName("lblCamStatus");
+            if (c.connects) {
+                session().Connected = true;
+                status->setText(QStringLiteral("Connected"));
+            }
+            return window;
+        });
+        ASSERT_EQ(app::core::Main(QStringLiteral("lumo1.dat"), lock), StartupResult::Started);
+        QWidget* main = app::core::forms::loaded("frm_Main_ControlBig");
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->findChild<QLabel*>("lblCamStatus")->text(), c.expected);
+        lock.release();
+    }
+}
+
 TEST_F(Startup, TheStaleCameraIndexGoesAndTheCommandLineIsKeptUnchanged)
 {
     kdtest::writeFile(home / "INF.$$$", "[filename]\n1=old,lumo1.dat,03,\n");
