@@ -241,6 +241,12 @@ TEST(LinkReception, ANewReceptionStartsCleanAfterABadDatagram)
         EXPECT_EQ(h.link.udpReceiver().datagramsTaken(), kFaultAt);
 
         h.setup.plan.faults.clear();
+        // The new stream is a bounded one, longer than the server sends
+        // before it takes a PAUSE and shorter than the packet ring: the
+        // simulated server sends as fast as it can, and an endless stream
+        // would overflow the ring of a receiver that a busy machine starves,
+        // an end this test is not about.
+        h.streamLength = 50 * 1000;
         ASSERT_TRUE(h.link.StartReceive());
         EXPECT_EQ(h.link.LastError(), 300);
         EXPECT_GE(h.link.udpReceiver().staleDatagrams(), kSentOnBeforePause);
@@ -250,7 +256,7 @@ TEST(LinkReception, ANewReceptionStartsCleanAfterABadDatagram)
         const Bytes got = reader.bytes();
         const Bytes expected = patchedPlaceholder(wanted);
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin())) << "the new stream from its header on";
-        EXPECT_TRUE(h.link.StopReceive());
+        EXPECT_TRUE(h.link.StopReceive()) << "last error " << h.link.LastError() << ", receive failure " << h.link.udpReceiver().lastFailure() << ", notices " << ::testing::PrintToString(h.log.settle());
     }
 }
 
