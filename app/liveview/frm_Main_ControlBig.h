@@ -8,8 +8,9 @@
 // pictures, the close question with the shutdown that follows it, the
 // panel's mouse and key input (_input), the pan/tilt pad and angle step
 // (_pad), the position buttons (_positions), the zoom buttons, bar and
-// slider (_zoom) and the record, snapshot, browser and panel-switch buttons
-// (_buttons), the camera menus and service buttons (_menus); the dialogs the menus open come with their own windows.
+// slider (_zoom), the record, snapshot, browser and panel-switch buttons
+// (_buttons) and the camera menus and service buttons (_menus); the dialogs
+// the menus open come with their own windows.
 
 #include "app/core/form_timer.h"
 
