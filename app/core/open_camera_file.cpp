@@ -1,5 +1,6 @@
 #include "app/core/open_camera_file.h"
 
+#include "app/core/alarm_registration.h"
 #include "app/core/camera_file.h"
 #include "app/core/camera_passwords.h"
 #include "app/core/camera_session_file.h"
@@ -436,23 +437,19 @@ private:
         if (alarms) {
             const QString wanted =
                 camera_file::readValue(s_.CameraFilePath.toStdString(), camera_file::kAlarmSection, "Regist");
-            auto* item = formControl<QAction>(kBigPanel, "Mn_AlarmReg");
-            if (settings::leadingNumber(wanted) == 0.0) {
-                s_.AlarmRegist = 0;
-                if (item)
-                    item->setChecked(false);
-            } else {
-                if (item)
-                    item->setChecked(true);
+            // Registered, checked and remembered only once the camera has
+            // taken the registration: a refusal or silence leaves nothing
+            // to show a check for.
+            ClearAlarmRegistration();
+            if (settings::leadingNumber(wanted) != 0.0) {
                 std::vector<Variant> none;
                 switch (call("AlarmRegister", none)) {
-                case kOk: break;
+                case kOk: RecordAlarmRegistration(1); break;
                 case kRefused: ShowMessage(206); break;
                 case kNoAnswer: ShowMessage(316, QStringLiteral("TimeOut")); break;
                 case 3: ShowMessage(305); break;
                 default: ShowMessage(316); break;
                 }
-                s_.AlarmRegist = 1;
             }
         }
         if (stepDone())

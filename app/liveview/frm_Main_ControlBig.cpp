@@ -66,6 +66,7 @@ frm_Main_ControlBig::frm_Main_ControlBig()
     watchPanelInput();
     wireZoom();
     wireButtons();
+    wireMenus();
     tmrLamp.setHandler([this] { tmrLamp_Timer(); });
     connect(cmbCam, &QComboBox::currentIndexChanged, this, [this] { cmbCam_Click(); });
     // The load may connect the command-line camera, whose connect reaches

@@ -8,8 +8,9 @@
 // pictures, the close question with the shutdown that follows it, the
 // panel's mouse and key input (_input), the pan/tilt pad and angle step
 // (_pad), the position buttons (_positions), the zoom buttons, bar and
-// slider (_zoom) and the record, snapshot, browser and panel-switch buttons
-// (_buttons); the dialogs the menus open come with their own windows.
+// slider (_zoom), the record, snapshot, browser and panel-switch buttons
+// (_buttons) and the camera menus and service buttons (_menus); the dialogs
+// the menus open come with their own windows.
 
 #include "app/core/form_timer.h"
 
@@ -105,6 +106,13 @@ public:
     void Mn_End_Click();
     // The Help menu's version item: the About box, modeless.
     void Mn_Version_Click();
+
+    // ---- Camera menus and service buttons (frm_Main_ControlBig_menus.cpp) ----
+    // Registers the program for the connected camera's alarms (types 3 and
+    // above) or withdraws the registration; the camera file remembers it.
+    void Mn_AlarmReg_Click();
+    // Switches the camera's alarm output on (never off).
+    void cmdAlarmOut_Click();
 
     // Saves the position and, after a confirmed close, ends the program.
     void Form_Unload();
@@ -202,6 +210,7 @@ private:
     bool panelInput(QObject* watched, QEvent* event);
     void wireZoom();
     void wireButtons();
+    void wireMenus();
     // Writes the angle step into the camera file given (key "pantil" of
     // section "step"), always within 1 to 300.
     void writeAngleStep(const QString& cameraFile, int step);
