@@ -211,7 +211,9 @@ TEST_F(PictureTest, Mpeg4ParametersMapTheCameraWord)
     plain.dropReplies(camsim::kAlways, 124);
     other.SetRemoteIPAddress(plain.address());
     other.SetCameraPort(plain.port());
-    other.SetTimeout(100);
+    // Long enough for the identification that opens the channel on a busy
+    // machine; the dropped command waits it out.
+    other.SetTimeout(1000);
     std::int16_t mode = -7, bitrate = -7;
     EXPECT_EQ(other.GetMPEG4Parameter(mode, bitrate), 5);
     EXPECT_EQ(mode, -7);

@@ -160,7 +160,6 @@ TEST_F(QuimbrelTest, EachEndOfTheStreamIsReported)
         SCOPED_TRACE(c.what);
         startCamera();
         CQuimbrelCtrl& control = cameraControl();
-        control.SetTimeout(30);  // silence ends the stream after 300 ms
         std::vector<std::int16_t> ends, sizes;
         QObject::connect(&control, &CQuimbrelCtrl::EndStreaming, [&](std::int16_t code) { ends.push_back(code); });
         QObject::connect(&control, &CQuimbrelCtrl::ChangeFrameSize, [&](std::int16_t w, std::int16_t h) {
@@ -173,6 +172,9 @@ TEST_F(QuimbrelTest, EachEndOfTheStreamIsReported)
         control.setGovObserver([&](std::span<const std::uint8_t>) { ++govs; });
         ASSERT_EQ(call(control, "StartStreaming"), 0);
         ASSERT_TRUE(kdtest::waitFor([&] { return govs >= 1; }, 10s)) << "the stream runs before the fault";
+        // Silence now ends the stream after 300 ms. Set once the stream runs:
+        // a busy machine may take longer than that to bring the first GOV.
+        control.SetTimeout(30);
 
         c.fault(*this, control);
         ASSERT_TRUE(kdtest::waitFor([&] { return !ends.empty(); }, 10s));
