@@ -122,9 +122,7 @@ PlaybackEngine::PlayHandle PlaybackEngine::OpenPlayFile(const std::string& nameO
         const std::optional<recfile::Header> header = readHeaderOf(file);
         if (!header)
             continue;
-        // Lists hold finished recordings only; a file named on its own may be
-        // one cut short, read by its frames.
-        if (isPattern && !recfile::isFinished(*header))
+        if ((isPattern || namedFilesMustBeFinished_) && !recfile::isFinished(*header))
             continue;
         play->index.push_back(path);
     }

@@ -58,6 +58,10 @@ public:
     // empty or its first file cannot be opened. lookUp is kept for callers
     // that ask for the "being recorded" notice; it changes no result.
     PlayHandle OpenPlayFile(const std::string& nameOrPattern, bool lookUp);
+    // Lists hold finished recordings only; a file named on its own may be
+    // one cut short (a recording killed on the way), read by its frames,
+    // unless this is set: then such a file is left out too.
+    void setNamedFilesMustBeFinished(bool on) { namedFilesMustBeFinished_ = on; }
     // Unlists, closes and destroys; nothing for null or unlisted handles.
     void ClosePlayFile(PlayHandle handle);
     bool isListed(PlayHandle handle) const;
@@ -87,6 +91,7 @@ private:
 
     recfile::Kind kind_;
     IsBeingRecorded isBeingRecorded_;
+    bool namedFilesMustBeFinished_ = false;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<PlayFile>> playFiles_;
 };

@@ -74,6 +74,9 @@ CQuimbrelCtrl::CQuimbrelCtrl()
     setUpViewer();
     recordPlay_ = std::make_unique<lumo::recordplay::RecordPlayMethods>(
         lumo::recfile::Kind::Mpeg4, kMsgRecordingStopped, kMsgRecordingWarning, target_.id());
+    // A recording that was never closed (zero times in its header) is not
+    // played, named or listed: InitPlayRec gives 4 for it.
+    recordPlay_->playbackEngine().setNamedFilesMustBeFinished(true);
 
     target_.setHandler(camera::kMsgGovReady,
                        [this](platform::WParam w, platform::LParam l) { return OnFrameData(w, l); });

@@ -6,12 +6,8 @@
 #include "stream/control/quimbrel_ctrl.h"
 
 #include "lumo/camera/system_time.h"
-#include "lumo/recordplay/recorded_file_format.h"
 #include "platform/automation/method_arguments.h"
-#include "platform/paths/paths.h"
 
-#include <array>
-#include <fstream>
 #include <span>
 
 namespace stream::control {
@@ -21,29 +17,6 @@ namespace {
 // Every GOV is recorded as coming from a camera of this type (no rename on
 // close).
 constexpr int kMpeg4CameraType = 11;
-
-// A file named on its own (no wildcard) that is a recording never closed:
-// its header still has the zero times it was created with (a recording
-// killed on the way). Lists leave such files out already.
-bool namesUnfinishedRecording(const std::string& name)
-{
-    if (name.empty() || name.find_first_of("*?") != std::string::npos)
-        return false;
-    std::filesystem::path path(name);
-    if (!std::filesystem::exists(path)) {
-        const auto found = platform::paths::findIgnoringCase(
-            path.has_parent_path() ? path.parent_path() : std::filesystem::path("."), path.filename().string());
-        if (!found)
-            return false;
-        path = *found;
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::array<std::uint8_t, lumo::recfile::kHeaderSize> bytes{};
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        return false;
-    const auto header = lumo::recfile::parseHeader(bytes);
-    return header && !lumo::recfile::isFinished(*header);
-}
 
 }  // namespace
 
@@ -64,9 +37,6 @@ std::int16_t CQuimbrelCtrl::DeleteRec(const std::string& FileName)
 
 std::int16_t CQuimbrelCtrl::InitPlayRec(const std::string& FileName, std::int32_t& DataCount)
 {
-    constexpr std::int16_t kNothingToPlay = 4;
-    if (!recordPlay_->playFileOpen() && namesUnfinishedRecording(FileName))
-        return kNothingToPlay;
     return recordPlay_->InitPlayRec(FileName, DataCount);
 }
 
