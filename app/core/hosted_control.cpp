@@ -111,6 +111,17 @@ HostedControl* Lumo1()
     return window ? window->findChild<HostedControl*>(QStringLiteral("Lumo1")) : nullptr;
 }
 
+std::int16_t CallLumo1(std::string_view name, std::vector<Variant>& args)
+{
+    HostedControl* lumo = Lumo1();
+    return lumo ? lumo->call(name, args) : kCallFailed;
+}
+
+std::int16_t CallLumo1(std::string_view name, std::vector<Variant>&& args)
+{
+    return CallLumo1(name, args);
+}
+
 HostedControl* Quimbrel1()
 {
     QWidget* window = forms::get(QStringLiteral("frmCamW_Mpeg4"));

@@ -71,6 +71,10 @@ private:
 // loads that window, hidden. nullptr when the window cannot be loaded or
 // does not host the control.
 HostedControl* Lumo1();
+// Calls the method `name` of Lumo1; kCallFailed when the control cannot be
+// had. By-reference arguments come back in args.
+std::int16_t CallLumo1(std::string_view name, std::vector<platform::automation::Variant>& args);
+std::int16_t CallLumo1(std::string_view name, std::vector<platform::automation::Variant>&& args);
 // The streaming control instance Quimbrel1 of the MPEG-4 camera window
 // frmCamW_Mpeg4; referring to it loads that window, hidden.
 HostedControl* Quimbrel1();

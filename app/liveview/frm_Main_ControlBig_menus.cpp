@@ -25,12 +25,6 @@ constexpr std::int16_t kCameraError = 3;
 // Camera types below this one take no alarm registration.
 constexpr std::int16_t kFirstAlarmType = 3;
 
-std::int16_t callLumo(const char* method, std::vector<Variant>&& args)
-{
-    core::HostedControl* lumo = core::Lumo1();
-    return lumo ? lumo->call(method, std::move(args)) : core::kCallFailed;
-}
-
 }  // namespace
 
 void frm_Main_ControlBig::wireMenus()
@@ -52,14 +46,14 @@ void frm_Main_ControlBig::Mn_AlarmReg_Click()
     if (Mn_AlarmReg->isChecked()) {
         // Withdrawn whatever the camera answers: the program stops
         // listening either way.
-        s.Result = callLumo("AlarmDeregister", {});
+        s.Result = core::CallLumo1("AlarmDeregister", {});
         core::RecordAlarmRegistration(0);
         return;
     }
     // A registration the camera refused for its password goes again once a
     // password is accepted; only the camera's own yes counts.
     s.PasswordEntered = false;
-    s.Result = core::SendWithPasswordCheck([] { return callLumo("AlarmRegister", {}); });
+    s.Result = core::SendWithPasswordCheck([] { return core::CallLumo1("AlarmRegister", {}); });
     switch (s.Result) {
     case kRegistered: core::RecordAlarmRegistration(1); break;
     case kNoAnswer:
@@ -75,7 +69,7 @@ void frm_Main_ControlBig::cmdAlarmOut_Click()
     if (s.CameraIP.isEmpty())
         return;
     // Switches the output on only; the camera's answer is not acted upon.
-    s.Result = callLumo("AlarmOut", {Variant(std::int16_t(1))});
+    s.Result = core::CallLumo1("AlarmOut", {Variant(std::int16_t(1))});
 }
 
 }  // namespace app::liveview

@@ -63,11 +63,9 @@ void frm_Main_ControlBig::imgButton_Cur_Click(int Index)
         return;
     const PanTilt target = padTarget({s.PanPos, s.TiltPos}, Index, s.UpsideDown, s.PanTiltStep,
                                      {s.PanMin, s.PanMax, s.TiltMin, s.TiltMax});
-    core::HostedControl* lumo = core::Lumo1();
     const auto move = [&] {
-        return lumo ? lumo->call("MoveMotorPos", {Variant(std::int16_t(target.pan)), Variant(std::int16_t(target.tilt)),
-                                                  Variant(std::int16_t(0))})
-                    : core::kCallFailed;
+        return core::CallLumo1("MoveMotorPos", {Variant(std::int16_t(target.pan)), Variant(std::int16_t(target.tilt)),
+                                                Variant(std::int16_t(0))});
     };
     // A move the camera refused for its password goes again once a password
     // is accepted; a refusal left means the operator gave up.

@@ -69,8 +69,7 @@ void frm_Main_ControlBig::imgButton_Pos_Click(int Index)
     tmrLamp.setInterval(1000);
     // Fire and forget: the camera's real position comes back with the
     // picture stream.
-    core::HostedControl* lumo = core::Lumo1();
-    s.Result = lumo ? lumo->call("MoveMotorTable", {Variant(std::int16_t(Index))}) : core::kCallFailed;
+    s.Result = core::CallLumo1("MoveMotorTable", {Variant(std::int16_t(Index))});
 }
 
 void frm_Main_ControlBig::tmrLamp_Timer()

@@ -34,8 +34,7 @@ constexpr int kWide = 2;
 
 std::int16_t setZoomOnCamera(std::int16_t position)
 {
-    core::HostedControl* lumo = core::Lumo1();
-    return lumo ? lumo->call("SetZoomPosition", {Variant(position), Variant(std::int16_t(0))}) : core::kCallFailed;
+    return core::CallLumo1("SetZoomPosition", {Variant(position), Variant(std::int16_t(0))});
 }
 
 void zoomReport(int position)

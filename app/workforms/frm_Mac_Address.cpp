@@ -31,8 +31,7 @@ frm_Mac_Address::frm_Mac_Address() : Label1(new QLabel(this)), Command1(new QPus
 void frm_Mac_Address::Form_Load()
 {
     std::vector<platform::automation::Variant> args{platform::automation::Variant(std::string())};
-    HostedControl* lumo = Lumo1();
-    const std::int16_t status = lumo ? lumo->call("GetMacAddress", args) : kCallFailed;
+    const std::int16_t status = CallLumo1("GetMacAddress", args);
     if (status == 0 && args[0].type() == platform::automation::VarType::String)
         Label1->setText(QString::fromStdString(args[0].asString()));
     else
