@@ -1,0 +1,46 @@
+#pragma once
+// The playback module's state, shared by the recorded-file browser and the
+// players: one record for the whole run on the GUI thread, with the
+// documented variable names without the "g_" prefix.
+
+#include "lumoc/lumoc.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace app::recording {
+
+// One recording of a list.
+struct RecordingListEntry {
+    QString FileName;              // full path
+    QString ListText;              // its list line
+    lumoc::SystemTime StartTime;
+    lumoc::SystemTime EndTime;
+    std::int32_t Count = 0;        // frames; a file with 0 is not listed
+    QString NamePart;              // FileName up to its first "=", else empty
+};
+
+struct PlaybackState {
+    // The recordings of the browser's current listing, in the order of the
+    // folder scan (not the display order).
+    std::vector<RecordingListEntry> RecordingList;
+    // The recordings chosen for playback, in display order.
+    std::vector<RecordingListEntry> SerialPlayList;
+    QString PlaybackFile;                 // the recording the player opens first
+    std::int16_t PlaybackMpegMode = 0;    // 1 MPEG-4, 0 JPEG: the kind last chosen
+    QString RecListFolder;                // the listed folder, ending in "/"
+    std::vector<QString> FetchedRecFiles; // local copies of camera-side recordings
+    std::int16_t FetchedRecFileCount = 0;
+    QString BrowserLastFolder;            // the browser's folder when it last closed
+    QString DialogFile;                   // the file picked in the open-file dialog
+    std::int16_t BrowserPictMode = 0;     // kind option last clicked: 0 MPEG-4, 1 JPEG
+    QString LocalRecListFile;             // the camera-side list file; "" before the first listing
+    std::int32_t LocalRecFileCount = 0;
+};
+
+// The one record of the running program.
+PlaybackState& playback();
+
+}  // namespace app::recording
