@@ -133,6 +133,7 @@ void frmVideo_Playback::buildControls()
         case Kind::List: {
             auto* list = new QListWidget(this);
             list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            list->setUniformItemSizes(true);  // one line each: no per-item measuring of long lists
             control = list;
             break;
         }
