@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QListWidget>
 #include <QWidget>
 
 #include <cstdio>
@@ -62,16 +63,27 @@ namespace {
 
 // The items of every filled list of a form that is being shown, one line
 // per list: "list <form>.<list>: <item> | <item>".
+void traceList(const QObject* form, const QObject* list, const QStringList& items)
+{
+    if (items.isEmpty())
+        return;
+    traceLine(QStringLiteral("list %1.%2: %3")
+                  .arg(form->objectName(), list->objectName(), items.join(QLatin1String(" | "))));
+}
+
 void traceLists(QObject* form)
 {
     for (const QComboBox* list : form->findChildren<QComboBox*>()) {
-        if (list->count() == 0)
-            continue;
         QStringList items;
         for (int i = 0; i < list->count(); ++i)
             items.append(list->itemText(i));
-        traceLine(QStringLiteral("list %1.%2: %3")
-                      .arg(form->objectName(), list->objectName(), items.join(QLatin1String(" | "))));
+        traceList(form, list, items);
+    }
+    for (const QListWidget* list : form->findChildren<QListWidget*>()) {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items.append(list->item(i)->text());
+        traceList(form, list, items);
     }
 }
 

@@ -50,14 +50,14 @@ struct ControlRow {
     QRect twips;
 };
 
-constexpr int kFormWidth = 7320;
+constexpr int kFormWidth = 8640;
 constexpr int kFormHeight = 6600;
 
 // Frames first: they lie under the controls drawn on them.
 const ControlRow kControls[] = {
     {"fraCam", -1, Kind::Frame, {120, 60, 3360, 1260}},
     {"fraPictMode", -1, Kind::Frame, {120, 5160, 3360, 720}},
-    {"fraFileList", -1, Kind::Frame, {3600, 60, 3600, 5820}},
+    {"fraFileList", -1, Kind::Frame, {3600, 60, 4920, 5820}},
     {"cmbFileName", -1, Kind::Combo, {240, 360, 3120, 330}},
     {"cmdLocalRec", -1, Kind::Button, {240, 810, 3120, 375}},
     {"lblLabel_CurrentDir", -1, Kind::Label, {120, 1410, 3360, 240}},
@@ -67,11 +67,11 @@ const ControlRow kControls[] = {
     {"cmdNetwork", -1, Kind::Button, {120, 4680, 3360, 375}},
     {"optPictMode", 0, Kind::Option, {240, 5460, 1500, 300}},
     {"optPictMode", 1, Kind::Option, {1860, 5460, 1500, 300}},
-    {"lblLabel", -1, Kind::Label, {3720, 330, 3360, 240}},
-    {"lstFile", -1, Kind::List, {3720, 600, 3360, 5160}},
+    {"lblLabel", -1, Kind::Label, {3720, 330, 4680, 240}},
+    {"lstFile", -1, Kind::List, {3720, 600, 4680, 5160}},
     {"cmdConfer", -1, Kind::Button, {120, 6060, 2280, 375}},
-    {"cmdOk", -1, Kind::Button, {4800, 6060, 1140, 375}},
-    {"cmdCancel", -1, Kind::Button, {6060, 6060, 1140, 375}},
+    {"cmdOk", -1, Kind::Button, {6120, 6060, 1140, 375}},
+    {"cmdCancel", -1, Kind::Button, {7380, 6060, 1140, 375}},
 };
 
 QString caption(const char* section, const char* key)

@@ -8,7 +8,9 @@ reading every quoted #include of the sources:
   the camera control's own picture and control code nor the streaming control;
 - stream/ never includes lumo/picture or lumo/control;
 - app/ sees only the controls' public headers (lumo/control, stream/control),
-  lumoc/ and the platform.
+  lumoc/ and the platform;
+- lumoc/ reads recorded files through the recording engine's own format
+  (lumo/recordplay) and uses nothing else of the controls.
 
 Prints every include that breaks a rule and exits 1 when there is one."""
 
@@ -29,7 +31,7 @@ RULES = [
     ("lumo/recordplay/", ["lumo/picture/", "lumo/control/", "stream/", "app/", "tools/"]),
     ("lumo/", ["stream/", "app/", "tools/"]),
     ("stream/", ["lumo/picture/", "lumo/control/", "app/", "tools/"]),
-    ("lumoc/", ["lumo/", "stream/", "app/", "tools/"]),
+    ("lumoc/", ["lumo/camera/", "lumo/picture/", "lumo/control/", "stream/", "app/", "tools/"]),
 ]
 APP_ALLOWED = ("app/", "platform/", "lumoc/", "lumo/control/", "stream/control/")
 

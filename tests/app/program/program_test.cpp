@@ -8,6 +8,8 @@
 #include "test_support.h"
 #include "tools/camsim/simulator.h"
 #include "tools/camsim/test_pattern.h"
+#include "engine_recordings.h"
+#include "x_input.h"
 
 #include <QImage>
 #include <QProcess>
@@ -484,6 +486,67 @@ TEST_F(Program, InARealXServerTheCameraOnTheCommandLineShowsItsLivePicture)
     EXPECT_LE(static_cast<std::uint64_t>(picture->frameNumber), camera->framesServed());
     EXPECT_TRUE(picture->blockWhereTheFrameNumberPutsIt) << "the grey block stands where frame "
                                                          << picture->frameNumber << " puts it";
+}
+
+TEST_F(Program, InARealXServerThePlaybackButtonOpensTheBrowserOnTheCamerasFolder)
+{
+    Xvfb x;
+    if (!x.available())
+        KD_MISSING_TOOL() << "Xvfb is not installed";
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
+    if (QStandardPaths::findExecutable("import").isEmpty())
+        KD_MISSING_TOOL() << "ImageMagick's import is not installed";
+
+    // The camera's folder with three recordings of the recording engine
+    // (and one of the other kind); the main window at 100, 100 (1500 twips).
+    const fs::path folder = dir / "recordings";
+    fs::create_directories(folder);
+    const auto record = [&](const char* name, int hour) {
+        recordings::record(folder / name, recordings::at(2026, 12, 17, hour, 0, 0), recordings::at(2026, 12, 17, hour, 5, 0),
+                           2, dir / "LUMO.INI");
+    };
+    record("20261217140000.rec", 14);
+    record("20261217090000.rec", 9);
+    record("20261217110000.rec", 11);
+    record("20261217100000.m4r", 10);
+    fs::create_directories(home);
+    kdtest::writeFile(home / "Lumo.ini", "[app]\r\nCtlB=1500,1500\r\n");
+    kdtest::writeFile(home / "lumo1.dat", deliveredText("comment", "1") + "\r\n[CAMERA]\r\nNAME=Gate\r\nFOLDER="
+                                              + folder.string() + "\r\n");
+
+    Child program(KDM5U_EXE, {"--trace", "--quit-after", "120000"}, xEnvironment(x.display()));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForLine("shown frm_Main_ControlBig", 60s)) << program.errors();
+
+    // The playback button: its rectangle is 2400, 1800, 570 x 390 twips of
+    // the window (15 twips a pixel on the server's 96 DPI).
+    ::setenv("DISPLAY", x.display().toLocal8Bit().constData(), 1);
+    ASSERT_TRUE(apptest::xClick(QPoint(100 + (2400 + 285) / 15, 100 + (1800 + 195) / 15))) << "XTest is available";
+    ASSERT_TRUE(program.waitForLine("shown frmVideo_Playback", 60s)) << program.errors();
+    const std::string between = deliveredText("UNIT_A", "2");
+    const auto line = [&](int hour) {
+        char text[64];
+        std::snprintf(text, sizeof text, "2026/12/17 %02d:00:00 %s 2026/12/17 %02d:05:00", hour, between.c_str(), hour);
+        return std::string(text);
+    };
+    EXPECT_TRUE(program.waitForLine("list frmVideo_Playback.lstFile: " + line(9) + " | " + line(11) + " | " + line(14),
+                                    10s));
+    EXPECT_TRUE(contains(program.lines(), "list frmVideo_Playback.cmbFileName: Gate"));
+
+    // The screen once the browser, centred, has been drawn over the black
+    // root window below the main window.
+    const fs::path shot = freshArtefact("browser_on_camera_folder.png");
+    const auto drawn = [&] {
+        QProcess grab;
+        grab.start(QStringLiteral("import"),
+                   {"-display", x.display(), "-window", "root", QString::fromStdString(shot.string())});
+        if (!grab.waitForFinished(60000))
+            return false;
+        const QImage screen(QString::fromStdString(shot.string()));
+        return !screen.isNull() && screen.pixelColor(512, 500) != QColor(Qt::black);
+    };
+    EXPECT_TRUE(kdtest::waitFor(drawn, 60s)) << shot;
+    program.terminate();
 }
 
 }  // namespace
