@@ -162,6 +162,10 @@ TEST_F(BrowserListing, ChoosingACameraOrAFolderRelists)
         ASSERT_EQ(found.size(), 1) << name.toStdString();
         emit browser->dirRec->itemActivated(found.front());
     };
+    // Whatever the root folder holds of recordings is listed there.
+    const int rootRecordings = static_cast<int>(
+        app::recording::readRecordings("/", app::recording::recordingNames("/", ".rec").value_or(std::vector<QString>{}))
+            .size());
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -174,6 +178,12 @@ TEST_F(BrowserListing, ChoosingACameraOrAFolderRelists)
         {"a camera without a folder keeps the list", [&] { chooseCamera(1); }, QString(), 1, 5},
         {"a subfolder of the view", [&] { enterFolder("sub.rec"); }, path(recA / "sub.rec"), -1, 0},
         {"the parent folder", [&] { enterFolder(".."); }, path(recA), -1, 5},
+        {"up to the root folder",
+         [&] {
+             for (int up = 0; up < 64 && browser->dirRec->path() != "/"; ++up)
+                 enterFolder("..");
+         },
+         "/", -1, rootRecordings},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,6 +193,7 @@ TEST_F(BrowserListing, ChoosingACameraOrAFolderRelists)
         EXPECT_EQ(browser->lstFile->count(), c.lineCount);
     }
     EXPECT_EQ(session().BrowserCameraIndex, 1) << "a folder move keeps the camera last chosen";
+    EXPECT_EQ(playback().RecListFolder, "/") << "a root folder takes no second separator";
 }
 
 TEST_F(BrowserListing, PopupOnlyOverASelection)
