@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.assign(data + 1, data + size);
     scratch.write(file);
     lumoc::FileListInfo record;
-    std::memset(&record, 0xA5, sizeof record);
+    std::memset(static_cast<void*>(&record), 0xA5, sizeof record);
     const std::int32_t result = lumoc::GetFileListInfo(entry, scratch.path.c_str(), &record);
     const bool whole = (static_cast<std::size_t>(entry) + 1) * lumoc::kFileListEntrySize <= file.size();
     check((result == lumoc::kListOk) == whole);
