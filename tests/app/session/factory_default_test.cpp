@@ -10,7 +10,9 @@
 #include "session_fixture.h"
 
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace apptest {
 namespace {
@@ -205,6 +207,40 @@ TEST_F(FactoryDefault, EachCameraRunsItsStepsAndTheFirstFailureEndsTheRun)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(FactoryDefault, ShownModallyItsRunAndOkEndTheModalLoop)
+{
+    startCamera(3, factoryRegisters);
+    auto* camera = app::core::forms::get<app::liveview::frmCamW_P8>("frmCamW_P8");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(camera->Lumo1->put("RemoteIPAddress", platform::automation::Variant("127.0.0.1")));
+    session().CameraType = 3;
+    QPointer<frm_Default> box = app::core::forms::get<frm_Default>("frm_Default");
+    ASSERT_NE(box, nullptr);
+
+    int linesInTheLoop = 0;
+    bool modal = false;
+    QTimer::singleShot(0, box, [&] {
+        modal = box->isModal() && box->isVisible();
+        box->tmr_D.tick();
+        linesInTheLoop = box->lst_D->count();
+        box->cmdOK_D->click();
+    });
+    // Only when OK fails to end the loop: the test fails instead of waiting.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "OK did not end the modal loop";
+        if (box)
+            box->done(0);
+    });
+    guard.start(60000);
+    box->exec();
+    guard.stop();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(linesInTheLoop, 5);
+    EXPECT_EQ(app::core::forms::loaded("frm_Default"), nullptr);
 }
 
 }  // namespace
