@@ -99,12 +99,12 @@ frm_Default::frm_Default()
 {
     setObjectName(kFormName);
     setWindowTitle(QString::fromUtf8(kCaption));
-    setFixedSize(twipsToPixels(QSize(5400, 4500)));
+    setFixedSize(twipsToPixels(QSize(5400, 5400)));
     lst_D->setObjectName(QStringLiteral("lst_D"));
-    lst_D->setGeometry(twipsToPixels(QRect(120, 120, 5160, 3600)));
+    lst_D->setGeometry(twipsToPixels(QRect(120, 120, 5160, 4500)));
     cmdOK_D->setObjectName(QStringLiteral("cmdOK_D"));
     cmdOK_D->setText(QStringLiteral("OK"));
-    cmdOK_D->setGeometry(twipsToPixels(QRect(2100, 3840, 1200, 390)));
+    cmdOK_D->setGeometry(twipsToPixels(QRect(2100, 4740, 1200, 390)));
     connect(cmdOK_D, &QPushButton::clicked, this, &frm_Default::cmdOK_D_Click);
     tmr_D.setHandler([this] { SetDefault(); });
     Form_Load();
