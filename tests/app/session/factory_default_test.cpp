@@ -108,8 +108,9 @@ TEST_F(FactoryDefault, EachCameraRunsItsStepsAndTheFirstFailureEndsTheRun)
         startCamera(c.type, factoryRegisters);
         auto* camera = app::core::forms::get<app::liveview::frmCamW_P8>("frmCamW_P8");
         ASSERT_NE(camera, nullptr);
-        if (c.address)
+        if (c.address) {
             ASSERT_TRUE(camera->Lumo1->put("RemoteIPAddress", platform::automation::Variant("127.0.0.1")));
+        }
         session().CameraType = static_cast<std::int16_t>(c.type);
         c.script(*this);
 
