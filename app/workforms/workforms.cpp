@@ -9,6 +9,8 @@
 #include "app/workforms/frmWork_OpeningSplash.h"
 #include "app/workforms/frmWork_Password.h"
 #include "app/workforms/frm_Mac_Address.h"
+#include "app/workforms/frmProp.h"
+#include "app/workforms/frm_Default.h"
 
 namespace app::workforms {
 
@@ -22,6 +24,8 @@ void registerWorkForms()
     forms::setLoader(QStringLiteral("frmHide_MsgBox"), [] { return new frmHide_MsgBox(); });
     forms::setLoader(QStringLiteral("frmHelp_LumoAbout"), [] { return new frmHelp_LumoAbout(); });
     forms::setLoader(QStringLiteral("frmWork_FileMoveMsg"), [] { return new frmWork_FileMoveMsg(); });
+    forms::setLoader(QStringLiteral("frmProp"), [] { return new frmProp(); });
+    forms::setLoader(QStringLiteral("frm_Default"), [] { return new frm_Default(); });
     registerPasswordForms();
 }
 

@@ -58,14 +58,7 @@ bool xInputAvailable()
 
 bool xClick(QPoint global)
 {
-    XTest& x = xtest();
-    if (!x.display)
-        return false;
-    x.motion(x.display, -1, global.x(), global.y(), 0);
-    x.button(x.display, 1, 1, 0);
-    x.button(x.display, 1, 0, 0);
-    x.sync(x.display, 0);
-    return true;
+    return xClickButton(global, 1);
 }
 
 bool xDoubleClick(QPoint global, bool withShift)
@@ -86,6 +79,18 @@ bool xDoubleClick(QPoint global, bool withShift)
     }
     if (withShift)
         x.key(x.display, shift, 0, 0);
+    x.sync(x.display, 0);
+    return true;
+}
+
+bool xClickButton(QPoint global, unsigned button)
+{
+    XTest& x = xtest();
+    if (!x.display)
+        return false;
+    x.motion(x.display, -1, global.x(), global.y(), 0);
+    x.button(x.display, button, 1, 0);
+    x.button(x.display, button, 0, 0);
     x.sync(x.display, 0);
     return true;
 }

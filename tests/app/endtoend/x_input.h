@@ -12,6 +12,8 @@ namespace apptest {
 bool xInputAvailable();
 // Moves the pointer to `global` (screen pixels) and clicks the left button.
 bool xClick(QPoint global);
+// The same with X pointer button `button` (1 left, 2 middle, 3 right).
+bool xClickButton(QPoint global, unsigned button);
 // A double click of the left button at `global`, with the left Shift key
 // held when `withShift`.
 bool xDoubleClick(QPoint global, bool withShift);

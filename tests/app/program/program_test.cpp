@@ -1,11 +1,13 @@
 // The real program as a child process with a private program folder and
 // registry: it starts with an empty program folder, shows the splash and
 // then the main control window, on the offscreen platform and in a real X
-// server; a second copy is refused with message 324 while the first runs on.
-// Every child is bounded in time and ended by the test.
+// server; a second copy is refused with message 324 while the first runs on;
+// the picture's menu, chosen with the X server's pointer, shows the camera's
+// property box. Every child is bounded in time and ended by the test.
 
 #include "platform/profile/profile_file.h"
 #include "test_support.h"
+#include "tools/camsim/commands.h"
 #include "tools/camsim/simulator.h"
 #include "tools/camsim/test_pattern.h"
 #include "engine_recordings.h"
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -433,6 +436,37 @@ std::optional<PictureOnScreen> findTestPattern(const QImage& screen)
     return found;
 }
 
+// The simulated camera (type 3) on the cameras' own port, on a loopback
+// address of its own (into `address`); another address when that one is
+// taken. Null when none was free.
+std::unique_ptr<camsim::Simulator> cameraOnItsOwnPort(std::string& address)
+{
+    std::mt19937 random(std::random_device{}());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        camsim::SimulatorOptions options;
+        address = "127." + std::to_string(1 + random() % 254) + "." + std::to_string(random() % 256) + "."
+            + std::to_string(1 + random() % 254);
+        options.bindAddress = address;
+        options.port = 4000;
+        options.identity = {12, 3, 110};
+        auto camera = std::make_unique<camsim::Simulator>(options);
+        if (camera->start())
+            return camera;
+    }
+    return nullptr;
+}
+
+// Camera connection file lumo1.dat in the program folder `home` for the
+// simulated camera at `address`.
+fs::path writeSimulatorCameraFile(const fs::path& home, const std::string& address)
+{
+    fs::create_directories(home);
+    const fs::path cameraFile = home / "lumo1.dat";
+    kdtest::writeFile(cameraFile, deliveredText("comment", "1") + "\r\n[CAMERA]\r\nNAME=Simulator\r\nIPAD=" + address
+                                      + "\r\nFOLDER=" + home.string() + "\r\n[step]\r\npantil=15\r\n");
+    return cameraFile;
+}
+
 TEST_F(Program, InARealXServerTheCameraOnTheCommandLineShowsItsLivePicture)
 {
     Xvfb x;
@@ -440,28 +474,11 @@ TEST_F(Program, InARealXServerTheCameraOnTheCommandLineShowsItsLivePicture)
         KD_MISSING_TOOL() << "Xvfb is not installed";
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
 
-    // The simulated camera on the cameras' own port, on a loopback address
-    // of its own; another address when that one is taken.
-    std::mt19937 random(std::random_device{}());
-    std::unique_ptr<camsim::Simulator> camera;
     std::string address;
-    for (int attempt = 0; attempt < 10 && !camera; ++attempt) {
-        camsim::SimulatorOptions options;
-        address = "127." + std::to_string(1 + random() % 254) + "." + std::to_string(random() % 256) + "."
-            + std::to_string(1 + random() % 254);
-        options.bindAddress = address;
-        options.port = 4000;
-        options.identity = {12, 3, 110};
-        auto candidate = std::make_unique<camsim::Simulator>(options);
-        if (candidate->start())
-            camera = std::move(candidate);
-    }
+    std::unique_ptr<camsim::Simulator> camera = cameraOnItsOwnPort(address);
     ASSERT_TRUE(camera) << "no loopback address with a free port 4000";
 
-    fs::create_directories(home);
-    const fs::path cameraFile = home / "lumo1.dat";
-    kdtest::writeFile(cameraFile, deliveredText("comment", "1") + "\r\n[CAMERA]\r\nNAME=Simulator\r\nIPAD=" + address
-                                      + "\r\nFOLDER=" + home.string() + "\r\n[step]\r\npantil=15\r\n");
+    const fs::path cameraFile = writeSimulatorCameraFile(home, address);
 
     const QProcessEnvironment env = xEnvironment(x.display());
     const fs::path shot = freshArtefact("live_picture.png");
@@ -486,6 +503,101 @@ TEST_F(Program, InARealXServerTheCameraOnTheCommandLineShowsItsLivePicture)
     EXPECT_LE(static_cast<std::uint64_t>(picture->frameNumber), camera->framesServed());
     EXPECT_TRUE(picture->blockWhereTheFrameNumberPutsIt) << "the grey block stands where frame "
                                                          << picture->frameNumber << " puts it";
+}
+
+// The whole screen of the X server at `display`, read with ImageMagick's
+// import; a null image when that fails.
+QImage grabScreen(const QString& display)
+{
+    QProcess grab;
+    grab.start(QStringLiteral("import"), {"-display", display, "-window", "root", "png:-"});
+    if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
+        return {};
+    return QImage::fromData(grab.readAllStandardOutput(), "PNG");
+}
+
+// A point in the middle of the second run of white pixels from the top in
+// `column` of a popup menu whose top left corner is at `corner`: the menu's
+// white rows are parted by its separator lines, and its properties item
+// stands alone between the first and the second. Nothing while no menu is
+// there.
+std::optional<QPoint> itemBetweenTheSeparators(const QImage& screen, QPoint corner, int column)
+{
+    const auto white = [&](int y) { return screen.pixelColor(column, y).lightness() > 245; };
+    int runs = 0;
+    int runStart = -1;
+    for (int y = corner.y() + 2; y < std::min(screen.height(), corner.y() + 400); ++y) {
+        if (white(y) && runStart < 0) {
+            runStart = y;
+        } else if (!white(y) && runStart >= 0) {
+            if (++runs == 2)
+                return QPoint(corner.x() + 60, (runStart + y) / 2);
+            runStart = -1;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(Program, InARealXServerThePicturesMenuShowsTheCamerasPropertyBox)
+{
+    Xvfb x;
+    if (!x.available())
+        KD_MISSING_TOOL() << "Xvfb is not installed";
+    if (QStandardPaths::findExecutable("import").isEmpty())
+        KD_MISSING_TOOL() << "ImageMagick's import is not installed";
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
+    std::string address;
+    std::unique_ptr<camsim::Simulator> camera = cameraOnItsOwnPort(address);
+    ASSERT_TRUE(camera) << "no loopback address with a free port 4000";
+    const fs::path cameraFile = writeSimulatorCameraFile(home, address);
+
+    // Ended by the test once the box is on the screen; the time is only a bound.
+    Child program(KDM5U_EXE, {"--trace", "--quit-after", "150000", QString::fromStdString(cameraFile.string())},
+                  xEnvironment(x.display()));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForLine("shown frmCamW_P8", 60s)) << program.errors();
+
+    // The operator's pointer and keys, on the program's X server.
+    ::setenv("DISPLAY", x.display().toLocal8Bit().constData(), 1);
+    ASSERT_TRUE(apptest::xInputAvailable()) << "the X test extension is needed for pointer input";
+    std::optional<PictureOnScreen> picture;
+    ASSERT_TRUE(kdtest::waitFor(
+        [&] {
+            picture = findTestPattern(grabScreen(x.display()));
+            return picture.has_value();
+        },
+        30000ms))
+        << "the live picture is on the screen";
+
+    // The right button pops the picture's menu up at the pointer; its
+    // properties item is chosen with the pointer.
+    const QPoint click = picture->rect.center();
+    ASSERT_TRUE(apptest::xClickButton(click, 3));
+    std::optional<QPoint> item;
+    ASSERT_TRUE(kdtest::waitFor(
+        [&] {
+            const QImage screen = grabScreen(x.display());
+            item = screen.isNull() ? std::nullopt : itemBetweenTheSeparators(screen, click, click.x() + 150);
+            return item.has_value();
+        },
+        30000ms))
+        << "the picture's menu is on the screen";
+    ASSERT_TRUE(apptest::xClick(*item));
+    EXPECT_TRUE(program.waitForLine("shown frmProp", 30s)) << "the properties item shows the property box";
+    EXPECT_TRUE(kdtest::waitFor(
+        [&] {
+            for (const camsim::LogEntry& entry : camera->log())
+                if (entry.command == camsim::code::kGetMacAddress)
+                    return true;
+            return false;
+        },
+        10000ms))
+        << "the box asked the camera for its MAC address";
+
+    const QImage screen = grabScreen(x.display());
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_TRUE(screen.save(QString::fromStdString(freshArtefact("property_box_in_the_program.png").string()), "PNG"));
+    program.terminate();
 }
 
 TEST_F(Program, InARealXServerThePlaybackButtonOpensTheBrowserOnTheCamerasFolder)
