@@ -1,5 +1,6 @@
 #include "app/workforms/workforms.h"
 
+#include "app/core/camera_file_forms.h"
 #include "app/core/forms.h"
 #include "app/workforms/frmHelp_LumoAbout.h"
 #include "app/workforms/frmHide_MsgBox.h"
@@ -23,6 +24,7 @@ void registerWorkForms()
     forms::setLoader(QStringLiteral("frmHelp_LumoAbout"), [] { return new frmHelp_LumoAbout(); });
     forms::setLoader(QStringLiteral("frmWork_FileMoveMsg"), [] { return new frmWork_FileMoveMsg(); });
     registerPasswordForms();
+    core::registerCameraFileForms();
 }
 
 }  // namespace app::workforms
