@@ -18,4 +18,19 @@ void registerCameraFileForms()
     forms::setLoader(QLatin1String(kFileInfoForm), [] { return new frmFile_Info(); });
 }
 
+void openNewCameraWizard()
+{
+    showPage(forms::get(newCameraInputForm()));
+}
+
+void openCameraFileDeletion()
+{
+    showPage(forms::get(QLatin1String(kDeleteInputForm)));
+}
+
+void openCameraFileInfo()
+{
+    showPage(forms::get(QLatin1String(kFileInfoForm)));
+}
+
 }  // namespace app::core

@@ -4,6 +4,7 @@
 // configparser), the file numbering, and the flow between the pages.
 
 #include "app/core/camera_file.h"
+#include "app/core/camera_file_forms.h"
 #include "app/core/frmFile_New.h"
 #include "app/core/new_camera_entries.h"
 #include "app/core/session_close.h"
@@ -128,6 +129,22 @@ protected:
         CameraFileDialogs::TearDown();
     }
 };
+
+TEST_F(NewCameraWizard, TheNewCommandOpensTheVariantOfTheRegisteredControllers)
+{
+    for (const bool controllers : {false, true}) {
+        SCOPED_TRACE(controllers);
+        if (controllers)
+            registerController("Pilot");
+        app::core::openNewCameraWizard();
+        QWidget* shown = forms::loaded(controllers ? "frmFile_New_Input_P8" : "frmFile_New_Input");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(forms::loaded(controllers ? "frmFile_New_Input" : "frmFile_New_Input_P8"), nullptr);
+        shown->close();
+        EXPECT_EQ(forms::loaded(controllers ? "frmFile_New_Input_P8" : "frmFile_New_Input"), nullptr);
+    }
+}
 
 TEST_F(NewCameraWizard, TypedAndPastedTextKeepsOnlyWhatTheBoxesTake)
 {
