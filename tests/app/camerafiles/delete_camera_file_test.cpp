@@ -143,8 +143,9 @@ TEST_F(DeleteCameraFile, TheChosenCameraStaysChosenWithoutAConnect)
             listed << main->cmbCam->itemText(i);
         EXPECT_EQ(listed, c.listed);
         EXPECT_EQ(main->cmbCam->currentIndex(), c.chosenAfter);
-        if (c.chosenAfter >= 0)
+        if (c.chosenAfter >= 0) {
             EXPECT_EQ(main->cmbCam->currentText(), chosenName) << "the same camera";
+        }
         EXPECT_EQ(session().CamListIndex, c.chosenAfter);
         EXPECT_EQ(session().CurrentCamera, c.chosenAfter + 1);
         EXPECT_FALSE(session().CameraFileDeleted);
@@ -257,8 +258,9 @@ TEST_F(DeleteCameraFile, AFileThatIsGoneOrCannotGoIsReported)
         EXPECT_EQ(main->cmbCam->count(), c.listed.size());
         EXPECT_EQ(session().CameraFileCount, c.listed.size());
         EXPECT_EQ(main->cmbCam->currentText(), "C") << "the chosen camera stays chosen";
-        if (c.message == 243)
+        if (c.message == 243) {
             EXPECT_TRUE(fs::exists(file / "keep")) << "a folder is never removed";
+        }
         forms::unload("frm_Main_ControlBig");
         kdtest::pumpEvents(0ms);
     }

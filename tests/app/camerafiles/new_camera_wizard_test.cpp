@@ -58,8 +58,9 @@ TEST(NewCameraEntries, AddressPartsAreCheckedLeftToRight)
         SCOPED_TRACE(c.boxes[0].toStdString() + "." + c.boxes[1].toStdString() + "." + c.boxes[2].toStdString() + "."
                      + c.boxes[3].toStdString());
         EXPECT_EQ(new_camera::firstBadOctet(c.boxes), c.firstBad);
-        if (c.address)
+        if (c.address) {
             EXPECT_EQ(new_camera::dottedAddress(c.boxes), QLatin1String(c.address));
+        }
     }
 }
 
@@ -283,8 +284,9 @@ TEST_F(NewCameraWizard, BothVariantsWriteWhatTheCameraAnswered)
         EXPECT_EQ(confirm->txtRecDir->text(), path(folder));
         EXPECT_TRUE(confirm->optRec[c.record ? 1 : 0]->isChecked());
         EXPECT_FALSE(confirm->optRec[c.record ? 0 : 1]->isEnabled());
-        if (c.controllers)
+        if (c.controllers) {
             EXPECT_EQ(confirm->cmbExApparatus->currentIndex(), c.controller);
+        }
         confirm->cmdOk->click();
 
         EXPECT_EQ(forms::loaded(c.controllers ? "frmFile_New_Input_P8" : "frmFile_New_Input"), nullptr);
