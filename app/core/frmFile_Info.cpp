@@ -134,11 +134,11 @@ void frmFile_Info::cmbFileName_Click()
 
 void frmFile_Info::SetFormData(const fs::path& file)
 {
-    SessionState& s = session();
     lblIP->setText(camera_file::readValue(file, camera_file::kCameraSection, "IPAD"));
     lblCameraID->setText(camera_file::readValue(file, camera_file::kCameraSection, "CAMERAID"));
+    // The session's recording folder stays the connected camera's: showing
+    // another file must not send its recordings elsewhere.
     txtRecDir->setText(camera_file::readValue(file, camera_file::kCameraSection, "FOLDER"));
-    s.RecFolder = txtRecDir->text();
     // An empty or non-numeric value is "do not record", as the writers'
     // "0".
     const bool record = settings::leadingNumber(camera_file::readValue(file, camera_file::kCameraSection, "REC")) != 0;

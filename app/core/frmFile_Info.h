@@ -10,7 +10,9 @@
 // folder box does not. OK writes FOLDER, REC "0"/"1", [connection] dialup
 // "0" (a dial-up file becomes a LAN file, its [dialup] keys left alone) and
 // ExternalControl as the controller list's text; Cancel and the close box
-// write nothing. A REC value that is empty or no number shows as 0.
+// write nothing. A REC value that is empty or no number shows as 0. The
+// session's recording folder stays the connected camera's whatever file
+// is shown.
 
 #include "app/core/camera_file_pages.h"
 

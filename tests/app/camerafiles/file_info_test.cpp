@@ -143,11 +143,12 @@ TEST_F(FileInfo, TheLayoutFollowsTheRegisteredControllers)
 
 TEST_F(FileInfo, TheConnectedCamerasFileCannotBeChanged)
 {
-    cameraFile(1, "Free", "REC=0\r\n");
+    cameraFile(1, "Free", "FOLDER=/free\r\nREC=0\r\n");
     const fs::path connected = cameraFile(2, "Live", "REC=0\r\n");
     registerController("Pilot");
     session().ConnectedCameraFile = path(connected);
     session().CurrentCamera = 2;
+    session().RecFolder = QStringLiteral("/live");
     frmFile_Info* dialog = open();
     ASSERT_NE(dialog, nullptr);
     for (QWidget* control : {static_cast<QWidget*>(dialog->cmdConfer), static_cast<QWidget*>(dialog->optRec[0]),
@@ -160,6 +161,7 @@ TEST_F(FileInfo, TheConnectedCamerasFileCannotBeChanged)
     emit dialog->cmbFileName->activated(0);
     EXPECT_TRUE(dialog->optRec[1]->isEnabled()) << "another file can be changed";
     EXPECT_EQ(dialog->lblIP->text(), "127.0.0.1");
+    EXPECT_EQ(session().RecFolder, "/live") << "the connected camera still records where it did";
 }
 
 TEST_F(FileInfo, OnlyTheUsersChangesEnableOkAndCancelWritesNothing)
