@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -48,6 +49,34 @@ CameraFilePage::CameraFilePage(const QString& name, int twipsWidth, int twipsHei
 void CameraFilePage::reject()
 {
     cmdCancel_Click();
+}
+
+void CameraFilePage::showNextPage(QDialog& next)
+{
+    const QPointer<CameraFilePage> guard(this);
+    waitingForNext_ = true;
+    closeWhenBack_ = false;
+    platform::presenter::showDialog(next);
+    if (!guard)
+        return;
+    waitingForNext_ = false;
+    if (closeWhenBack_)
+        forms::unload(objectName());
+}
+
+void CameraFilePage::closeAfterNextPage()
+{
+    if (waitingForNext_)
+        closeWhenBack_ = true;
+    else
+        forms::unload(objectName());
+}
+
+void CameraFilePage::showAgain()
+{
+    if (!isVisible())
+        showPage(this);
+    activateWindow();
 }
 
 void CameraFilePage::closeEvent(QCloseEvent* event)

@@ -40,9 +40,22 @@ public:
     // Esc: the page's Cancel.
     void reject() override;
 
+    // Shows `next` modal on top of this page and returns once it is closed
+    // (at once where a test script answers it). This page stays as it is
+    // underneath, so that a caller waiting for this page goes on waiting.
+    void showNextPage(QDialog& next);
+    // The next page finished the work: this page closes, once the next page
+    // has returned when it is still showing it.
+    void closeAfterNextPage();
+    // The next page was cancelled: this page is shown again (when hidden).
+    void showAgain();
+
 protected:
     // The close box: the page's Cancel.
     void closeEvent(QCloseEvent* event) override;
+
+    bool waitingForNext_ = false;
+    bool closeWhenBack_ = false;
 
     void setTwipsHeight(int twipsHeight);
     void centreOnScreen();

@@ -132,8 +132,7 @@ void frmFile_Delete_Input::cmdOk_Click()
     if (!confirm)
         return;
     confirm->setTarget(*file, position);
-    hide();
-    showPage(confirm);
+    showNextPage(*confirm);
 }
 
 void frmFile_Delete_Input::cmdCancel_Click()
@@ -208,14 +207,16 @@ void frmFile_Delete_Confirm::cmdOk_Click()
         const bool listed = !chosenFile.isEmpty() && found != s.CameraFiles.end();
         chooseAfterDeletion(cameras, listed ? static_cast<int>(found - s.CameraFiles.begin()) : -1);
     }
-    forms::unload(QLatin1String(kDeleteInputForm));
+    if (auto* choice = forms::loaded<CameraFilePage>(QLatin1String(kDeleteInputForm)))
+        choice->closeAfterNextPage();
     forms::unload(objectName());
 }
 
 void frmFile_Delete_Confirm::cmdCancel_Click()
 {
     forms::unload(objectName());
-    showPage(forms::loaded(QLatin1String(kDeleteInputForm)));
+    if (auto* choice = forms::loaded<CameraFilePage>(QLatin1String(kDeleteInputForm)))
+        choice->showAgain();
 }
 
 }  // namespace app::core

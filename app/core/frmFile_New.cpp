@@ -279,8 +279,7 @@ void frmFile_New_Input::cmdOk_Click()
             confirm->cmbExApparatus->addItem(cmbExApparatus->itemText(i));
         confirm->cmbExApparatus->setCurrentIndex(cmbExApparatus->currentIndex());
     }
-    hide();
-    showPage(confirm);
+    showNextPage(*confirm);
 }
 
 void frmFile_New_Input::cmdCancel_Click()
@@ -411,7 +410,8 @@ void frmFile_New_Confirm::cmdOk_Click()
     if (!e.NewRecDir.isEmpty())
         ::mkdir(e.NewRecDir.toLocal8Bit().constData(), 0700);
     rebuildCameraList();
-    forms::unload(otherPage(kNewInputForm, kNewInputFormP8));
+    if (auto* input = forms::loaded<CameraFilePage>(otherPage(kNewInputForm, kNewInputFormP8)))
+        input->closeAfterNextPage();
     updateFileInfoItem();
     forms::unload(objectName());
 }
@@ -419,7 +419,8 @@ void frmFile_New_Confirm::cmdOk_Click()
 void frmFile_New_Confirm::cmdCancel_Click()
 {
     forms::unload(objectName());
-    showPage(forms::loaded(otherPage(kNewInputForm, kNewInputFormP8)));
+    if (auto* input = forms::loaded<CameraFilePage>(otherPage(kNewInputForm, kNewInputFormP8)))
+        input->showAgain();
 }
 
 }  // namespace app::core

@@ -12,8 +12,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTimer>
 
+#include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -109,6 +113,55 @@ protected:
         const fs::path store = dir / "machine-registry.ini";
         const std::string before = fs::exists(store) ? kdtest::readFile(store) : std::string();
         kdtest::writeFile(store, before + "[" + app::core::kExternalControlKey + "\\" + name + "]\nexe=s:/opt/" + name + "\n");
+    }
+
+    // Opens the page `name` the way a caller that waits for a modal form
+    // does (the main window's menus): the real dialogs run their own event
+    // loops, the call returns once the page closes, and the caller unloads
+    // it then. `steps` act on the pages from those event loops, each once
+    // its page is showing; a watchdog closes every page when they stall.
+    struct Step {
+        const char* page;
+        std::function<void(QWidget&)> act;
+    };
+    void openAndWait(const QString& name, std::vector<Step> steps)
+    {
+        const platform::presenter::ScopedScript realDialogs({});
+        auto remaining = std::make_shared<std::deque<Step>>(steps.begin(), steps.end());
+        auto next = std::make_shared<std::function<void()>>();
+        *next = [remaining, next] {
+            if (remaining->empty())
+                return;
+            QWidget* page = app::core::forms::loaded(QLatin1String(remaining->front().page));
+            if (!page || !page->isVisible()) {
+                QTimer::singleShot(10, *next);
+                return;
+            }
+            const Step step = remaining->front();
+            remaining->pop_front();
+            // The next step waits in the event loop this one may open.
+            QTimer::singleShot(10, *next);
+            step.act(*page);
+        };
+        QTimer::singleShot(10, *next);
+        bool stalled = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            stalled = true;
+            for (const QString& form : app::core::forms::registeredNames())
+                if (QWidget* page = app::core::forms::loaded(form); page && page->isVisible() && form.startsWith("frmFile_"))
+                    page->hide();
+        });
+        watchdog.start(60000);
+        auto* page = qobject_cast<QDialog*>(app::core::forms::get(name));
+        ASSERT_NE(page, nullptr);
+        platform::presenter::showDialog(*page);
+        app::core::forms::unload(name);
+        watchdog.stop();
+        EXPECT_FALSE(stalled) << "the pages stalled";
+        EXPECT_TRUE(remaining->empty()) << remaining->size() << " steps not taken";
+        *next = {};  // breaks the cycle of the step chain
     }
 
     static QString path(const fs::path& file) { return QString::fromStdString(file.string()); }

@@ -126,7 +126,7 @@ TEST_F(DeleteCameraFile, TheChosenCameraStaysChosenWithoutAConnect)
         const QString chosenName = main->cmbCam->currentText();
         frmFile_Delete_Confirm* confirm = pick(c.deleted);
         ASSERT_NE(confirm, nullptr);
-        EXPECT_FALSE(forms::loaded("frmFile_Delete_Input")->isVisible());
+        EXPECT_EQ(dialogsShown("frmFile_Delete_Confirm"), 1);
         const fs::path file = home / ("lumo" + std::to_string(c.deleted + 1) + ".dat");
         EXPECT_EQ(confirm->DeleteFileName(), path(file));
         EXPECT_EQ(confirm->lblIPAddress->text(), "127.0.0.1");
@@ -134,7 +134,7 @@ TEST_F(DeleteCameraFile, TheChosenCameraStaysChosenWithoutAConnect)
         EXPECT_EQ(confirm->lblCameraID->text(), QLatin1String(c.id));
         confirm->cmdOk->click();
 
-        EXPECT_TRUE(prompts.empty());
+        EXPECT_TRUE(messages().empty());
         EXPECT_FALSE(fs::exists(file));
         expectPagesClosed();
         EXPECT_EQ(session().CameraFileCount, 2);
@@ -264,6 +264,27 @@ TEST_F(DeleteCameraFile, AFileThatIsGoneOrCannotGoIsReported)
         forms::unload("frm_Main_ControlBig");
         kdtest::pumpEvents(0ms);
     }
+}
+
+
+TEST_F(DeleteCameraFile, ACallerWaitingForTheChoicePageSeesBothPages)
+{
+    threeCameras(-1);
+    const auto choice = [](QWidget& page) { return static_cast<frmFile_Delete_Input*>(&page); };
+    const auto confirm = [](QWidget& page) { return static_cast<frmFile_Delete_Confirm*>(&page); };
+    openAndWait("frmFile_Delete_Input",
+                {{"frmFile_Delete_Input",
+                  [&](QWidget& page) {
+                      choice(page)->cmbDelete->setCurrentIndex(1);
+                      choice(page)->cmdOk->click();
+                  }},
+                 {"frmFile_Delete_Confirm", [&](QWidget& page) { confirm(page)->close(); }},
+                 {"frmFile_Delete_Input", [&](QWidget& page) { choice(page)->cmdOk->click(); }},
+                 {"frmFile_Delete_Confirm", [&](QWidget& page) { confirm(page)->cmdOk->click(); }}});
+    EXPECT_TRUE(messages().empty());
+    EXPECT_FALSE(fs::exists(home / "lumo2.dat"));
+    EXPECT_EQ(main->cmbCam->count(), 2);
+    expectPagesClosed();
 }
 
 }  // namespace

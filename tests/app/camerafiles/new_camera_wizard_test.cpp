@@ -274,8 +274,7 @@ TEST_F(NewCameraWizard, BothVariantsWriteWhatTheCameraAnswered)
 
         auto* confirm = forms::loaded<frmFile_New_Confirm>(c.controllers ? "frmFile_New_Confirm_P8" : "frmFile_New_Confirm");
         ASSERT_NE(confirm, nullptr);
-        EXPECT_FALSE(input->isVisible());
-        EXPECT_TRUE(confirm->isVisible());
+        EXPECT_EQ(dialogsShown(c.controllers ? "frmFile_New_Confirm_P8" : "frmFile_New_Confirm"), 1);
         EXPECT_EQ(confirm->lblIP->text(), QStringLiteral("127.0.0.") + c.last);
         EXPECT_EQ(confirm->lblFileName->text(), QLatin1String(c.name));
         EXPECT_EQ(confirm->lblCamType->text(), c.modelKey ? uiText("PROP_A", c.modelKey) : unknown);
@@ -291,7 +290,7 @@ TEST_F(NewCameraWizard, BothVariantsWriteWhatTheCameraAnswered)
 
         EXPECT_EQ(forms::loaded(c.controllers ? "frmFile_New_Input_P8" : "frmFile_New_Input"), nullptr);
         EXPECT_EQ(forms::loaded(c.controllers ? "frmFile_New_Confirm_P8" : "frmFile_New_Confirm"), nullptr);
-        EXPECT_TRUE(prompts.empty());
+        EXPECT_TRUE(messages().empty());
         ++number;
         const fs::path file = home / ("lumo" + std::to_string(number) + ".dat");
         ASSERT_TRUE(fs::exists(file));
@@ -465,6 +464,33 @@ TEST_F(NewCameraWizard, CancelAndTheCloseBoxGoBackWithTheEntriesKept)
         EXPECT_NE(item.path().extension(), ".dat") << item.path();
     EXPECT_EQ(iniValue(home / "Lumo.ini", "App", "Cnt"), std::nullopt);
     EXPECT_FALSE(fs::exists(home / "Gate"));
+}
+
+
+TEST_F(NewCameraWizard, ACallerWaitingForTheInputPageSeesTheWholeWizard)
+{
+    cameraAt("127.0.0.11", 3);
+    showMainWindow();
+    const auto input = [](QWidget& page) { return static_cast<frmFile_New_Input*>(&page); };
+    const auto confirm = [](QWidget& page) { return static_cast<frmFile_New_Confirm*>(&page); };
+    openAndWait("frmFile_New_Input",
+                {{"frmFile_New_Input",
+                  [&](QWidget& page) {
+                      enter(input(page), {"127", "0", "0", "11"}, QStringLiteral("Gate"));
+                      input(page)->cmdOk->click();
+                  }},
+                 {"frmFile_New_Confirm", [&](QWidget& page) { confirm(page)->cmdCancel->click(); }},
+                 {"frmFile_New_Input",
+                  [&](QWidget& page) {
+                      EXPECT_EQ(input(page)->txtFileName->text(), "Gate") << "the entries are kept";
+                      input(page)->cmdOk->click();
+                  }},
+                 {"frmFile_New_Confirm", [&](QWidget& page) { confirm(page)->cmdOk->click(); }}});
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(iniValue(home / "lumo1.dat", "camera", "NAME"), "Gate");
+    EXPECT_EQ(main->cmbCam->count(), 1);
+    EXPECT_EQ(forms::loaded("frmFile_New_Input"), nullptr);
+    EXPECT_EQ(forms::loaded("frmFile_New_Confirm"), nullptr);
 }
 
 }  // namespace
