@@ -287,5 +287,21 @@ TEST_F(DeleteCameraFile, ACallerWaitingForTheChoicePageSeesBothPages)
     expectPagesClosed();
 }
 
+
+TEST_F(DeleteCameraFile, AnIndexEntryOutsideTheProgramFolderIsNeverRemoved)
+{
+    const fs::path outside = dir / "outside.dat";
+    kdtest::writeFile(outside, "keep");
+    for (const char* field : {"../outside.dat", "..", "sub/lumo1.dat"}) {
+        SCOPED_TRACE(field);
+        prompts.clear();
+        kdtest::writeFile(indexFile(), std::string("[filename]\r\n1=Evil,") + field + ",99,\r\n");
+        EXPECT_EQ(pick(0), nullptr);
+        EXPECT_EQ(messages(), std::vector<int>{243});
+        EXPECT_EQ(kdtest::readFile(outside), "keep");
+        forms::unload("frmFile_Delete_Input");
+    }
+}
+
 }  // namespace
 }  // namespace apptest
