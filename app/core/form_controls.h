@@ -50,6 +50,7 @@ inline constexpr LookedUpName kLookedUpNames[] = {
     {kBigPanel, "Mn_AlarmReg"},
     {kBigPanel, "Mn_CaptSpeed"},
     {kBigPanel, "Mn_ExternalControl"},
+    {kBigPanel, "Mn_FileInfo"},
     {kBigPanel, "Mn_Pos"},
     {kBigPanel, "Mn_Quality"},
     {kBigPanel, "pictZoomBack"},

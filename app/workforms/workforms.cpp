@@ -1,5 +1,6 @@
 #include "app/workforms/workforms.h"
 
+#include "app/core/camera_file_forms.h"
 #include "app/core/forms.h"
 #include "app/workforms/frmHelp_LumoAbout.h"
 #include "app/workforms/frmHide_MsgBox.h"
@@ -27,6 +28,7 @@ void registerWorkForms()
     forms::setLoader(QStringLiteral("frmProp"), [] { return new frmProp(); });
     forms::setLoader(QStringLiteral("frm_Default"), [] { return new frm_Default(); });
     registerPasswordForms();
+    core::registerCameraFileForms();
 }
 
 }  // namespace app::workforms
