@@ -12,7 +12,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config ccache python3
   xvfb xauth fonts-dejavu-core
   # Japanese glyphs for the factory default box's fixed texts.
   fonts-ipafont-gothic)
-test_pkgs=(clang libclang-rt-dev ffmpeg libjpeg-turbo-progs imagemagick
+test_pkgs=(clang libclang-rt-dev lld ffmpeg libjpeg-turbo-progs imagemagick
   # A real RTSP server for the RTSP client's tests (tests/lumo/camera_rtsp).
   gir1.2-gst-rtsp-server-1.0 python3-gi gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-tools

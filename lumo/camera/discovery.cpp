@@ -81,9 +81,9 @@ std::optional<std::span<const std::uint8_t>> discoveryEntry(std::span<const std:
 void mergeDiscoveryEntries(std::span<const std::uint8_t> pass, std::span<std::uint8_t> list, DiscoveryKind kind)
 {
     const std::size_t size = discoveryEntrySize(kind);
-    const std::size_t slots = list.size() / size;
+    const std::size_t slotCount = list.size() / size;
     std::size_t used = countDiscoveryEntries(list, kind);
-    for (std::size_t at = 0; at + size <= pass.size() && used < slots; at += size) {
+    for (std::size_t at = 0; at + size <= pass.size() && used < slotCount; at += size) {
         const auto entry = pass.subspan(at, size);
         if (isZeroAddress(entry))
             break;

@@ -50,8 +50,8 @@ std::array<std::uint8_t, kHeaderSize> headerBytes(const Header& header)
     bytes[kFlagOffset] = header.flag;
     putTime(bytes.data() + kFirstFrameTimeOffset, header.firstFrame);
     putTime(bytes.data() + kLastFrameTimeOffset, header.lastFrame);
-    const std::size_t slots = std::min(header.names.size(), kNameSlotCount);
-    for (std::size_t i = 0; i < slots; ++i) {
+    const std::size_t nameSlots = std::min(header.names.size(), kNameSlotCount);
+    for (std::size_t i = 0; i < nameSlots; ++i) {
         const std::string& name = header.names[i];
         const std::size_t length = std::min(name.size(), kNameSlotSize - 1);
         std::copy_n(name.begin(), length, bytes.begin() + kNameSlotsOffset + i * kNameSlotSize);

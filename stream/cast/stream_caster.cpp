@@ -50,7 +50,7 @@ int StreamCaster::StartCast(const CastStreamFacts& stream)
     try {
         packetizer_ = std::make_unique<asf::AsfPacketizer>(
             *setup, stream.videoStream,
-            [this](std::span<const std::uint8_t> packet, bool startsHere) { emit(packet, startsHere); });
+            [this](std::span<const std::uint8_t> packet, bool startsHere) { sendPacket(packet, startsHere); });
     } catch (const std::bad_alloc&) {
         finishLocked();
         return kCastStartFailed;
@@ -65,7 +65,7 @@ int StreamCaster::StartCast(const CastStreamFacts& stream)
     return 0;
 }
 
-void StreamCaster::emit(std::span<const std::uint8_t> packet, bool startsHere)
+void StreamCaster::sendPacket(std::span<const std::uint8_t> packet, bool startsHere)
 {
     server_->writePacket(packet, startsHere);
 }

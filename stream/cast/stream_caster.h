@@ -108,7 +108,7 @@ public:
 
 private:
     void finishLocked();
-    void emit(std::span<const std::uint8_t> packet, bool startsHere);
+    void sendPacket(std::span<const std::uint8_t> packet, bool startsHere);
 
     const CastServerOptions options_;
     mutable std::mutex mutex_;
