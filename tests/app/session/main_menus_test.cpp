@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include <set>
 
@@ -417,6 +418,31 @@ TEST_F(MainMenus, ARefusedPasswordAsAMenuOpensReconnectsOnlyAnMpegCamera)
         TearDown();
         SetUp();
     }
+}
+
+// A modal form that is a plain window, not a dialog: the item waits until
+// the operator closes it, and the form is unloaded afterwards.
+TEST_F(MainMenus, AModalFormThatIsNoDialogHoldsTheItemUntilItCloses)
+{
+    struct Window : QWidget {
+        std::vector<std::string>& seen;
+        explicit Window(std::vector<std::string>& log) : seen(log) { setObjectName(QStringLiteral("frmFile_Info")); }
+        void showEvent(QShowEvent*) override
+        {
+            seen.push_back(isModal() ? "shown modal" : "shown");
+            // The operator closes it as soon as it is up.
+            QTimer::singleShot(0, this, [this] { close(); });
+        }
+        void hideEvent(QHideEvent*) override { seen.push_back("closed"); }
+    };
+    std::vector<std::string> seen;
+    app::core::forms::setLoader(QStringLiteral("frmFile_Info"), [&] { return new Window(seen); });
+    writeCameraFile(1, "Gate");
+    showMainWindow();
+    main->Mn_FileInfo->trigger();
+    seen.push_back("item done");
+    EXPECT_EQ(joined(seen), "shown modal closed item done");
+    EXPECT_EQ(app::core::forms::loaded("frmFile_Info"), nullptr);
 }
 
 TEST_F(MainMenus, StandbyOffWithdrawsTheRegistrationAndEmptiesStatusAndFile)
