@@ -90,4 +90,18 @@ bool xDoubleClick(QPoint global, bool withShift)
     return true;
 }
 
+bool xKey(unsigned long keysym)
+{
+    XTest& x = xtest();
+    if (!x.display)
+        return false;
+    const unsigned code = x.keycode(x.display, keysym);
+    if (code == 0)
+        return false;
+    x.key(x.display, code, 1, 0);
+    x.key(x.display, code, 0, 0);
+    x.sync(x.display, 0);
+    return true;
+}
+
 }  // namespace apptest
