@@ -47,6 +47,11 @@ void runModal(QWidget& form)
 
 }  // namespace
 
+bool formAvailable(const QString& name)
+{
+    return forms::loaded(name) || forms::registeredNames().contains(name);
+}
+
 bool showForm(const QString& name, Showing how, const std::function<void(QWidget&)>& prepare)
 {
     QPointer<QWidget> form = forms::get(name);

@@ -13,6 +13,9 @@ namespace app::core {
 
 enum class Showing { Modal, Modeless };
 
+// True when the form `name` is loaded or has a loader.
+bool formAvailable(const QString& name);
+
 // Loads the form `name` when needed, lets `prepare` fill it in, then shows
 // it. Modeless: shown and raised, the call returns at once. Modal: the call
 // returns once the form is closed (a dialog through the presenter, so

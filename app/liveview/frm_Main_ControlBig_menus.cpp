@@ -37,6 +37,8 @@ constexpr std::int16_t kCameraError = 3;
 constexpr std::int16_t kFirstAlarmType = 3;
 // The camera list is full.
 constexpr int kMessageTooManyCameraFiles = 305;
+const QString kStandbyList = QStringLiteral("frmFile_MotionStandby");
+const QString kPositionEditor = QStringLiteral("frmSet_PosTbl");
 
 bool connected()
 {
@@ -117,9 +119,12 @@ void frm_Main_ControlBig::Mn_Standby_Click()
     core::SessionState& s = core::session();
     s.BrowserOpen = false;
     if (!Mn_Standby->isChecked()) {
-        // The standby list chooses the camera and sets StandbyIndex.
+        // The standby list chooses the camera and sets StandbyIndex; without
+        // it standby stays off.
+        if (!core::formAvailable(kStandbyList))
+            return;
         Mn_Standby->setChecked(true);
-        core::showForm(QStringLiteral("frmFile_MotionStandby"), Showing::Modal);
+        core::showForm(kStandbyList, Showing::Modal);
         return;
     }
     Mn_Standby->setChecked(false);
@@ -151,12 +156,12 @@ void frm_Main_ControlBig::Mn_CaptSpeed_Click()
 
 void frm_Main_ControlBig::Mn_Pos_Click()
 {
-    if (!connected())
+    if (!connected() || !core::formAvailable(kPositionEditor))
         return;
     // A step still being typed counts before the editor shows it.
     if (txtAngle->isVisible())
         EnterAngle();
-    core::showForm(QStringLiteral("frmSet_PosTbl"), Showing::Modeless, [this](QWidget& editor) {
+    core::showForm(kPositionEditor, Showing::Modeless, [this](QWidget& editor) {
         if (auto* angle = core::formControl<QLabel>(&editor, "lblAngle"))
             angle->setText(lblAngle->text());
     });

@@ -227,6 +227,10 @@ TEST_F(MainMenus, ItemsAreUsableAsTheSessionAllowsAndAskForTheirDialog)
          .usable = "Mn_Standby Mn_FileInfo",
          .checked = "Mn_Standby",
          .asked = "frmFile_MotionStandby modal"},
+        {.what = "standby without its list: stays off",
+         .state = [](MainMenus&) { app::core::forms::setLoader(QStringLiteral("frmFile_MotionStandby"), {}); },
+         .act = trigger(&frm_Main_ControlBig::Mn_Standby),
+         .usable = "Mn_Standby Mn_FileInfo"},
         {.what = "the factory-default box, modal",
          .act = [](frm_Main_ControlBig& w) { w.cmdIni->click(); },
          .usable = "Mn_Standby Mn_FileInfo",
@@ -257,6 +261,16 @@ TEST_F(MainMenus, ItemsAreUsableAsTheSessionAllowsAndAskForTheirDialog)
          .usable = allCameraItems, .asked = "frmSet_PosTbl"},
         {.what = "display: the frame size", .type = 3, .act = call(&frm_Main_ControlBig::Mn_Main_Display_Click),
          .usable = allCameraItems, .asked = "frmSet_FrameSize_MpegCam"},
+        {.what = "position table without its editor: the typed step waits", .type = 3,
+         .state = [](MainMenus& t) {
+             app::core::forms::setLoader(QStringLiteral("frmSet_PosTbl"), {});
+             t.main->lblAngle_Click();
+         },
+         .act = [](frm_Main_ControlBig& w) {
+             w.Mn_Pos->trigger();
+             EXPECT_TRUE(w.txtAngle->isVisible());
+         },
+         .usable = allCameraItems},
         {.what = "display from the menu bar", .type = 3, .act = trigger(&frm_Main_ControlBig::Mn_Main_Display),
          .usable = allCameraItems, .asked = "frmSet_FrameSize_MpegCam"},
         {.what = "the MAC-address box, modal", .type = 3, .act = [](frm_Main_ControlBig& w) { w.cmdGetMac->click(); },
@@ -418,6 +432,29 @@ TEST_F(MainMenus, ARefusedPasswordAsAMenuOpensReconnectsOnlyAnMpegCamera)
         TearDown();
         SetUp();
     }
+}
+
+// The camera list ends motion standby before it connects a chosen camera,
+// also while the standby item is greyed (the File menu was opened during a
+// playback).
+TEST_F(MainMenus, ChoosingACameraDuringStandbyEndsItEvenWithTheItemGreyed)
+{
+    startCamera(3);
+    writeCameraFile(1, "Gate");
+    showMainWindow();
+    app::core::SessionState& s = session();
+    s.StandbyIndex = 1;
+    main->Mn_Standby->setChecked(true);
+    s.PlaybackBusy = true;
+    openFileMenu();
+    ASSERT_FALSE(main->Mn_Standby->isEnabled());
+    s.PlaybackBusy = false;
+    answers.push_back(Answer{Button::Ok, {}});  // 115: end standby?
+    choose(0);
+    EXPECT_EQ(messages(), std::vector<int>{115});
+    EXPECT_EQ(s.StandbyIndex, -1);
+    EXPECT_FALSE(main->Mn_Standby->isChecked());
+    EXPECT_TRUE(s.Connected);
 }
 
 // A modal form that is a plain window, not a dialog: the item waits until
