@@ -70,6 +70,7 @@ inline constexpr LookedUpName kLookedUpNames[] = {
     {kSmallPanel, "txtZoom"},
     {"frmCamW_P8", "Mn_MotionDetect"},
     {"frmSet_FrameSize_MpegCam", "optFrameSize"},
+    {"frmSet_PosTbl", "lblAngle"},
     {"frmSet_PosTbl", "VScrollZoom"},
 };
 

@@ -108,11 +108,44 @@ public:
     void Mn_Version_Click();
 
     // ---- Camera menus and service buttons (frm_Main_ControlBig_menus.cpp) ----
+    // Each item opens its dialog by name (nothing while that dialog has no
+    // loader); the items that need a camera act only while one is connected.
+    // The new-file wizard (message 305 instead once the list is full) and
+    // the delete dialog, both modal; afterwards the camera list shows the
+    // connected camera again without connecting it.
+    void Mn_New_Click();
+    void mn_Delete_Click();
+    // Motion standby off (the deregistration, the status label and the
+    // camera file emptied) or on (the standby list, modal). Other windows
+    // call it to end standby.
+    Q_INVOKABLE void Mn_Standby_Click();
+    // The picture-quality dialog of the connected camera's type and
+    // firmware; none for the types above 13 that have none of their own.
+    void Mn_Quality_Click();
+    void Mn_CaptSpeed_Click();
+    // Takes a step still being typed, then opens the position-table editor
+    // with this window's angle step.
+    void Mn_Pos_Click();
+    void Mn_Alarm_Click();
+    void Mn_TimeStamp_Click();
+    void Mn_FileInfo_Click();
     // Registers the program for the connected camera's alarms (types 3 and
     // above) or withdraws the registration; the camera file remembers it.
     void Mn_AlarmReg_Click();
     // Switches the camera's alarm output on (never off).
     void cmdAlarmOut_Click();
+    // The manufacture-mode boxes: the MAC address and the factory default,
+    // both modal.
+    void cmdGetMac_Click();
+    void cmdIni_Click();
+    // The top-level menus as they open (_menu_open.cpp): File sets whether
+    // standby can be switched; File, Setting and Display check the stored
+    // password of a connected camera, and a refusal of an MPEG-4 camera
+    // shows 207 and connects it afresh once the menu has closed. Display
+    // then opens the frame-size dialog.
+    void Mn_Main_File_Click();
+    void Mn_Main_Set_Click();
+    void Mn_Main_Display_Click();
 
     // Saves the position and, after a confirmed close, ends the program.
     void Form_Unload();
@@ -211,6 +244,13 @@ private:
     void wireZoom();
     void wireButtons();
     void wireMenus();
+    // Chooses the connected camera in the list again, quietly.
+    void restoreCameraChoice();
+    // The level-1 check of the stored password: true when an MPEG-4 camera
+    // refused it.
+    bool menuPasswordRefused();
+    void reconnectAfterRefusedPassword();
+    void checkPasswordAsMenuOpens(QMenu* menu);
     // Writes the angle step into the camera file given (key "pantil" of
     // section "step"), always within 1 to 300.
     void writeAngleStep(const QString& cameraFile, int step);

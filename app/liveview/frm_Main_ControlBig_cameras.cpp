@@ -69,8 +69,8 @@ void frm_Main_ControlBig::cmbCam_Click()
             cmbCam->setCurrentIndex(-1);
             return;
         }
-        // Ending motion standby comes with the standby list's own window.
-        Mn_Standby->trigger();
+        // Called, not triggered: a greyed item would let standby run on.
+        Mn_Standby_Click();
     }
     if (s.CamComboGuard)
         return;

@@ -95,4 +95,18 @@ bool xClickButton(QPoint global, unsigned button)
     return true;
 }
 
+bool xKey(unsigned long keysym)
+{
+    XTest& x = xtest();
+    if (!x.display)
+        return false;
+    const unsigned code = x.keycode(x.display, keysym);
+    if (code == 0)
+        return false;
+    x.key(x.display, code, 1, 0);
+    x.key(x.display, code, 0, 0);
+    x.sync(x.display, 0);
+    return true;
+}
+
 }  // namespace apptest

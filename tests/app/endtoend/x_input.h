@@ -17,5 +17,7 @@ bool xClickButton(QPoint global, unsigned button);
 // A double click of the left button at `global`, with the left Shift key
 // held when `withShift`.
 bool xDoubleClick(QPoint global, bool withShift);
+// Presses and releases the key of X keysym `keysym` (0xff54: Down).
+bool xKey(unsigned long keysym);
 
 }  // namespace apptest

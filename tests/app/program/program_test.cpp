@@ -2,8 +2,10 @@
 // registry: it starts with an empty program folder, shows the splash and
 // then the main control window, on the offscreen platform and in a real X
 // server; a second copy is refused with message 324 while the first runs on;
-// the picture's menu, chosen with the X server's pointer, shows the camera's
-// property box. Every child is bounded in time and ended by the test.
+// in a real X server, worked with the pointer and keys, its Setting menu
+// registers it for the simulated camera's alarms, the picture's menu shows
+// the camera's property box and the playback button opens the recorded-file
+// browser. Every child is bounded in time and ended by the test.
 
 #include "platform/profile/profile_file.h"
 #include "test_support.h"
@@ -26,7 +28,8 @@
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -436,10 +439,9 @@ std::optional<PictureOnScreen> findTestPattern(const QImage& screen)
     return found;
 }
 
-// The simulated camera (type 3) on the cameras' own port, on a loopback
-// address of its own (into `address`); another address when that one is
-// taken. Null when none was free.
-std::unique_ptr<camsim::Simulator> cameraOnItsOwnPort(std::string& address)
+// The simulated camera on the cameras' own port 4000, on a loopback address
+// of its own (another one when that one is taken).
+std::unique_ptr<camsim::Simulator> cameraOnItsOwnPort(std::int16_t type, std::string& address)
 {
     std::mt19937 random(std::random_device{}());
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -448,10 +450,10 @@ std::unique_ptr<camsim::Simulator> cameraOnItsOwnPort(std::string& address)
             + std::to_string(1 + random() % 254);
         options.bindAddress = address;
         options.port = 4000;
-        options.identity = {12, 3, 110};
-        auto camera = std::make_unique<camsim::Simulator>(options);
-        if (camera->start())
-            return camera;
+        options.identity = {12, type, 110};
+        auto candidate = std::make_unique<camsim::Simulator>(options);
+        if (candidate->start())
+            return candidate;
     }
     return nullptr;
 }
@@ -460,10 +462,7 @@ std::unique_ptr<camsim::Simulator> cameraOnItsOwnPort(std::string& address)
 // simulated camera at `address`.
 fs::path writeSimulatorCameraFile(const fs::path& home, const std::string& address)
 {
-    fs::create_directories(home);
-    const fs::path cameraFile = home / "lumo1.dat";
-    kdtest::writeFile(cameraFile, deliveredText("comment", "1") + "\r\n[CAMERA]\r\nNAME=Simulator\r\nIPAD=" + address
-                                      + "\r\nFOLDER=" + home.string() + "\r\n[step]\r\npantil=15\r\n");
+    const fs::path cameraFile = writeSimulatorCameraFile(home, address);
     return cameraFile;
 }
 
@@ -475,7 +474,7 @@ TEST_F(Program, InARealXServerTheCameraOnTheCommandLineShowsItsLivePicture)
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
 
     std::string address;
-    std::unique_ptr<camsim::Simulator> camera = cameraOnItsOwnPort(address);
+    const std::unique_ptr<camsim::Simulator> camera = cameraOnItsOwnPort(3, address);
     ASSERT_TRUE(camera) << "no loopback address with a free port 4000";
 
     const fs::path cameraFile = writeSimulatorCameraFile(home, address);
@@ -505,15 +504,107 @@ TEST_F(Program, InARealXServerTheCameraOnTheCommandLineShowsItsLivePicture)
                                                          << picture->frameNumber << " puts it";
 }
 
-// The whole screen of the X server at `display`, read with ImageMagick's
-// import; a null image when that fails.
+// The X server's whole screen, through ImageMagick's import.
 QImage grabScreen(const QString& display)
 {
-    QProcess grab;
-    grab.start(QStringLiteral("import"), {"-display", display, "-window", "root", "png:-"});
-    if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
+    QProcess import;
+    import.start(QStringLiteral("import"), {"-display", display, "-window", "root", "png:-"});
+    if (!import.waitForFinished(20000))
         return {};
-    return QImage::fromData(grab.readAllStandardOutput(), "PNG");
+    return QImage::fromData(import.readAllStandardOutput(), "PNG");
+}
+
+TEST_F(Program, InARealXServerTheSettingMenuRegistersTheProgramForTheCamerasAlarms)
+{
+    Xvfb x;
+    if (!x.available())
+        KD_MISSING_TOOL() << "Xvfb is not installed";
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
+    if (QStandardPaths::findExecutable("import").isEmpty())
+        KD_MISSING_TOOL() << "ImageMagick's import is not installed";
+    // The test's own pointer and keys go to the program's server.
+    ::setenv("DISPLAY", x.display().toLocal8Bit().constData(), 1);
+    if (!apptest::xInputAvailable())
+        KD_MISSING_TOOL() << "no XTest on the X server";
+
+    std::string address;
+    const std::unique_ptr<camsim::Simulator> camera = cameraOnItsOwnPort(3, address);
+    ASSERT_TRUE(camera) << "no loopback address with a free port 4000";
+    fs::create_directories(home);
+    const fs::path cameraFile = home / "lumo1.dat";
+    kdtest::writeFile(cameraFile, deliveredText("comment", "1") + "\r\n[CAMERA]\r\nNAME=Simulator\r\nIPAD=" + address
+                                      + "\r\nFOLDER=" + home.string() + "\r\n[Alarm]\r\nRegist=0\r\n");
+    // The main control window at 100, 500 pixels (1500, 7500 twips), below
+    // the camera window, which opens at the top left.
+    kdtest::writeFile(home / "Lumo.ini", "[app]\r\nCtlB=1500,7500\r\n");
+    const QPoint window(100, 500);
+    const QPoint fileMenu = window + QPoint(16, 11);  // on the caption "File" of the menu bar
+    // Where the File and the Setting drop-downs open (the Setting one right
+    // of File's, beyond its width): a drop-down is open once most of its
+    // area has turned to the menus' white.
+    const QRect underFile(window + QPoint(0, 30), QSize(90, 90));
+    const QRect underSetting(window + QPoint(220, 30), QSize(80, 140));
+    QImage before;
+    const auto opened = [&](const QImage& screen, const QRect& area) {
+        const auto whites = [&](const QImage& image) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int xx = area.left(); xx <= area.right(); ++xx) {
+                    const QColor c = image.pixelColor(xx, y);
+                    n += c.red() >= 235 && c.green() >= 235 && c.blue() >= 235 ? 1 : 0;
+                }
+            return n;
+        };
+        return !screen.isNull() && whites(screen) - whites(before) > area.width() * area.height() / 2;
+    };
+
+    Child program(KDM5U_EXE, {"--trace", "--quit-after", "180000", QString::fromStdString(cameraFile.string())},
+                  xEnvironment(x.display()));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForLine("shown frmCamW_P8", 60s)) << program.errors();
+    ASSERT_TRUE(kdtest::waitFor([&] { return camera->framesServed() > 0; }, 30s)) << "the camera is connected";
+
+    before = grabScreen(x.display());
+    ASSERT_FALSE(before.isNull());
+    // File, then two to the left (round past Help; Display on the right
+    // has no drop-down, which would end the keyboard's walk): Setting opens.
+    QImage shown;  // the screen once the Setting menu is open
+    const auto openSettingMenu = [&] {
+        const auto menuOpen = [&] { return opened(grabScreen(x.display()), underFile); };
+        if (!apptest::xClick(fileMenu))
+            return false;
+        if (!kdtest::waitFor(menuOpen, 20s))
+            return false;
+        if (!apptest::xKey(0xff51) || !apptest::xKey(0xff51))  // Left
+            return false;
+        return kdtest::waitFor(
+            [&] {
+                shown = grabScreen(x.display());
+                return opened(shown, underSetting) && !opened(shown, underFile);
+            },
+            20s);
+    };
+    ASSERT_TRUE(openSettingMenu()) << "the File menu opens under the pointer, then Setting";
+    // Picture quality, frame rate, position table, alarm registration.
+    for (int down = 0; down < 3; ++down)
+        ASSERT_TRUE(apptest::xKey(0xff54));  // Down
+    ASSERT_TRUE(apptest::xKey(0xff0d));      // Return
+
+    ASSERT_TRUE(kdtest::waitFor([&] { return camera->state().alarmTargets.size() == 1; }, 30s))
+        << "the camera lists the program as its alarm receiver";
+    const camsim::CameraState::AlarmTarget receiver = camera->state().alarmTargets.front();
+    EXPECT_EQ(receiver.address >> 24, 127u) << "on loopback";
+    EXPECT_NE(receiver.port, 0);
+    EXPECT_TRUE(kdtest::waitFor(
+        [&] { return kdtest::readFile(cameraFile).find("Regist=1") != std::string::npos; }, 10s))
+        << "the camera file keeps the wish for the next connect";
+
+    // The menu again, with the item checked, kept as the run's artefact.
+    const fs::path shot = freshArtefact("setting_menu_alarm_registration.png");
+    ASSERT_TRUE(openSettingMenu());
+    EXPECT_TRUE(shown.save(QString::fromStdString(shot.string()), "PNG"));
+    EXPECT_FALSE(contains(program.lines(), "prompt ")) << "no message";
+    program.terminate();
 }
 
 // A point in the middle of the second run of white pixels from the top in
@@ -547,7 +638,7 @@ TEST_F(Program, InARealXServerThePicturesMenuShowsTheCamerasPropertyBox)
         KD_MISSING_TOOL() << "ImageMagick's import is not installed";
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
     std::string address;
-    std::unique_ptr<camsim::Simulator> camera = cameraOnItsOwnPort(address);
+    std::unique_ptr<camsim::Simulator> camera = cameraOnItsOwnPort(3, address);
     ASSERT_TRUE(camera) << "no loopback address with a free port 4000";
     const fs::path cameraFile = writeSimulatorCameraFile(home, address);
 
