@@ -211,9 +211,6 @@ private:
     void wireZoom();
     void wireButtons();
     void wireMenus();
-    // Writes the angle step into the camera file given (key "pantil" of
-    // section "step"), always within 1 to 300.
-    void writeAngleStep(const QString& cameraFile, int step);
     int m_PressedButton = 0;  // the button held over an image control
     bool m_LampLitNext = false;  // the record lamp's next blink lights it
 };
