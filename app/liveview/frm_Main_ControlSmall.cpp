@@ -374,11 +374,11 @@ void frm_Main_ControlSmall::unloadByCode()
 
 void frm_Main_ControlSmall::closeEvent(QCloseEvent* event)
 {
-    event->accept();
-    if (unloaded_)
-        return;
-    Form_Unload();
-    core::forms::unload(QLatin1String(core::kSmallPanel));
+    // The bar goes only through its button back to the large window (or
+    // with the program): closed by the window system's close key, it would
+    // leave the operator with no control window at all, the large one being
+    // hidden.
+    event->ignore();
 }
 
 }  // namespace app::liveview

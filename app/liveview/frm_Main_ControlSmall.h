@@ -85,7 +85,8 @@ public:
 
     void cmbCam_Click();
 
-    // Unloading by code (forms::unload): saves the position.
+    // Unloading by code (forms::unload): saves the position. A close
+    // request of the window system is refused.
     Q_INVOKABLE void unloadByCode();
 
 protected:

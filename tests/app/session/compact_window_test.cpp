@@ -245,6 +245,61 @@ TEST_F(CompactWindow, TheTypedAngleStepKeepsWithinOneToThreeHundred)
     s.Connected = true;
 }
 
+TEST_F(CompactWindow, TheCameraListReadsTheIndexAndKeysNeverChangeTheCamera)
+{
+    struct Case {
+        const char* what;
+        bool commandLine;
+        QStringList listed;
+    } const cases[] = {
+        {"the index as the large window left it", false, {"Gate", "Yard"}},
+        {"the camera of the command line alone", true, {"Yard"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startCamera(3);
+        writeCameraFile(1, "Gate");
+        const fs::path yard = writeCameraFile(2, "Yard");
+        showMainWindow();
+        // A file that comes later is not listed: the bar reads the index,
+        // it does not rebuild it.
+        writeCameraFile(3, "Shed");
+        if (c.commandLine)
+            session().CommandLine = QString::fromStdString(yard.string());
+        session().MouseButton = 1;
+        main->imgButton_ShowCtrlS_Click();
+        small = app::core::forms::loaded<frm_Main_ControlSmall>();
+        ASSERT_NE(small, nullptr);
+        QStringList listed;
+        for (int i = 0; i < small->cmbCam->count(); ++i)
+            listed << small->cmbCam->itemText(i);
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(small->cmbCam->currentIndex(), -1);
+        if (!c.commandLine) {
+            EXPECT_EQ(session().CameraFiles[1], "lumo2.dat");
+            // An arrow key in the list: the choice it makes is undone and
+            // no camera is opened; a key that chooses nothing leaves the
+            // next choice to be undone.
+            press(small->cmbCam, Qt::Key_Down);
+            EXPECT_EQ(small->cmbCam->currentIndex(), -1);
+            EXPECT_FALSE(session().CamComboKeyDown);
+            press(small->cmbCam, Qt::Key_Shift);
+            small->cmbCam->setCurrentIndex(1);
+            EXPECT_EQ(small->cmbCam->currentIndex(), -1);
+            EXPECT_FALSE(session().CamComboKeyDown);
+            EXPECT_FALSE(session().Connected);
+            // The next choice opens the camera.
+            small->cmbCam->setCurrentIndex(0);
+            EXPECT_TRUE(session().Connected);
+            EXPECT_EQ(session().CameraName, "Gate");
+            EXPECT_EQ(session().CamListIndex, 0);
+        }
+        session().CommandLine.clear();
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(CompactWindow, TheSavedPlaceIsTakenUnlessItLeavesTheScreen)
 {
     const QSize screen = screenTwips();
@@ -269,6 +324,11 @@ TEST_F(CompactWindow, TheSavedPlaceIsTakenUnlessItLeavesTheScreen)
             app::core::settings::writeValue(home / "Lumo.ini", "app", "CtlS", *c.saved);
         switchToCompact(false);
         EXPECT_EQ(barTwips(), c.placed);
+        // The window system's close key does not take the bar away: the
+        // large window is hidden.
+        EXPECT_FALSE(small->close());
+        EXPECT_TRUE(small->isVisible());
+        EXPECT_EQ(app::core::forms::loaded("frm_Main_ControlSmall"), small);
         // The switch back saves where the bar stands.
         session().MouseButton = 1;
         small->imgButton_ShowCtrlB_Click();
