@@ -48,11 +48,18 @@ void loadPicture(QWidget* form, int code, int index = 0)
         QMetaObject::invokeMethod(form, "LoadImage_ControlB", Q_ARG(int, code), Q_ARG(int, index));
 }
 
+// The compact window's own picture procedure.
+void loadCompactPicture(QWidget* small, int code, int index)
+{
+    if (small)
+        QMetaObject::invokeMethod(small, "LoadImage_ControlS", Q_ARG(int, code), Q_ARG(int, index));
+}
+
 // The compact window's four-arrow pad.
 void setCompactPad(QWidget* small, bool usable)
 {
     for (int i = 0; i < 4; ++i) {
-        loadPicture(small, (usable ? 1071 : 1083), i);
+        loadCompactPicture(small, usable ? 1071 : 1083, i);
         setEnabled(formControl<QObject>(small, "imgButton_Cur", i), usable);
     }
 }

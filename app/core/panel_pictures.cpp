@@ -20,6 +20,9 @@ constexpr int kPadBaseSize = 110;
 constexpr int kLedSize = 10;
 constexpr int kZoomKnobWidth = 18;
 constexpr int kZoomKnobHeight = 8;
+// The compact bar's button that brings the large window back.
+constexpr int kShowLargeWidth = 20;
+constexpr int kShowLargeHeight = 15;
 const QColor kPanel(58, 64, 72);
 
 using Glyph = std::function<void(QPainter&, const QRectF&, const QColor&)>;
@@ -231,6 +234,11 @@ QImage panelPicture(int number)
         return drawKey(kPadButtonSize, kPadButtonSize, Look::Released, arrowGlyph(compactPadAngle(number - 1071), 18, true));
     if (number >= 1083 && number <= 1086)
         return drawKey(kPadButtonSize, kPadButtonSize, Look::Greyed, arrowGlyph(compactPadAngle(number - 1083), 18, true));
+    if (number >= 1075 && number <= 1078)
+        return drawKey(kPadButtonSize, kPadButtonSize, Look::Pressed, arrowGlyph(compactPadAngle(number - 1075), 18, true));
+    if (number == 1028 || number == 1038)
+        return drawKey(kShowLargeWidth, kShowLargeHeight, number == 1028 ? Look::Released : Look::Pressed,
+                       arrowGlyph(270, 9));
     if (number >= 1001 && number <= 1010)
         return drawKey(kPositionButtonWidth, kPositionButtonHeight, Look::Released, textGlyph(QString::number(number - 1000), 15));
     if (number >= 1011 && number <= 1020)

@@ -5,7 +5,10 @@
 // buttons (released 1041-1048, pressed 1051-1058, clockwise from down-left),
 // position lamps (1063 off, 1064 on), the pad's base (1062) and the
 // released, pressed and dimmed forms of the snapshot, record, stop, panel
-// switch, angle step, zoom, playback and resize buttons.
+// switch, angle step, zoom, playback and resize buttons; the compact bar's
+// four arrows (released 1071-1074, pressed 1075-1078, greyed 1083-1086:
+// left, up, right, down) and its button back to the large window (1028,
+// pressed 1038).
 
 #include <QImage>
 

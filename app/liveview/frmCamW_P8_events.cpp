@@ -14,6 +14,8 @@
 #include "app/core/session_state.h"
 #include "app/core/twips.h"
 #include "app/core/ui_text.h"
+#include "app/liveview/camera_window_closing.h"
+#include "app/liveview/control_event_args.h"
 #include "app/liveview/frmCamW_P8.h"
 #include "app/liveview/frm_Main_ControlBig.h"
 #include "app/liveview/steering.h"
@@ -33,27 +35,7 @@ using platform::automation::Variant;
 
 int number(const std::vector<Variant>& args, std::size_t index)
 {
-    if (index >= args.size())
-        return 0;
-    Variant converted;
-    if (args[index].convertTo(platform::automation::VarType::I4, converted) != platform::automation::ConvertError::None)
-        return 0;
-    return converted.asI4();
-}
-
-// The large control window when it is loaded.
-frm_Main_ControlBig* big()
-{
-    return core::forms::loaded<frm_Main_ControlBig>();
-}
-
-// The record buttons of the large window, enabled or not.
-void enableRecordButtons(bool start, bool stop)
-{
-    if (frm_Main_ControlBig* window = big()) {
-        window->imgButton_RecStart->setEnabled(start);
-        window->imgButton_RecStop->setEnabled(stop);
-    }
+    return eventNumber(args, index);
 }
 
 }  // namespace
@@ -188,19 +170,9 @@ void frmCamW_P8::Lumo1_StopRec(int ErrorCode, int)
 
 void frmCamW_P8::recordingStoppedSteps()
 {
-    core::SessionState& s = core::session();
-    enableRecordButtons(false, false);
-    s.LocalRecState = 0;
-    if (s.Recording)
-        core::StopRecording();
-    s.RecRestartPending = false;
-    s.Recording = false;
+    // The alarm-recording stop timer ends with its recording.
     Timer1.setEnabled(false);
-    enableRecordButtons(true, true);
-    if (s.Connected)
-        if (frm_Main_ControlBig* window = big())
-            window->lblCamStatus->setText(core::GetLangText(QStringLiteral("PLAYSTATUS_A"), QStringLiteral("1")));
-    core::SetMainStatus(core::kStatusConnectedIdle);
+    liveview::recordingStoppedSteps();
 }
 
 void frmCamW_P8::Lumo1_EndDownloading(int ErrorCode)
@@ -237,69 +209,18 @@ void frmCamW_P8::unloadByCode()
 
 void frmCamW_P8::Form_QueryUnload(bool userClose)
 {
-    core::SessionState& s = core::session();
     tmrCheck.setEnabled(false);
-    Lumo1->call(s.MpegMode == 1 ? "StopStreaming" : "StopDownloading", {});
-    if (s.AlarmRegist == 1 && s.CameraType >= 3)
-        Lumo1->call("AlarmDeregister", {});
-    s.CurrentCamera = 0;
-    s.ConnectedCameraFile.clear();
-    s.Connected = false;
-    s.LocalRecState = 0;
-    frm_Main_ControlBig* large = big();
-    if (userClose || (!s.SmallPanel && s.CamListIndex == -1)) {
-        if (large) {
-            large->imgButton_PlayBack->setEnabled(true);
-            large->imgButton_RecStop->setEnabled(false);
-            large->imgButton_RecStart->setEnabled(false);
-            large->cmbCam->setCurrentIndex(-1);
-            large->lblCurrentPictMode->clear();
-        }
-        core::RefreshConnectionUI();
-    } else if (s.CamListIndex == -1) {
-        if (auto* list = core::formControl<QComboBox>(core::kSmallPanel, "cmbCam"))
-            list->setCurrentIndex(-1);
-        if (auto* mode = core::formControl<QLabel>(core::kSmallPanel, "lblCurrentPictMode"))
-            mode->clear();
-        core::RefreshConnectionUI();
-    }
-    if (large) {
-        large->txtAngle->hide();
-        for (QLabel* label : {large->lblCamCurrentPos, large->lblAngle, large->lblCamStatus})
-            label->clear();
-    }
-    if (auto* mailbox = core::forms::loaded<workforms::frmHide_MsgBox>()) {
-        mailbox->txtConfigWnd->clear();
-        mailbox->txtEndWnd->clear();
-    }
+    Lumo1->call(core::session().MpegMode == 1 ? "StopStreaming" : "StopDownloading", {});
+    resetAfterPictureStopped(Lumo1, userClose);
 }
 
 void frmCamW_P8::Form_Unload()
 {
     unloaded_ = true;
-    core::SessionState& s = core::session();
-    s.Connected = false;
     tmrCheck.setEnabled(false);
     Timer1.setEnabled(false);
-    // A running recording is stopped through the active control window's
-    // stop action, which also gives the record buttons back that closing
-    // greyed; the large window's zoom controls go grey.
-    if (!s.SmallPanel) {
-        s.MouseButton = 1;
-        if (frm_Main_ControlBig* large = big()) {
-            large->imgButton_RecStop_Click();
-            large->VScrollZoom->setEnabled(false);
-        } else if (s.Recording) {
-            core::StopRecording();
-        }
-        core::SetImageButtons(1);
-    } else {
-        recordingStoppedSteps();
-    }
-    s.RecRestartPending = false;
-    s.Recording = false;
-    core::SetMainStatus(core::kStatusNotConnected);
-    s.NewImageReceived = false;
+    releaseAfterClose();
+    core::session().NewImageReceived = false;
 }
 
 }  // namespace app::liveview

@@ -11,6 +11,7 @@
 #include "app/core/password_check.h"
 #include "app/core/session_close.h"
 #include "app/core/session_state.h"
+#include "app/liveview/camera_window_closing.h"
 #include "app/liveview/frmCamW_P8.h"
 #include "app/liveview/frm_Main_ControlBig.h"
 #include "app/liveview/steering.h"
@@ -27,11 +28,6 @@ namespace {
 constexpr std::int16_t kAccepted = 0;
 constexpr std::int16_t kRefused = 2;
 constexpr std::int16_t kFailed = 5;
-
-QString liveWindowName()
-{
-    return core::session().MpegMode != 0 ? QStringLiteral("frmCamW_Mpeg4") : QStringLiteral("frmCamW_P8");
-}
 
 }  // namespace
 
@@ -121,7 +117,7 @@ void frmCamW_P8::passwordSteps()
             continue;
         // The user gave up: the session ends and the window goes.
         core::CloseCameraSession(core::kCloseOrdinary);
-        core::forms::unload(liveWindowName());
+        core::forms::unload(QLatin1String(liveWindowName()));
         s.ConnectCancel = true;
         giveUp();
         return;
@@ -130,14 +126,7 @@ void frmCamW_P8::passwordSteps()
 
 void frmCamW_P8::giveUp()
 {
-    core::SessionState& s = core::session();
-    tmrCheck.setEnabled(false);
-    core::ShowMessage(s.CameraType == 11 ? 326 : 301);
-    core::processEvents();
-    core::CloseCameraSession(core::kCloseOrdinary);
-    // Hidden now and deleted once control is back in the event loop;
-    // nothing of this window is touched after it.
-    core::forms::unload(liveWindowName());
+    giveUpStream(tmrCheck);
 }
 
 void frmCamW_P8::Timer1_Timer()

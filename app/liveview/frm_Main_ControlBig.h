@@ -251,9 +251,6 @@ private:
     bool menuPasswordRefused();
     void reconnectAfterRefusedPassword();
     void checkPasswordAsMenuOpens(QMenu* menu);
-    // Writes the angle step into the camera file given (key "pantil" of
-    // section "step"), always within 1 to 300.
-    void writeAngleStep(const QString& cameraFile, int step);
     int m_PressedButton = 0;  // the button held over an image control
     bool m_LampLitNext = false;  // the record lamp's next blink lights it
 };

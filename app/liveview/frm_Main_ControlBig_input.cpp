@@ -4,6 +4,7 @@
 // press, release and click come from mouse events seen here; the angle
 // entry box's keys go through its key-press procedure.
 
+#include "app/core/image_button_input.h"
 #include "app/core/twips.h"
 #include "app/liveview/frm_Main_ControlBig.h"
 
@@ -15,17 +16,6 @@
 namespace app::liveview {
 
 namespace {
-
-// The stock button bits of a Qt button.
-int stockButton(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
-}
 
 template <std::size_t N>
 int indexIn(const std::array<QLabel*, N>& controls, QObject* watched)
@@ -58,33 +48,20 @@ void frm_Main_ControlBig::watchPanelInput()
 bool frm_Main_ControlBig::panelInput(QObject* watched, QEvent* event)
 {
     if (watched == txtAngle && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        int ascii = -1;
-        if (key->key() == Qt::Key_Backspace)
-            ascii = 8;
-        else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            ascii = 13;
-        else if (!key->text().isEmpty())
-            ascii = key->text().at(0).unicode();
+        const int ascii = core::keyAscii(*static_cast<QKeyEvent*>(event));
         if (ascii < 0)
             return false;  // not a character: editing keys work as usual
         return txtAngle_KeyPress(ascii) == 0;
     }
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove
-        && type != QEvent::MouseButtonDblClick)
+    if (!core::isMouseButtonEvent(type) && type != QEvent::MouseMove)
         return false;
+    if (core::swallowedWhileDisabled(watched, event))
+        return true;
     auto* mouse = static_cast<QMouseEvent*>(event);
-    const int button = stockButton(mouse->button());
     const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     const bool release = type == QEvent::MouseButtonRelease;
     auto* widget = qobject_cast<QWidget*>(watched);
-    // A disabled control takes no mouse input (the event filter sees its
-    // events all the same): a dimmed record button must not start a second
-    // recording.
-    if (widget && !widget->isEnabled())
-        return true;
-    const bool inside = widget && widget->rect().contains(mouse->position().toPoint());
 
     if (watched == imgZoomBack) {
         const int y = core::pixelsToTwipsY(static_cast<int>(mouse->position().y()));
@@ -103,17 +80,13 @@ bool frm_Main_ControlBig::panelInput(QObject* watched, QEvent* event)
     }
     if (type == QEvent::MouseMove)
         return false;
-    // A click follows the release of a press over the same control.
     const auto route = [&](auto down, auto up, auto click) {
-        if (press) {
-            m_PressedButton = button;
-            down(button);
-        } else if (release) {
-            up(button);
-            if (inside)
-                click();
-        }
-        return true;
+        return core::routeImageButton(widget, event,
+                                      {[&](int b) {
+                                           m_PressedButton = b;
+                                           down(b);
+                                       },
+                                       up, click});
     };
     if (const int i = indexIn(imgButton_Cur, watched); i >= 0)
         return route([&](int b) { imgButton_Cur_MouseDown(i, b); }, [&](int b) { imgButton_Cur_MouseUp(i, b); },
@@ -152,7 +125,7 @@ bool frm_Main_ControlBig::panelInput(QObject* watched, QEvent* event)
         return route([&](int b) { imgButton_Resize_MouseDown(b); }, [&](int b) { imgButton_Resize_MouseUp(b); },
                      [&] { imgButton_Resize_Click(); });
     if (watched == lblAngle) {
-        if (release && inside)
+        if (release && widget->rect().contains(mouse->position().toPoint()))
             lblAngle_Click();
         return release;
     }

@@ -1,6 +1,7 @@
 // The main control window's controls: one table of names, kinds and twips
 // rectangles, turned into widgets at load; the menu bar with its items.
 
+#include "app/core/control_table.h"
 #include "app/core/twips.h"
 #include "app/liveview/frm_Main_ControlBig.h"
 
@@ -13,30 +14,12 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include <span>
-
 namespace app::liveview {
 
 namespace {
 
-enum class Kind {
-    Caption,  // a fixed label
-    Field,    // a label showing a value, framed
-    Image,    // a picture control: a button or lamp of the panel
-    Combo,
-    Button,
-    Track,    // the zoom bar's frame
-    Thumb,    // the zoom position mark
-    Slider,
-    TextBox,
-};
-
-struct ControlRow {
-    const char* name;
-    int index;  // element of a control array; -1 for a single control
-    Kind kind;
-    QRect twips;
-};
+using core::ControlKind;
+using core::ControlRow;
 
 // Window size in twips; the height is the one the load fixes.
 constexpr int kFormWidth = 10500;
@@ -44,148 +27,74 @@ constexpr int kFormHeight = 3870;
 constexpr int kMenuBarHeight = 330;
 
 const ControlRow kControls[] = {
-    {"lblLabel_Caption", 0, Kind::Caption, {150, 450, 3000, 240}},
-    {"cmbCam", -1, Kind::Combo, {150, 705, 3000, 360}},
-    {"lblLabel_Caption", 1, Kind::Caption, {150, 1170, 1950, 240}},
-    {"lblCurrentPictMode", -1, Kind::Caption, {2100, 1170, 1050, 240}},
-    {"lblCamStatus", -1, Kind::Field, {150, 1425, 3000, 300}},
-    {"imgButton_RecStart", -1, Kind::Image, {150, 1800, 570, 390}},
-    {"imgButton_RecStop", -1, Kind::Image, {780, 1800, 570, 390}},
-    {"imgRecLmp", -1, Kind::Image, {1455, 1875, 240, 240}},
-    {"imgButton_Snap", -1, Kind::Image, {1770, 1800, 570, 390}},
-    {"imgButton_PlayBack", -1, Kind::Image, {2400, 1800, 570, 390}},
-    {"lblLabel_Caption", 2, Kind::Caption, {150, 2280, 3000, 240}},
-    {"imgButton_ShowCtrlS", -1, Kind::Image, {150, 2535, 570, 390}},
-    {"imgButton_Resize", -1, Kind::Image, {780, 2535, 570, 390}},
-    {"lblLabel_Caption", 3, Kind::Caption, {150, 3000, 3000, 240}},
-    {"lblCamCurrentPos", -1, Kind::Field, {150, 3255, 3000, 300}},
-    {"lblLabel_Caption", 4, Kind::Caption, {3330, 450, 1950, 240}},
-    {"imgMotorBase", -1, Kind::Image, {3435, 705, 1740, 1740}},
-    {"imgButton_Cur", 0, Kind::Image, {3630, 1800, 450, 450}},
-    {"imgButton_Cur", 1, Kind::Image, {3450, 1350, 450, 450}},
-    {"imgButton_Cur", 2, Kind::Image, {3630, 900, 450, 450}},
-    {"imgButton_Cur", 3, Kind::Image, {4080, 720, 450, 450}},
-    {"imgButton_Cur", 4, Kind::Image, {4530, 900, 450, 450}},
-    {"imgButton_Cur", 5, Kind::Image, {4710, 1350, 450, 450}},
-    {"imgButton_Cur", 6, Kind::Image, {4530, 1800, 450, 450}},
-    {"imgButton_Cur", 7, Kind::Image, {4080, 1980, 450, 450}},
-    {"imgCurCenter", -1, Kind::Image, {4080, 1350, 450, 450}},
-    {"lblLabel_Caption", 5, Kind::Caption, {3330, 2520, 1950, 240}},
-    {"imgButton_AnglePre", -1, Kind::Image, {3330, 2790, 450, 390}},
-    {"lblAngle", -1, Kind::Field, {3840, 2790, 930, 390}},
-    {"txtAngle", -1, Kind::TextBox, {3840, 2790, 930, 390}},
-    {"imgButton_AngleNext", -1, Kind::Image, {4830, 2790, 450, 390}},
-    {"cmdAlarmOut", -1, Kind::Button, {3330, 3270, 1950, 360}},
-    {"lblLabel_Caption", 7, Kind::Caption, {5490, 450, 4140, 240}},
-    {"imgButton_Pos", 0, Kind::Image, {5490, 750, 780, 525}},
-    {"imgButton_Pos", 1, Kind::Image, {6330, 750, 780, 525}},
-    {"imgButton_Pos", 2, Kind::Image, {7170, 750, 780, 525}},
-    {"imgButton_Pos", 3, Kind::Image, {8010, 750, 780, 525}},
-    {"imgButton_Pos", 4, Kind::Image, {8850, 750, 780, 525}},
-    {"imgButton_Pos", 5, Kind::Image, {5490, 1620, 780, 525}},
-    {"imgButton_Pos", 6, Kind::Image, {6330, 1620, 780, 525}},
-    {"imgButton_Pos", 7, Kind::Image, {7170, 1620, 780, 525}},
-    {"imgButton_Pos", 8, Kind::Image, {8010, 1620, 780, 525}},
-    {"imgButton_Pos", 9, Kind::Image, {8850, 1620, 780, 525}},
-    {"led", 0, Kind::Image, {5805, 1335, 150, 150}},
-    {"led", 1, Kind::Image, {6645, 1335, 150, 150}},
-    {"led", 2, Kind::Image, {7485, 1335, 150, 150}},
-    {"led", 3, Kind::Image, {8325, 1335, 150, 150}},
-    {"led", 4, Kind::Image, {9165, 1335, 150, 150}},
-    {"led", 5, Kind::Image, {5805, 2205, 150, 150}},
-    {"led", 6, Kind::Image, {6645, 2205, 150, 150}},
-    {"led", 7, Kind::Image, {7485, 2205, 150, 150}},
-    {"led", 8, Kind::Image, {8325, 2205, 150, 150}},
-    {"led", 9, Kind::Image, {9165, 2205, 150, 150}},
-    {"cmdGetMac", -1, Kind::Button, {5490, 3270, 2010, 360}},
-    {"cmdIni", -1, Kind::Button, {7620, 3270, 2010, 360}},
-    {"lblLabel_Caption", 8, Kind::Caption, {9780, 450, 600, 240}},
-    {"imgZoomIn", -1, Kind::Image, {9780, 750, 570, 390}},
-    {"pictZoomBack", -1, Kind::Track, {9930, 1230, 210, 1500}},
-    {"imgZoomBack", -1, Kind::Image, {9930, 1230, 210, 1500}},
-    {"pictZoomPos", -1, Kind::Thumb, {9900, 1920, 270, 105}},
-    {"VScrollZoom", -1, Kind::Slider, {10200, 1230, 210, 1500}},
-    {"imgZoomOut", -1, Kind::Image, {9780, 2790, 570, 390}},
+    {"lblLabel_Caption", 0, ControlKind::Caption, {150, 450, 3000, 240}},
+    {"cmbCam", -1, ControlKind::Combo, {150, 705, 3000, 360}},
+    {"lblLabel_Caption", 1, ControlKind::Caption, {150, 1170, 1950, 240}},
+    {"lblCurrentPictMode", -1, ControlKind::Caption, {2100, 1170, 1050, 240}},
+    {"lblCamStatus", -1, ControlKind::Field, {150, 1425, 3000, 300}},
+    {"imgButton_RecStart", -1, ControlKind::Image, {150, 1800, 570, 390}},
+    {"imgButton_RecStop", -1, ControlKind::Image, {780, 1800, 570, 390}},
+    {"imgRecLmp", -1, ControlKind::Image, {1455, 1875, 240, 240}},
+    {"imgButton_Snap", -1, ControlKind::Image, {1770, 1800, 570, 390}},
+    {"imgButton_PlayBack", -1, ControlKind::Image, {2400, 1800, 570, 390}},
+    {"lblLabel_Caption", 2, ControlKind::Caption, {150, 2280, 3000, 240}},
+    {"imgButton_ShowCtrlS", -1, ControlKind::Image, {150, 2535, 570, 390}},
+    {"imgButton_Resize", -1, ControlKind::Image, {780, 2535, 570, 390}},
+    {"lblLabel_Caption", 3, ControlKind::Caption, {150, 3000, 3000, 240}},
+    {"lblCamCurrentPos", -1, ControlKind::Field, {150, 3255, 3000, 300}},
+    {"lblLabel_Caption", 4, ControlKind::Caption, {3330, 450, 1950, 240}},
+    {"imgMotorBase", -1, ControlKind::Image, {3435, 705, 1740, 1740}},
+    {"imgButton_Cur", 0, ControlKind::Image, {3630, 1800, 450, 450}},
+    {"imgButton_Cur", 1, ControlKind::Image, {3450, 1350, 450, 450}},
+    {"imgButton_Cur", 2, ControlKind::Image, {3630, 900, 450, 450}},
+    {"imgButton_Cur", 3, ControlKind::Image, {4080, 720, 450, 450}},
+    {"imgButton_Cur", 4, ControlKind::Image, {4530, 900, 450, 450}},
+    {"imgButton_Cur", 5, ControlKind::Image, {4710, 1350, 450, 450}},
+    {"imgButton_Cur", 6, ControlKind::Image, {4530, 1800, 450, 450}},
+    {"imgButton_Cur", 7, ControlKind::Image, {4080, 1980, 450, 450}},
+    {"imgCurCenter", -1, ControlKind::Image, {4080, 1350, 450, 450}},
+    {"lblLabel_Caption", 5, ControlKind::Caption, {3330, 2520, 1950, 240}},
+    {"imgButton_AnglePre", -1, ControlKind::Image, {3330, 2790, 450, 390}},
+    {"lblAngle", -1, ControlKind::Field, {3840, 2790, 930, 390}},
+    {"txtAngle", -1, ControlKind::TextBox, {3840, 2790, 930, 390}},
+    {"imgButton_AngleNext", -1, ControlKind::Image, {4830, 2790, 450, 390}},
+    {"cmdAlarmOut", -1, ControlKind::Button, {3330, 3270, 1950, 360}},
+    {"lblLabel_Caption", 7, ControlKind::Caption, {5490, 450, 4140, 240}},
+    {"imgButton_Pos", 0, ControlKind::Image, {5490, 750, 780, 525}},
+    {"imgButton_Pos", 1, ControlKind::Image, {6330, 750, 780, 525}},
+    {"imgButton_Pos", 2, ControlKind::Image, {7170, 750, 780, 525}},
+    {"imgButton_Pos", 3, ControlKind::Image, {8010, 750, 780, 525}},
+    {"imgButton_Pos", 4, ControlKind::Image, {8850, 750, 780, 525}},
+    {"imgButton_Pos", 5, ControlKind::Image, {5490, 1620, 780, 525}},
+    {"imgButton_Pos", 6, ControlKind::Image, {6330, 1620, 780, 525}},
+    {"imgButton_Pos", 7, ControlKind::Image, {7170, 1620, 780, 525}},
+    {"imgButton_Pos", 8, ControlKind::Image, {8010, 1620, 780, 525}},
+    {"imgButton_Pos", 9, ControlKind::Image, {8850, 1620, 780, 525}},
+    {"led", 0, ControlKind::Image, {5805, 1335, 150, 150}},
+    {"led", 1, ControlKind::Image, {6645, 1335, 150, 150}},
+    {"led", 2, ControlKind::Image, {7485, 1335, 150, 150}},
+    {"led", 3, ControlKind::Image, {8325, 1335, 150, 150}},
+    {"led", 4, ControlKind::Image, {9165, 1335, 150, 150}},
+    {"led", 5, ControlKind::Image, {5805, 2205, 150, 150}},
+    {"led", 6, ControlKind::Image, {6645, 2205, 150, 150}},
+    {"led", 7, ControlKind::Image, {7485, 2205, 150, 150}},
+    {"led", 8, ControlKind::Image, {8325, 2205, 150, 150}},
+    {"led", 9, ControlKind::Image, {9165, 2205, 150, 150}},
+    {"cmdGetMac", -1, ControlKind::Button, {5490, 3270, 2010, 360}},
+    {"cmdIni", -1, ControlKind::Button, {7620, 3270, 2010, 360}},
+    {"lblLabel_Caption", 8, ControlKind::Caption, {9780, 450, 600, 240}},
+    {"imgZoomIn", -1, ControlKind::Image, {9780, 750, 570, 390}},
+    {"pictZoomBack", -1, ControlKind::Track, {9930, 1230, 210, 1500}},
+    {"imgZoomBack", -1, ControlKind::Image, {9930, 1230, 210, 1500}},
+    {"pictZoomPos", -1, ControlKind::Thumb, {9900, 1920, 270, 105}},
+    {"VScrollZoom", -1, ControlKind::Slider, {10200, 1230, 210, 1500}},
+    {"imgZoomOut", -1, ControlKind::Image, {9780, 2790, 570, 390}},
 };
-
-QString controlName(const ControlRow& row)
-{
-    const QString name = QLatin1String(row.name);
-    return row.index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(row.index);
-}
-
-QWidget* makeControl(QWidget* form, const ControlRow& row)
-{
-    QWidget* control = nullptr;
-    switch (row.kind) {
-    case Kind::Caption: {
-        auto* label = new QLabel(form);
-        label->setTextFormat(Qt::PlainText);
-        label->setProperty("panelRole", QStringLiteral("caption"));
-        control = label;
-        break;
-    }
-    case Kind::Field: {
-        auto* label = new QLabel(form);
-        label->setTextFormat(Qt::PlainText);
-        label->setProperty("panelRole", QStringLiteral("field"));
-        label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-        control = label;
-        break;
-    }
-    case Kind::Image: {
-        auto* image = new QLabel(form);
-        image->setScaledContents(true);
-        control = image;
-        break;
-    }
-    case Kind::Track:
-    case Kind::Thumb: {
-        auto* box = new QLabel(form);
-        box->setProperty("panelRole", row.kind == Kind::Track ? QStringLiteral("track") : QStringLiteral("thumb"));
-        control = box;
-        break;
-    }
-    case Kind::Combo: {
-        auto* combo = new QComboBox(form);
-        combo->setEditable(false);
-        control = combo;
-        break;
-    }
-    case Kind::Button:
-        control = new QPushButton(form);
-        break;
-    case Kind::TextBox: {
-        auto* box = new QLineEdit(form);
-        box->setMaxLength(3);
-        control = box;
-        break;
-    }
-    case Kind::Slider: {
-        auto* slider = new QSlider(Qt::Vertical, form);
-        slider->setRange(0, 100);
-        // 0 (tele) at the top, as on the zoom bar beside it.
-        slider->setInvertedAppearance(true);
-        control = slider;
-        break;
-    }
-    }
-    control->setObjectName(controlName(row));
-    control->setGeometry(core::twipsToPixels(row.twips));
-    return control;
-}
 
 template <typename T>
 T* child(QWidget* form, const char* name, int index = -1)
 {
-    return form->findChild<T*>(controlName({name, index, Kind::Caption, {}}), Qt::FindDirectChildrenOnly);
-}
-
-template <typename T, std::size_t N>
-void bindArray(QWidget* form, const char* name, std::array<T*, N>& members)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        members[i] = child<T>(form, name, static_cast<int>(i));
+    return core::tableControl<T>(form, name, index);
 }
 
 QAction* item(QMenu* menu, const char* name, bool checkable = false)
@@ -223,8 +132,7 @@ void frm_Main_ControlBig::buildControls()
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QLatin1String(kPanelStyle));
     setFixedSize(core::twipsToPixels(QSize(kFormWidth, kFormHeight)));
-    for (const ControlRow& row : std::span(kControls))
-        makeControl(this, row);
+    core::buildControls(this, kControls);
 
     cmbCam = child<QComboBox>(this, "cmbCam");
     lblCamStatus = child<QLabel>(this, "lblCamStatus");
@@ -247,11 +155,12 @@ void frm_Main_ControlBig::buildControls()
     imgMotorBase = child<QLabel>(this, "imgMotorBase");
     imgCurCenter = child<QLabel>(this, "imgCurCenter");
     txtAngle = child<QLineEdit>(this, "txtAngle");
+    txtAngle->setMaxLength(3);
     // The angle entry shows only while the step is being typed.
     txtAngle->setVisible(false);
-    bindArray(this, "imgButton_Cur", imgButton_Cur);
-    bindArray(this, "imgButton_Pos", imgButton_Pos);
-    bindArray(this, "led", led);
+    core::bindArray(this, "imgButton_Cur", imgButton_Cur);
+    core::bindArray(this, "imgButton_Pos", imgButton_Pos);
+    core::bindArray(this, "led", led);
     imgZoomIn = child<QLabel>(this, "imgZoomIn");
     imgZoomOut = child<QLabel>(this, "imgZoomOut");
     imgZoomBack = child<QLabel>(this, "imgZoomBack");

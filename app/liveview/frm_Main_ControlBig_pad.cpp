@@ -12,6 +12,7 @@
 #include "app/core/session_state.h"
 #include "app/core/settings_file.h"
 #include "app/core/text_helpers.h"
+#include "app/liveview/angle_entry.h"
 #include "app/liveview/frm_Main_ControlBig.h"
 #include "app/liveview/steering.h"
 
@@ -120,14 +121,6 @@ void frm_Main_ControlBig::imgButton_AnglePre_MouseUp(int Button)
         LoadImage_ControlB(1026, 0);
 }
 
-void frm_Main_ControlBig::writeAngleStep(const QString& cameraFile, int step)
-{
-    core::session().Result = core::camera_file::writeValue(cameraFile.toStdString(), core::camera_file::kStepSection,
-                                                           "pantil", QString::number(boundedAngleStep(step)))
-        ? 1
-        : 0;
-}
-
 void frm_Main_ControlBig::imgButton_AngleNext_Click()
 {
     core::SessionState& s = core::session();
@@ -180,16 +173,7 @@ void frm_Main_ControlBig::lblAngle_Click()
 
 int frm_Main_ControlBig::txtAngle_KeyPress(int KeyAscii)
 {
-    if ((KeyAscii >= '0' && KeyAscii <= '9') || KeyAscii == 8)
-        return KeyAscii;
-    if (KeyAscii == 13) {
-        if (!core::session().Connected)
-            return KeyAscii;
-        if (txtAngle->isVisible())
-            EnterAngle();
-        return 0;
-    }
-    return 0;
+    return filterAngleKey(KeyAscii, *txtAngle, [this] { EnterAngle(); });
 }
 
 void frm_Main_ControlBig::txtAngle_Change()
@@ -211,16 +195,7 @@ void frm_Main_ControlBig::txtAngle_Change()
 
 void frm_Main_ControlBig::EnterAngle()
 {
-    core::SessionState& s = core::session();
-    const QString text = txtAngle->text();
-    const std::int64_t typed = text.isEmpty() ? 0 : text.left(9).toLongLong();
-    const QString normal = QString::number(boundedAngleStep(typed));
-    if (txtAngle->text() != normal)
-        txtAngle->setText(normal);
-    s.PanTiltStep = static_cast<std::int16_t>(txtAngle->text().isEmpty() ? 1 : boundedAngleStep(txtAngle->text().toLongLong()));
-    writeAngleStep(s.CameraFilePath, s.PanTiltStep);
-    lblAngle->setText(QString::number(s.PanTiltStep) + s.DegreeUnit);
-    txtAngle->setVisible(false);
+    takeAngleEntry(*txtAngle, *lblAngle);
 }
 
 }  // namespace app::liveview

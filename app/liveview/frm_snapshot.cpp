@@ -1,5 +1,6 @@
 #include "app/liveview/frm_snapshot.h"
 
+#include "app/core/control_table.h"
 #include "app/core/forms.h"
 #include "app/core/hosted_control.h"
 #include "app/core/numbered_messages.h"
@@ -38,16 +39,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ControlRow {
-    const char* name;
-    QRect twips;
-};
-
 // The picture area below the menu bar, and the two picture controls on it.
 constexpr QSize kClientTwips(2400, 1815);
-const ControlRow kControls[] = {
-    {"Lumo1", {0, 0, 2415, 1815}},
-    {"picCrt", {0, 0, 2400, 1800}},
+const core::ControlRow kControls[] = {
+    {"Lumo1", -1, core::ControlKind::Hosted, {0, 0, 2415, 1815}},
+    {"picCrt", -1, core::ControlKind::Image, {0, 0, 2400, 1800}},
 };
 
 constexpr int kMessageCannotShow = 204;
@@ -56,10 +52,7 @@ constexpr int kMessageNotMoved = 302;
 
 QRect rowPixels(const char* name)
 {
-    for (const ControlRow& row : kControls)
-        if (qstrcmp(row.name, name) == 0)
-            return core::twipsToPixels(row.twips);
-    return {};
+    return core::rowPixels(kControls, name);
 }
 
 std::vector<std::uint8_t> readWholeFile(const fs::path& file)

@@ -44,6 +44,14 @@ PanTilt padTarget(PanTilt from, int index, bool upsideDown, int step, const PanT
             clampToLimits(sum(from.tilt, d.tilt * step), limits.tiltMin, limits.tiltMax)};
 }
 
+PanTilt compactPadTarget(PanTilt from, int arrow, bool upsideDown, int step, const PanTiltLimits& limits)
+{
+    // The large pad's left, up, right and down buttons.
+    constexpr int kLargeIndex[] = {1, 3, 5, 7};
+    const int index = arrow >= 0 && arrow < 4 ? kLargeIndex[arrow] : -1;
+    return padTarget(from, index, upsideDown, step, limits);
+}
+
 int boundedAngleStep(std::int64_t value)
 {
     if (value >= kMaxAngleStep)
@@ -101,6 +109,21 @@ RetryStep retryStepFor(std::int32_t endCode, std::int16_t cameraType)
         return {RetryAction::RejectThenGiveUp, 315};
     default:
         return {RetryAction::Wait, 0};
+    }
+}
+
+MpegEndAction mpegEndActionFor(std::int32_t endCode)
+{
+    switch (endCode) {
+    case 0:
+        return MpegEndAction::AsSilence;
+    case 1:
+    case 2:
+        return MpegEndAction::Reopen;
+    case 3:
+        return MpegEndAction::GiveUp;
+    default:
+        return MpegEndAction::Wait;
     }
 }
 

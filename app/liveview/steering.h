@@ -39,6 +39,11 @@ struct PanTiltLimits {
 };
 PanTilt padTarget(PanTilt from, int index, bool upsideDown, int step, const PanTiltLimits& limits);
 
+// The compact window's pad: arrow 0 left, 1 up, 2 right, 3 down, each
+// moving as the large pad's button of the same direction; any other arrow
+// leaves the position (clamped) where it is.
+PanTilt compactPadTarget(PanTilt from, int arrow, bool upsideDown, int step, const PanTiltLimits& limits);
+
 // The angle step is 1 to 300 degrees.
 inline constexpr int kMinAngleStep = 1;
 inline constexpr int kMaxAngleStep = 300;
@@ -71,6 +76,13 @@ struct RetryStep {
     int message = 0;  // shown before giving up (RejectThenGiveUp)
 };
 RetryStep retryStepFor(std::int32_t endCode, std::int16_t cameraType);
+
+// What the MPEG-4 window's stream retry does with an end code on a tick
+// that acts: 0 is taken as silence (the next tick gives up), 1 and 2 (the
+// picture size or compression changed) open the camera again, 3 (no data)
+// gives up, any other code waits for the give-up.
+enum class MpegEndAction { AsSilence, Reopen, GiveUp, Wait };
+MpegEndAction mpegEndActionFor(std::int32_t endCode);
 
 // The retry's ticks: the tick that reaches this count gives up.
 inline constexpr std::int32_t kRetryGiveUpTick = 20;

@@ -34,7 +34,6 @@ namespace forms = app::core::forms;
 // The forms that controls are looked up on but that the program does not
 // build yet; looking their controls up finds nothing until they are.
 const std::set<std::string> kFormsNotBuiltYet = {
-    "frm_Main_ControlSmall",
     "frmSet_FrameSize_MpegCam",
     "frmSet_PosTbl",
 };

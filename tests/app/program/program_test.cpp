@@ -4,8 +4,8 @@
 // server; a second copy is refused with message 324 while the first runs on;
 // in a real X server, worked with the pointer and keys, its Setting menu
 // registers it for the simulated camera's alarms, the picture's menu shows
-// the camera's property box and the playback button opens the recorded-file
-// browser. Every child is bounded in time and ended by the test.
+// the camera's property box, the playback button opens the recorded-file
+// browser and the compact bar takes over, turns the camera and hands back. Every child is bounded in time and ended by the test.
 
 #include "platform/profile/profile_file.h"
 #include "test_support.h"
@@ -750,6 +750,92 @@ TEST_F(Program, InARealXServerThePlaybackButtonOpensTheBrowserOnTheCamerasFolder
     };
     EXPECT_TRUE(kdtest::waitFor(drawn, 60s)) << shot;
     program.terminate();
+}
+
+// Screen pixels of a point given in twips from a window's top left, at 15
+// twips per pixel (the X server's 96 DPI).
+QPoint at(QPoint windowTopLeftTwips, QPoint twips)
+{
+    return (windowTopLeftTwips + twips) / 15;
+}
+
+TEST_F(Program, InARealXServerTheCompactBarTakesOverTurnsTheCameraAndHandsBack)
+{
+    Xvfb x;
+    if (!x.available())
+        KD_MISSING_TOOL() << "Xvfb is not installed";
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
+    // The pointer of this process goes to the same X server.
+    qputenv("DISPLAY", x.display().toLocal8Bit());
+    ASSERT_TRUE(apptest::xInputAvailable()) << "the X test extension is needed for pointer input";
+
+    std::string address;
+    const std::unique_ptr<camsim::Simulator> camera = cameraOnItsOwnPort(3, address);
+    ASSERT_TRUE(camera) << "no loopback address with a free port 4000";
+    fs::create_directories(home);
+    const fs::path cameraFile = home / "lumo1.dat";
+    kdtest::writeFile(cameraFile, deliveredText("comment", "1") + "\r\n[CAMERA]\r\nNAME=Simulator\r\nIPAD=" + address
+                                      + "\r\nFOLDER=" + home.string() + "\r\n[step]\r\npantil=15\r\n");
+    // Both control windows where the test knows them, clear of the camera
+    // window at the top left.
+    const QPoint large(1500, 4500);
+    const QPoint bar(7500, 1500);
+    kdtest::writeFile(home / "Lumo.ini", "[app]\r\nCtlB=1500,4500\r\nCtlS=7500,1500\r\n");
+
+    const QProcessEnvironment env = xEnvironment(x.display());
+    const fs::path shot = freshArtefact("large_panel_back_from_compact.png");
+    Child program(KDM5U_EXE,
+                  {"--trace", "--quit-after", "30000", "--screenshot", QString::fromStdString(shot.string()),
+                   QString::fromStdString(cameraFile.string())},
+                  env);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForLine("shown frmCamW_P8", 60s)) << program.errors();
+    ASSERT_TRUE(kdtest::waitFor([&] { return camera->framesServed() > 2; }, 20s));
+
+    // The large window's switch (570 x 390 twips at 150, 2535); pressed
+    // again while the window may not yet take the pointer (the click lands
+    // on nothing once the bar has taken over).
+    bool switched = false;
+    for (int attempt = 0; attempt < 5 && !switched; ++attempt) {
+        ASSERT_TRUE(apptest::xClick(at(large, {150 + 285, 2535 + 195})));
+        switched = program.waitForLine("shown frm_Main_ControlSmall", 5s);
+    }
+    ASSERT_TRUE(switched) << "the compact bar is shown";
+    EXPECT_TRUE(program.waitForLine("hidden frm_Main_ControlBig", 5s));
+    kdtest::pumpEvents(500ms);
+    const fs::path barShot = freshArtefact("compact_bar_in_program.png");
+    QProcess grab;
+    grab.setProcessEnvironment(env);
+    grab.start("import", {"-window", "root", QString::fromStdString(barShot.string())});
+    EXPECT_TRUE(grab.waitForFinished(20000));
+
+    // The bar's left arrow (on the control area at 2970, 45; the pad at 180,
+    // 20 in it; the arrow 390 x 600 at 45, 0): the step of the camera file,
+    // 15 degrees, is 49 motor pulses.
+    ASSERT_TRUE(apptest::xClick(at(bar, {2970 + 180 + 45 + 195, 45 + 20 + 300})));
+    EXPECT_TRUE(kdtest::waitFor([&] { return camera->state().pan != 0; }, 10s)) << "the camera turned";
+    EXPECT_EQ(camera->state().pan, 49);
+
+    // The bar's button back (300 x 225 twips at 1620, 405 on the control
+    // area).
+    ASSERT_TRUE(apptest::xClick(at(bar, {2970 + 1620 + 150, 45 + 405 + 112})));
+    ASSERT_TRUE(program.waitForLine("hidden frm_Main_ControlSmall", 20s));
+    ASSERT_EQ(program.finish(90s), 0) << program.errors();
+
+    const std::vector<std::string> lines = program.lines();
+    EXPECT_FALSE(contains(lines, "prompt ")) << "no message";
+    // The large window is shown again after the bar was (the last lines of
+    // each, counted from the end).
+    const std::vector<std::string> forms = formLines(lines);
+    const auto back = std::find(forms.rbegin(), forms.rend(), "shown frm_Main_ControlBig");
+    const auto barShown = std::find(forms.rbegin(), forms.rend(), "shown frm_Main_ControlSmall");
+    ASSERT_NE(back, forms.rend());
+    ASSERT_NE(barShown, forms.rend());
+    EXPECT_LT(back - forms.rbegin(), barShown - forms.rbegin()) << "the large window is back after the bar";
+    EXPECT_NE(kdtest::readFile(home / "Lumo.ini").find("CtlS=7500,1500"), std::string::npos)
+        << "the bar saved where it stood";
+    EXPECT_TRUE(fs::exists(barShot));
+    EXPECT_TRUE(fs::exists(shot));
 }
 
 }  // namespace

@@ -446,6 +446,7 @@ TEST_F(ControlButtons, PanelSwitchHandsOverToTheCompactWindow)
     const QString smallName = QStringLiteral("frm_Main_ControlSmall");
 
     // Without a compact window the large one stays in charge.
+    app::core::forms::setLoader(smallName, {});
     click(main->imgButton_ShowCtrlS);
     EXPECT_FALSE(session().SmallPanel);
     EXPECT_TRUE(main->isVisible());
