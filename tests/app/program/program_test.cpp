@@ -5,7 +5,8 @@
 // in a real X server, worked with the pointer and keys, its Setting menu
 // registers it for the simulated camera's alarms, the picture's menu shows
 // the camera's property box, the playback button opens the recorded-file
-// browser and the compact bar takes over, turns the camera and hands back. Every child is bounded in time and ended by the test.
+// browser and the compact bar takes over, turns the camera and hands back.
+// Every child is bounded in time and ended by the test.
 
 #include "platform/profile/profile_file.h"
 #include "test_support.h"
