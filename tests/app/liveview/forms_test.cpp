@@ -36,7 +36,6 @@ namespace forms = app::core::forms;
 const std::set<std::string> kFormsNotBuiltYet = {
     "frm_Main_ControlSmall",
     "frmSet_FrameSize_MpegCam",
-    "frmSet_PosTbl",
 };
 
 class EveryForm : public apptest::AppCoreTest {
