@@ -70,6 +70,7 @@ inline constexpr LookedUpName kLookedUpNames[] = {
     {"frmCamW_P8", "Mn_MotionDetect"},
     {"frmSet_FrameSize_MpegCam", "optFrameSize"},
     {"frmSet_PosTbl", "VScrollZoom"},
+    {"frmSet_PosTbl", "lblCamCurrentPos"},
 };
 
 // A control name the program looks up; only a listed name compiles.

@@ -6,6 +6,7 @@
 #include "app/core/hosted_control.h"
 #include "app/core/twips.h"
 #include "app/liveview/frmSet_PosTbl.h"
+#include "app/workforms/frmHide_MsgBox.h"
 #include "session_fixture.h"
 
 #include <QCheckBox>
@@ -343,6 +344,92 @@ TEST_F(PositionTableEditor, AFailedOpeningReadIsNeverWrittenBack)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(PositionTableEditor, ThePadMovesWithoutAPasswordPromptAndTheStepGoesToTheConnectedFile)
+{
+    struct Case {
+        const char* what;
+        bool refused;
+        bool cameraMoves;
+    } const cases[] = {
+        {"a move the camera takes", false, true},
+        // The editor keeps the status only: no prompt, no message, and the
+        // target counts as the position all the same.
+        {"a move refused for the password", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connectCamera(13);
+        ASSERT_NE(openEditor(), nullptr);
+        app::core::SessionState& s = session();
+        s.PanPos = 0;
+        s.TiltPos = -20;
+        s.PanTiltStep = 10;
+        s.UpsideDown = false;
+        s.SelectedPreset = 3;
+        editor->LoadImage_Pos(1064, 2);
+        if (c.refused)
+            sim->setPassword(camsim::kAdministratorLevel, "secret");
+        prompts.clear();
+        editor->imgButton_Cur_MouseDown(1, 1);
+        EXPECT_EQ(editor->imgButton_Cur[1]->property("pictureNumber").toInt(), 1182);
+        editor->imgButton_Cur_MouseUp(1, 1);
+        EXPECT_EQ(editor->imgButton_Cur[1]->property("pictureNumber").toInt(), 1172);
+        editor->imgButton_Cur_Click(1);
+        EXPECT_TRUE(prompts.empty());
+        EXPECT_EQ(QPoint(s.PanPos, s.TiltPos), QPoint(10, -20));
+        EXPECT_EQ(sim->state().pan != 0, c.cameraMoves);
+        EXPECT_EQ(editor->m_Result != 0, c.refused);
+        EXPECT_EQ(editor->led[2]->property("pictureNumber").toInt(), 1063) << "the stored position's lamp goes off";
+        TearDown();
+        SetUp();
+    }
+
+    // The step buttons write the step into the connected camera's file, and
+    // take a press without a connection.
+    connectCamera(3);
+    ASSERT_NE(openEditor(), nullptr);
+    session().DegreeUnit = QStringLiteral("deg.");
+    session().CameraFilePath.clear();
+    editor->lblAngle->setText(QStringLiteral("15deg."));
+    editor->imgButton_AngleNext_MouseDown(1);
+    editor->imgButton_AngleNext_Click();
+    EXPECT_EQ(editor->lblAngle->text(), QStringLiteral(" 16deg."));
+    EXPECT_EQ(session().PanTiltStep, 16);
+    EXPECT_EQ(iniValue(home / "lumo1.dat", "step", "pantil"), "16");
+    session().Connected = false;
+    session().MouseButton = 0;
+    editor->imgButton_AnglePre_MouseDown(1);
+    EXPECT_EQ(session().MouseButton, 1);
+    EXPECT_EQ(editor->imgButton_AnglePre->property("pictureNumber").toInt(), 1036);
+    editor->imgButton_AnglePre_Click();
+    EXPECT_EQ(editor->lblAngle->text(), QStringLiteral(" 16deg.")) << "no step without a connection";
+    session().Connected = true;
+}
+
+TEST_F(PositionTableEditor, TheEditorFollowsTheCamerasPositionAndTheLampTimer)
+{
+    connectCamera(3);
+    ASSERT_NE(openEditor(), nullptr);
+    app::workforms::postToMailbox("txtParamCtrl", QStringLiteral("MPOS 100,-200"));
+    EXPECT_EQ(editor->lblCamCurrentPos->text(), main->lblCamCurrentPos->text());
+    EXPECT_TRUE(editor->lblCamCurrentPos->text().startsWith(QStringLiteral("PAN -31/ TILT -61")));
+    EXPECT_EQ(session().CurrentPosText, main->lblCamCurrentPos->text());
+
+    // A position click lights the editor's button; the main window's lamp
+    // timer puts its normal picture back and keeps the chosen position.
+    session().MouseButton = 1;
+    editor->imgButton_Pos_MouseDown(4, 1);
+    EXPECT_EQ(editor->imgButton_Pos[4]->property("pictureNumber").toInt(), 1155);
+    editor->imgButton_Pos_MouseUp(4, 1);
+    EXPECT_EQ(editor->imgButton_Pos[4]->property("pictureNumber").toInt(), 1145);
+    editor->imgButton_Pos_Click(4);
+    EXPECT_EQ(editor->imgButton_Pos[4]->property("pictureNumber").toInt(), 1405);
+    EXPECT_EQ(main->tmrLamp.interval(), 1000);
+    main->tmrLamp.tick();
+    EXPECT_EQ(editor->imgButton_Pos[4]->property("pictureNumber").toInt(), 1145);
+    EXPECT_EQ(session().SelectedPreset, 5) << "kept while the editor is open";
 }
 
 class LensFrame : public PositionTableEditor {
