@@ -102,6 +102,9 @@ void frmSet_PosTbl::setOpeningPictures()
         LoadImage_Pos(1063, i);
         LoadImage_Pos(1141, i);
     }
+    // The knob and the pad's centre keep their design pictures.
+    setPicture(pictZoomPos, 1069);
+    setPicture(imgCurCenter, 1229);
 }
 
 void frmSet_PosTbl::centreOnScreen()
@@ -221,7 +224,7 @@ void frmSet_PosTbl::showScaledRows()
 void frmSet_PosTbl::showRowsSevenToTen(bool shown)
 {
     for (std::size_t i = 6; i < 10; ++i) {
-        for (QWidget* control : std::initializer_list<QWidget*>{lblNum[i], lblPan[i], lblTilt[i], cmdMem[i],
+        for (QWidget* control : std::initializer_list<QWidget*>{lblNum[i], lblPan[i], lblTilt[i], lblZoom[i], cmdMem[i],
                                                                 lblSeparater[2 * i], lblSeparater[2 * i + 1],
                                                                 linSeparater[i], fraPosMem[i]})
             control->setVisible(shown);
@@ -315,10 +318,9 @@ void frmSet_PosTbl::Form_Load()
         copyMainPositionLabel();
         showLensL13(true);
         fraLensInfo->setVisible(true);
-        for (std::size_t i = 6; i < 10; ++i) {
-            fraPosMem[i]->setVisible(true);
-            imgButton_Pos[i]->setEnabled(true);
-        }
+        // The whole row shows, not only its position button: the table has
+        // ten entries.
+        showRowsSevenToTen(true);
         m_Changed = false;
     }
     hideWaitNotice();

@@ -98,7 +98,6 @@ void frmSet_PosTbl::buildControls()
     pictZoomBack->setFrameShape(QFrame::Box);
     imgZoomBack = make<QLabel>(FramePanTilt, QStringLiteral("imgZoomBack"), {2760, 750, 210, 1500});
     pictZoomPos = image(FramePanTilt, QStringLiteral("pictZoomPos"), {2730, 750, 270, 105});
-    pictZoomPos->setPixmap({});
     VScrollZoom = make<QSlider>(FramePanTilt, QStringLiteral("VScrollZoom"), {3240, 750, 210, 1500});
     VScrollZoom->setOrientation(Qt::Vertical);
     VScrollZoom->setRange(0, 100);
@@ -129,6 +128,8 @@ void frmSet_PosTbl::buildControls()
         linSeparater[i] = make<QFrame>(fraMemory, element("linSeparater", i), {120, y + 450, 4200, 15});
         linSeparater[i]->setFrameShape(QFrame::HLine);
     }
+    // Rows 7 to 10 show only for the ten-position tables.
+    showRowsSevenToTen(false);
 
     fraLensInfo = make<QGroupBox>(this, QStringLiteral("fraLensInfo"), {8400, 60, 3180, 5340});
     // Each frame's two mode options lie below its visible area.

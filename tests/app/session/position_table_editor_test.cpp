@@ -141,6 +141,8 @@ TEST_F(PositionTableEditor, OpensWithTheLayoutOfTheCameraTypeAndCancelWritesNoth
         EXPECT_EQ(editor->lblTilt[0]->text(), c.tilt1);
         EXPECT_EQ(editor->lblZoom[0]->text(), c.zoom1);
         EXPECT_EQ(editor->fraPosMem[6]->isVisibleTo(editor), c.tenRows);
+        EXPECT_EQ(editor->cmdMem[9]->isVisibleTo(editor), c.tenRows);
+        EXPECT_EQ(editor->lblPan[9]->isVisibleTo(editor), c.tenRows);
         EXPECT_EQ(editor->imgButton_Pos[9]->isEnabled(), c.tenRows);
         EXPECT_EQ(editor->fraLensInfo->isVisibleTo(editor), c.tenRows);
         EXPECT_EQ(editor->imgZoomIn->isEnabled(), c.tenRows);
