@@ -245,6 +245,10 @@ void frmSet_PosTbl::Form_Load()
     m_Changed = false;
     m_SavedValid = false;
     setCaptions();
+    // The step as the main window shows it (the menu that opens the editor
+    // hands it over as well), so that closing hands back the same step.
+    if (auto* angle = core::formControl<QLabel>(core::kBigPanel, "lblAngle"))
+        lblAngle->setText(angle->text());
     setOpeningPictures();
     centreOnScreen();
 

@@ -291,12 +291,15 @@ TEST_F(PositionTableEditor, AnOpeningTheCameraRefusesLeavesTheEditorOpenAndDisab
         int type;
         std::function<void(PositionTableEditor&)> before;
         std::vector<int> messages;
+        int tableReads = 0;
     } const cases[] = {
         {"the stored password refused, the prompt cancelled", 3,
          [](PositionTableEditor& t) { t.sim->setPassword(camsim::kAdministratorLevel, "secret"); }, {207, 312}},
         {"a silent camera", 3, [](PositionTableEditor& t) { t.sim->dropReplies(camsim::kAlways); }, {214}},
         {"a type-1 camera has no table", 1, {}, {214}},
         {"a type-20 camera has no table", 20, {}, {214}},
+        {"a type-13 table that cannot be read, still connected", 13,
+         [](PositionTableEditor& t) { t.sim->refuseCommand(code::kGetExMotorTable); }, {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,7 +316,7 @@ TEST_F(PositionTableEditor, AnOpeningTheCameraRefusesLeavesTheEditorOpenAndDisab
         EXPECT_FALSE(editor->fraMemory->isEnabled());
         EXPECT_FALSE(editor->imgButton_Pos[0]->isEnabled());
         EXPECT_TRUE(editor->cmdCancel->isEnabled());
-        EXPECT_EQ(requests(code::kGetExMotorTable), 0) << "no table read after a refusal";
+        EXPECT_EQ(requests(code::kGetExMotorTable), c.tableReads) << "no table read after a refusal";
         sim->clearFaults();
         sim->clearLog();
         editor->cmdCancel->click();
@@ -323,6 +326,48 @@ TEST_F(PositionTableEditor, AnOpeningTheCameraRefusesLeavesTheEditorOpenAndDisab
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(PositionTableEditor, ACancelTheCameraRefusesKeepsTheEditorOpenForAnotherTry)
+{
+    connectCamera(3);
+    ASSERT_NE(openEditor(), nullptr);
+    memoriseAt(0, 100, -40);
+    sim->refuseCommand(code::kSetExMotorTable);
+    editor->cmdCancel->click();
+    kdtest::pumpEvents(0ms);
+    EXPECT_TRUE(session().PosTblOpen) << "the operator may try again";
+    EXPECT_FALSE(tableAsOpened(3));
+    EXPECT_TRUE(messages().empty());
+    sim->clearFaults();
+    editor->cmdCancel->click();
+    kdtest::pumpEvents(0ms);
+    EXPECT_TRUE(tableAsOpened(3));
+    EXPECT_FALSE(session().PosTblOpen);
+}
+
+TEST_F(PositionTableEditor, AType13TableThatCannotBeReadAfterAMemoriseDisablesTheEditor)
+{
+    connectCamera(13);
+    ASSERT_NE(openEditor(), nullptr);
+    sim->updateState([](camsim::CameraState& st) { st.pan = 100; });
+    // The camera stores the entry, then its table cannot be read back.
+    sim->setRequestObserver([this](const camsim::LogEntry& entry) {
+        if (entry.command == code::kSetExMotorTable)
+            sim->refuseCommand(code::kGetExMotorTable);
+    });
+    editor->cmdMem[0]->click();
+    sim->setRequestObserver({});
+    EXPECT_FALSE(editor->m_Changed);
+    EXPECT_FALSE(editor->cmdOk->isEnabled());
+    EXPECT_FALSE(editor->fraMemory->isEnabled());
+    EXPECT_TRUE(messages().empty()) << "still connected, no prompt cancelled";
+    sim->clearFaults();
+    sim->clearLog();
+    editor->cmdCancel->click();
+    kdtest::pumpEvents(0ms);
+    EXPECT_EQ(requests(code::kSetExMotorTable), 0);
+    EXPECT_FALSE(session().PosTblOpen);
 }
 
 TEST_F(PositionTableEditor, AFailedOpeningReadIsNeverWrittenBack)
