@@ -72,6 +72,7 @@ inline constexpr LookedUpName kLookedUpNames[] = {
     {"frmSet_FrameSize_MpegCam", "optFrameSize"},
     {"frmSet_PosTbl", "lblAngle"},
     {"frmSet_PosTbl", "VScrollZoom"},
+    {"frmSet_PosTbl", "lblCamCurrentPos"},
 };
 
 // A control name the program looks up; only a listed name compiles.

@@ -224,10 +224,35 @@ double compactPadAngle(int index)
     return 180.0 + 90.0 * index;
 }
 
+// The position-table editor's pictures are the panel's drawings under
+// numbers of their own: position buttons normal 1141-1150 and pressed
+// 1151-1160, tele 1161/1162 and wide 1163/1164 (normal, pressed), pad
+// arrows normal 1171-1178 and pressed 1181-1188. 0 for another number.
+int editorPictureTwin(int number)
+{
+    if (number >= 1141 && number <= 1150)
+        return number - 1141 + 1001;
+    if (number >= 1151 && number <= 1160)
+        return number - 1151 + 1011;
+    if (number >= 1171 && number <= 1178)
+        return number - 1171 + 1041;
+    if (number >= 1181 && number <= 1188)
+        return number - 1181 + 1051;
+    switch (number) {
+    case 1161: return 1081;
+    case 1162: return 1082;
+    case 1163: return 1079;
+    case 1164: return 1080;
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 QImage panelPicture(int number)
 {
+    if (const int twin = editorPictureTwin(number); twin != 0)
+        return panelPicture(twin);
     if (number >= 1211 && number <= 1218)
         return drawKey(kPadButtonSize, kPadButtonSize, Look::Greyed, arrowGlyph(padAngle(number - 1211), 18, true));
     if (number >= 1071 && number <= 1074)

@@ -58,6 +58,20 @@ QLabel* positionLabel(const char* form)
     return formControl<QLabel>(form, "lblCamCurrentPos");
 }
 
+// The large window's current-position label changed: the position-table
+// editor, while open, shows the same text, and the session keeps it.
+void showPositionOnBigPanel(const QString& text)
+{
+    QLabel* label = positionLabel(kBigPanel);
+    if (!label)
+        return;
+    label->setText(text);
+    if (session().PosTblOpen)
+        if (QLabel* editor = formControl<QLabel>("frmSet_PosTbl", "lblCamCurrentPos"))
+            editor->setText(text);
+    session().CurrentPosText = text;
+}
+
 void setStatusText(const QString& text)
 {
     if (session().SmallPanel) {
@@ -224,8 +238,7 @@ void frmHide_MsgBox::redrawPosition()
     } else {
         line = QStringLiteral("PAN ") + pan + QChar(0x00B0) + QStringLiteral("/ TILT ") + tilt + QChar(0x00B0);
     }
-    if (QLabel* label = positionLabel(kBigPanel))
-        label->setText(line);
+    showPositionOnBigPanel(line);
     if (s.SmallPanel)
         if (QLabel* label = positionLabel(kSmallPanel))
             label->setText(line);
@@ -246,8 +259,7 @@ void frmHide_MsgBox::zoomLine(std::int32_t zoom)
         if (auto* box = formControl<QLineEdit>(kSmallPanel, "txtZoom"))
             box->setText(zoomText);
     } else {
-        if (QLabel* label = positionLabel(kBigPanel))
-            label->setText(base + QStringLiteral("/ Zoom ") + zoomText);
+        showPositionOnBigPanel(base + QStringLiteral("/ Zoom ") + zoomText);
         auto* ramp = formControl<FormTimer>(kBigPanel, "Timer1");
         if (z != s.ZoomPos && !(ramp && ramp->running())) {
             s.ZoomPos = static_cast<std::int16_t>(z);

@@ -35,7 +35,6 @@ namespace forms = app::core::forms;
 // build yet; looking their controls up finds nothing until they are.
 const std::set<std::string> kFormsNotBuiltYet = {
     "frmSet_FrameSize_MpegCam",
-    "frmSet_PosTbl",
 };
 
 class EveryForm : public apptest::AppCoreTest {
