@@ -16,6 +16,7 @@
 #include "app/workforms/frmWork_OpeningSplash.h"
 #include "app/core/start_up.h"
 #include "app/liveview/liveview_forms.h"
+#include "app/settings/settings_forms.h"
 #include "app/program_trace.h"
 
 #include <QApplication>
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
 
     app::workforms::registerWorkForms();
     app::liveview::registerLiveviewForms();
+    app::settings::registerSettingsForms();
 
     app::core::InstanceLock lock;
     if (app::core::Main(parser.positionalArguments().join(QLatin1Char(' ')), lock)
