@@ -29,8 +29,10 @@ namespace {
 
 constexpr int kBlcAreas = 5;
 
-// Geometry in twips.
-const QSize kFormSize(7320, 6240);
+// Geometry in twips: the type-13 dialog has the lens frame below the
+// picture frames.
+const QSize kFormSize11(7320, 6240);
+const QSize kFormSize13(7320, 7560);
 
 template <typename Control>
 Control* place(QWidget* parent, const QString& name, const QRect& twips)
@@ -77,8 +79,9 @@ PictureDialog::PictureDialog(const QString& formName, int type)
 
 void PictureDialog::buildControls()
 {
-    setFixedSize(core::twipsToPixels(kFormSize));
     const bool type11 = type_ == kType11;
+    setFixedSize(core::twipsToPixels(type11 ? kFormSize11 : kFormSize13));
+    const int buttonsTop = type11 ? 5700 : 7020;
 
     fraRate = place<QGroupBox>(this, QStringLiteral("fraRate"), {120, 120, 3480, 1200});
     sldCompRate = place<QSlider>(fraRate, QStringLiteral("sldCompRate"), {120, 300, 2520, 420});
@@ -95,7 +98,7 @@ void PictureDialog::buildControls()
     HScroll1->setValue(11);  // the position of level 2, the factory rate
     txtRate = place<QLineEdit>(fraRate, QStringLiteral("txtRate"), {2760, 1500, 600, 300});
 
-    fraQuality = place<QGroupBox>(this, QStringLiteral("fraQuality"), {120, 1440, 7080, 4080});
+    fraQuality = place<QGroupBox>(this, QStringLiteral("fraQuality"), {120, 1440, 7080, type11 ? 4080 : 3000});
     fraSaturation = place<QGroupBox>(fraQuality, QStringLiteral("fraSaturation"), {120, 240, 3360, 900});
     fraColor = place<QGroupBox>(fraQuality, QStringLiteral("fraColor"), {120, 1200, 3360, 1800});
     fraShutter = place<QGroupBox>(fraQuality, QStringLiteral("fraShutter"), {3600, 240, 3360, 900});
@@ -108,7 +111,8 @@ void PictureDialog::buildControls()
         txtDCIris = place<QLineEdit>(fraDCIris, QStringLiteral("txtDCIris"), {2760, 360, 480, 300});
         txtDCIris->setText(QStringLiteral("0"));  // the level of the slider at rest
     } else {
-        fraLens = place<QGroupBox>(this, QStringLiteral("fraLens"), {3720, 120, 3480, 1200});
+        fraLens = place<QGroupBox>(this, QStringLiteral("fraLens"), {120, 4440, 3600, 2280});
+        lens = new LensFrame(fraLens, vars_.lens, {&vars_.updating, [this] { cmdOk->setEnabled(true); }});
     }
 
     // The saturation in its frame; the second gain below the colour
@@ -137,9 +141,9 @@ void PictureDialog::buildControls()
     chk_BLC = place<QCheckBox>(fraGain, QStringLiteral("chk_BLC"), {120, 1020, 3120, 300});
     ImageCombo1 = place<QComboBox>(fraGain, QStringLiteral("ImageCombo1"), {360, 1380, 1200, 330});
 
-    cmdOk->setGeometry(core::twipsToPixels(QRect(3720, 5700, 1080, 420)));
-    cmdCancel->setGeometry(core::twipsToPixels(QRect(4920, 5700, 1080, 420)));
-    cmdDefault->setGeometry(core::twipsToPixels(QRect(6120, 5700, 1080, 420)));
+    cmdOk->setGeometry(core::twipsToPixels(QRect(3720, buttonsTop, 1080, 420)));
+    cmdCancel->setGeometry(core::twipsToPixels(QRect(4920, buttonsTop, 1080, 420)));
+    cmdDefault->setGeometry(core::twipsToPixels(QRect(6120, buttonsTop, 1080, 420)));
 }
 
 void PictureDialog::wireHandlers()
@@ -194,6 +198,7 @@ void PictureDialog::wireHandlers()
     });
     connect(cmdOk, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(cmdDefault, &QPushButton::clicked, this, [this] { cmdDefault_Click(); });
 }
 
 void PictureDialog::setQualityCaptions()
@@ -215,6 +220,8 @@ void PictureDialog::setQualityCaptions()
                           {fraColor, 7},
                           {fraDCIris, 17},
                           {fraLens, 16}});
+    if (lens)
+        setCaptions("SET_LENS_A", {{lens->fraIris, 2}, {lens->fraFocus, 3}, {lens->fraZoom, 4}});
     ImageCombo1->clear();
     for (int area = 1; area <= kBlcAreas; ++area)
         ImageCombo1->addItem(areaPicture(area), QString());
@@ -234,12 +241,12 @@ void PictureDialog::Form_Load()
     case PasswordCheck::Accepted: break;
     case PasswordCheck::Refused:
         hideWaitNotice();
-        disableControls();
+        disableAllControls();
         core::ShowMessage(kMessageNoValidPassword);
         return;
     case PasswordCheck::OtherError:
         hideWaitNotice();
-        disableControls();
+        disableAllControls();
         core::ShowMessage(kMessageConnectionLost);
         return;
     }
@@ -297,6 +304,8 @@ void PictureDialog::restoreKeptValues(bool& allWritten)
     for (const auto& [reg, value] : registers)
         if (value->known)
             allWritten = writeRegister(reg, value->kept) == 0 && allWritten;
+    if (lens)
+        allWritten = lens->restore() && allWritten;
 }
 
 void PictureDialog::disableControls()
@@ -313,6 +322,13 @@ void PictureDialog::disableControls()
         fraQuality->setEnabled(false);
         lblLabel_Rate->setEnabled(false);
     }
+}
+
+void PictureDialog::disableAllControls()
+{
+    disableControls();
+    if (lens)
+        lens->disable();
 }
 
 }  // namespace app::settings

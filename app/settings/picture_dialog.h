@@ -11,10 +11,12 @@
 // camera write; saturation slider -> second gain slider -> camera write;
 // number box -> slider -> camera write -> number box.
 
+#include "app/settings/lens_frame.h"
 #include "app/settings/settings_dialog.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -43,6 +45,7 @@ struct PictureVariables {
     KeptValue blcArea;    // register 25
     KeptValue dcIris;     // register 30 (type 11), the register value
     KeptValue rate;       // compression level 1..7
+    LensValues lens;      // type 13
     std::int16_t pictureMark = 0;
     std::int16_t rateMark = 0;
     bool updating = false;
@@ -89,6 +92,7 @@ public:
     QScrollBar* HScroll1 = nullptr;   // below the frame's visible area
     QLineEdit* txtRate = nullptr;     // below the frame's visible area
     QLabel* lblLabel_Rate = nullptr;  // type 13 only
+    LensFrame* lens = nullptr;        // type 13 only: the controls inside fraLens
 
     int cameraType() const { return type_; }
     PictureVariables& variables() const { return vars_; }
@@ -123,9 +127,14 @@ public:
 
     void cmdOk_Click();
     void cmdCancel_Click();
+    // Default: the camera's factory values, read again into the kept
+    // values, so that a later Cancel restores them.
+    void cmdDefault_Click();
 
     // Type 11: DisableQualityControls; type 13: DisableImageControls.
     void disableControls() override;
+    // Type 13: DisableImageControls and DisableLensControls.
+    void disableAllControls() override;
 
 protected:
     // `type` is 11 or 13.
@@ -148,6 +157,13 @@ private:
     bool readShutter(bool agcReadAsOn);
     bool readDcIris();
     void shutterClick(QRadioButton* option, std::int16_t shutter);
+    // The reads after the factory reset, in the dialog's order.
+    void readDefaults();
+    // `value` read again from register `reg` (no value: forgotten); true
+    // when it has a value, which `show` then puts into the controls before
+    // the working value is copied.
+    bool readAgain(KeptValue& value, std::int16_t reg, const std::function<void(std::int16_t)>& show);
+    void showLevelAgain(int index, std::int16_t value);
     // Element 2 and 3 shown and enabled, or hidden, emptied and disabled.
     void showManualWhiteBalance(bool manual);
     void restoreKeptValues(bool& allWritten);

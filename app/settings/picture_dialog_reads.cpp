@@ -67,6 +67,7 @@ bool PictureDialog::readSettings()
         allRead = readBlcAndArea() && allRead;
         vars_.pictureMark = 0;
         vars_.rateMark = 0;
+        allRead = lens->fill() && allRead;
     }
     return allRead;
 }

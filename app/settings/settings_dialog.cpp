@@ -122,8 +122,10 @@ void SettingsDialog::reportFailure(const FailureReport& report)
     const FailureEnding& ending = !s.Connected        ? report.connectionLost
                                   : s.PasswordCancelled ? report.promptGivenUp
                                                         : report.otherwise;
-    if (ending.disable)
+    if (ending.disable == Disable::Controls)
         disableControls();
+    else if (ending.disable == Disable::AllControls)
+        disableAllControls();
     if (!s.Connected)
         core::ShowMessage(kMessageConnectionLost);
     else if (s.PasswordCancelled)

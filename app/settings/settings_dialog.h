@@ -50,9 +50,14 @@ inline constexpr int kMessageNoValidPassword = 312;
 // How a dialog ends a failed camera call, for each state of the session:
 // with the connection gone (message 214), connected after a password
 // prompt was given up (message 312), connected otherwise (no message).
+enum class Disable {
+    No,
+    Controls,     // the dialog's disable procedure
+    AllControls,  // and the lens frame's, where the dialog has one
+};
 struct FailureEnding {
-    bool disable = false;  // the disable procedure, before the message
-    bool unload = false;   // unloads the dialog, after the message
+    Disable disable = Disable::No;  // before the message
+    bool unload = false;            // after the message
 };
 struct FailureReport {
     FailureEnding connectionLost;
@@ -60,15 +65,21 @@ struct FailureReport {
     FailureEnding otherwise;
 };
 // A check box, option or list pick (tail A): disabled, the dialog stays.
-inline constexpr FailureReport kCheckBoxFailure{{true, false}, {true, false}, {false, false}};
-// A read of the opening: disabled in every case.
-inline constexpr FailureReport kOpeningFailure{{true, false}, {true, false}, {true, false}};
-// A level slider (tail B): the dialog unloads.
-inline constexpr FailureReport kSliderFailure{{false, true}, {true, true}, {false, false}};
+inline constexpr FailureReport kCheckBoxFailure{
+    {Disable::Controls, false}, {Disable::Controls, false}, {Disable::No, false}};
+// A read of the opening: disabled in every case, the lens too unless the
+// connection merely failed a read.
+inline constexpr FailureReport kOpeningFailure{
+    {Disable::AllControls, false}, {Disable::AllControls, false}, {Disable::Controls, false}};
+// A level slider (tail B), and the factory reset of the type-13 dialog:
+// the dialog unloads.
+inline constexpr FailureReport kSliderFailure{
+    {Disable::No, true}, {Disable::Controls, true}, {Disable::No, false}};
 // The compression rate: the dialog unloads without disabling.
-inline constexpr FailureReport kRateFailure{{false, true}, {false, true}, {false, false}};
+inline constexpr FailureReport kRateFailure{{Disable::No, true}, {Disable::No, true}, {Disable::No, false}};
 // Cancel's write-back: unloads only when the connection is gone.
-inline constexpr FailureReport kRestoreFailure{{false, true}, {true, false}, {false, false}};
+inline constexpr FailureReport kRestoreFailure{
+    {Disable::No, true}, {Disable::AllControls, false}, {Disable::No, false}};
 
 class SettingsDialog : public QWidget {
     Q_OBJECT
@@ -87,6 +98,9 @@ public:
     // The dialog's disable procedure: its settings controls, cmdOk and
     // cmdDefault disabled, cmdCancel left enabled.
     virtual void disableControls() = 0;
+    // The disable procedure and, in a dialog with a lens frame, the lens
+    // frame's.
+    virtual void disableAllControls() { disableControls(); }
 
 protected:
     // `formName` is the form's name (its objectName and the name it is

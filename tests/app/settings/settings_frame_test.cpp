@@ -111,7 +111,8 @@ TEST_F(SettingsFrame, ThePasswordCheckOpensRefusesOrReportsTheOtherError)
             expectDisabled(*d, !c.opened);
             const std::vector<std::string> requests = pictureRequests();
             EXPECT_EQ(!requests.empty() && requests.front() == "rate?", c.opened) << "the reads follow the check";
-            EXPECT_FALSE(app::core::forms::loaded("frmWait")->isVisible());
+            const QWidget* wait = app::core::forms::loaded("frmWait");
+            EXPECT_FALSE(wait && wait->isVisible()) << "the wait notice hidden (or unloaded)";
             if (!c.typed.empty())
                 EXPECT_EQ(app::core::storedPassword(), "secret  ");
             TearDown();
