@@ -5,7 +5,9 @@
 // connected, and the camera's requests decoded from the simulator's log:
 // "R:=V" a register write, "R?" a register read, "rate:=S" a compression
 // write (S the camera's scale factor), "rate?" its read, "default" the
-// factory reset.
+// factory reset, "lens?" a read of the lens record and
+// "lens:=speed,zoom,focus mode,focus,iris mode,iris" its write (levels in
+// percent of the camera's 0..255).
 
 #include "app/core/hosted_control.h"
 #include "app/settings/frmSet_Quality_CCD.h"
@@ -87,6 +89,17 @@ protected:
             case camsim::code::kSetScaleFactor: decoded.push_back("rate:=" + std::to_string(in.u16(12))); break;
             case camsim::code::kGetScaleFactor: decoded.push_back("rate?"); break;
             case camsim::code::kSetCcdDefault: decoded.push_back("default"); break;
+            case camsim::code::kGetZfi: decoded.push_back("lens?"); break;
+            case camsim::code::kSetZfi: {
+                std::string words;
+                for (std::size_t i = 0; i < 6; ++i) {
+                    const int raw = in.u16(12 + 2 * i);
+                    const bool level = i == 1 || i == 3 || i == 5;
+                    words += (i ? "," : "") + std::to_string(level ? (raw * 100 + 127) / 255 : raw);
+                }
+                decoded.push_back("lens:=" + words);
+                break;
+            }
             default: break;
             }
         }

@@ -211,8 +211,9 @@ TEST_F(SettingsFrame, CancelWritesBackOnlyAfterAChangeAndTheCloseBoxKeepsTheChan
         {"type 11: a change, Cancel writes every kept value in order", 11, true, false,
          {"rate:=36", "5:=1", "8:=1", "9:=1", "20:=20", "21:=40", "22:=60", "23:=30", "24:=24", "25:=5", "10:=1",
           "30:=150"}},
-        {"type 13: a change, Cancel writes its registers in order", 13, true, false,
-         {"rate:=36", "5:=1", "8:=1", "9:=1", "20:=20", "21:=40", "22:=60", "23:=30", "24:=24", "25:=5"}},
+        {"type 13: a change, Cancel writes its registers, then iris, focus and zoom", 13, true, false,
+         {"rate:=36", "5:=1", "8:=1", "9:=1", "20:=20", "21:=40", "22:=60", "23:=30", "24:=24", "25:=5", "lens?",
+          "lens:=0,2,0,50,0,50", "lens?", "lens:=0,2,0,50,0,50", "lens?", "lens:=0,2,0,50,0,50"}},
         {"type 11: the close box writes nothing back", 11, true, true, {}},
     };
     for (const Case& c : cases) {
