@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 
 namespace app::settings {
@@ -83,6 +84,15 @@ bool PictureDialog::readRate()
     sldCompRate->setValue(*rate);
     if (type_ == kType11)
         Text1->setText(QString::number(*rate));
+    // The rate's intermediate follows the level read, without sending it:
+    // a later move of the slider back to the position it had at design
+    // time must still reach the camera.
+    if (*rate >= sldCompRate->minimum() && *rate <= sldCompRate->maximum()) {
+        const QSignalBlocker quietScroll(HScroll1);
+        const QSignalBlocker quietText(txtRate);
+        HScroll1->setValue(kCompressionPositions[static_cast<std::size_t>(*rate - 1)]);
+        txtRate->setText(QString::number(HScroll1->value()));
+    }
     return true;
 }
 

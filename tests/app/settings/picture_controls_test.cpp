@@ -220,5 +220,21 @@ TEST_F(PictureControls, EachControlSendsItsRegistersAtOnceInOrder)
     }
 }
 
+TEST_F(PictureControls, TheRateFoundAtOpeningIsWhereTheCompressionMovesFrom)
+{
+    // Opened at level 5, moved to level 2 (position 11, where the scroll
+    // bar rests before any opening): the camera is told.
+    connectCamera(11, kType11);
+    sim->updateState([](camsim::CameraState& st) { st.scaleFactor = kScaleOfLevel5; });
+    PictureDialog* d = openDialog(11);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->HScroll1->value(), 23);
+    EXPECT_EQ(d->txtRate->text(), "23");
+    sim->clearLog();
+    d->sldCompRate->setValue(2);
+    EXPECT_EQ(pictureRequests(), std::vector<std::string>{"rate:=" + std::to_string(kScaleOfLevel2)});
+    EXPECT_EQ(sim->state().scaleFactor, kScaleOfLevel2);
+}
+
 }  // namespace
 }  // namespace apptest

@@ -273,3 +273,91 @@ TEST_F(PictureOpening, ALostAnswerDuringOpeningOrCancel)
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+using app::core::session;
+using app::settings::PictureDialog;
+
+class Type13Default : public SettingsTest {};
+
+TEST_F(Type13Default, ResetsChecksResetsAgainAndReadsInItsOrder)
+{
+    const std::map<int, std::int16_t> opened = {{5, 1},  {8, 1},  {9, 1},  {20, 20}, {21, 40},
+                                                {22, 60}, {23, 30}, {24, 24}, {25, 5}};
+    connectCamera(13, opened);
+    sim->updateState([](camsim::CameraState& st) {
+        st.scaleFactor = kScaleOfLevel5;
+        st.cameraInfoDefaults = st.cameraInfo;
+        st.cameraInfoDefaults[9] = 0;
+        st.cameraInfoDefaults[20] = 25;
+        st.cameraInfoDefaults[21] = 25;
+    });
+    PictureDialog* d = openDialog(13);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->sldCompRate->value(), 5);
+    sim->clearLog();
+    d->cmdDefault->click();
+    EXPECT_EQ(pictureRequests(),
+              (std::vector<std::string>{"default", "rate:=" + std::to_string(kScaleOfLevel2), "5?", "8?", "9?", "20?",
+                                        "21?", "22?", "23?", "24?", "default", "22?", "20?", "21?", "8?", "23?", "24?",
+                                        "9?", "9:=0", "25?", "5?"}));
+    EXPECT_TRUE(d->cmdOk->isEnabled());
+    EXPECT_FALSE(d->variables().updating);
+    EXPECT_EQ(d->HScrollQuality[0]->value(), 25);
+    // Cancel writes the defaults, and the rate found at opening.
+    sim->clearLog();
+    d->cmdCancel->click();
+    const std::vector<std::string> written = pictureRequests();
+    ASSERT_GE(written.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(written.begin(), written.begin() + 10),
+              (std::vector<std::string>{"rate:=" + std::to_string(kScaleOfLevel5), "5:=1", "8:=1", "9:=0", "20:=25",
+                                        "21:=25", "22:=60", "23:=30", "24:=24", "25:=5"}));
+}
+
+TEST_F(Type13Default, AFailedResetOrCheckEndsByTheSessionsState)
+{
+    enum class Fault { Reset, Check };
+    enum class State { Connected, ConnectionLost, PromptGivenUp };
+    struct Case {
+        Fault fault;
+        State state;
+        std::vector<int> messages;
+        bool stays;
+        bool disabled;
+    };
+    const Case cases[] = {
+        {Fault::Reset, State::Connected, {}, true, false},
+        {Fault::Reset, State::ConnectionLost, {214}, false, false},
+        {Fault::Reset, State::PromptGivenUp, {312}, false, true},
+        {Fault::Check, State::Connected, {}, true, false},
+        {Fault::Check, State::ConnectionLost, {214}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.fault)) + "/" + std::to_string(static_cast<int>(c.state)));
+        connectCamera(13, {{5, 1}, {8, 1}, {22, 60}, {25, 5}});
+        PictureDialog* d = openDialog(13);
+        ASSERT_NE(d, nullptr);
+        if (c.fault == Fault::Reset)
+            sim->dropReplies(camsim::kAlways, camsim::code::kSetCcdDefault);
+        else
+            scriptRegisters({9}, {});
+        session().Connected = c.state != State::ConnectionLost;
+        session().PasswordCancelled = c.state == State::PromptGivenUp;
+        prompts.clear();
+        sim->clearLog();
+        d->cmdDefault->click();
+        EXPECT_EQ(messages(), c.messages);
+        EXPECT_EQ(loaded(13), c.stays);
+        EXPECT_EQ(!d->fraRate->isEnabled(), c.disabled);
+        EXPECT_FALSE(d->variables().updating);
+        const std::vector<std::string> requests = pictureRequests();
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), "default"), 1) << "no second reset";
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace
+}  // namespace apptest
