@@ -111,8 +111,8 @@ void PictureDialog::buildControls()
         txtDCIris = place<QLineEdit>(fraDCIris, QStringLiteral("txtDCIris"), {2760, 360, 480, 300});
         txtDCIris->setText(QStringLiteral("0"));  // the level of the slider at rest
     } else {
-        fraLens = place<QGroupBox>(this, QStringLiteral("fraLens"), {120, 4440, 3600, 2280});
-        lens = new LensFrame(fraLens, vars_.lens, {&vars_.updating, [this] { cmdOk->setEnabled(true); }});
+        fraLens = place<QGroupBox>(this, QStringLiteral("fraLens"), {120, 4440, 7080, 2280});
+        lens = new LensFrame(fraLens, {&vars_.lens, &vars_.updating, [this] { cmdOk->setEnabled(true); }});
     }
 
     // The saturation in its frame; the second gain below the colour
