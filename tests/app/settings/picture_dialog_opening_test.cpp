@@ -136,13 +136,12 @@ TEST_F(PictureOpening, DefaultThenCancelLeavesTheFactoryValues)
     // The factory column of a type-11 camera; the camera starts elsewhere,
     // at compression level 5.
     const std::map<int, std::int16_t> factory = {{5, 1},  {8, 1},  {9, 0},  {10, 0}, {20, 25}, {21, 25},
-                                                 {22, 50}, {23, 30}, {24, 24}, {25, 5}, {30, 150}};
+                                                 {22, 60}, {23, 30}, {24, 24}, {25, 5}, {30, 150}};
     connectCamera(11, {{5, 0}, {8, 0}, {9, 1}, {10, 0}, {20, 10}, {21, 12}, {22, 100}, {23, 70}, {24, 71}, {25, 2}, {30, 160}});
     sim->updateState([&](camsim::CameraState& st) {
         st.scaleFactor = kScaleOfLevel5;
         for (const auto& [reg, value] : factory)
             st.cameraInfoDefaults[static_cast<std::size_t>(reg)] = value;
-        st.cameraInfoDefaults[22] = 60;
     });
     PictureDialog* d = openDialog(11);
     ASSERT_NE(d, nullptr);
@@ -156,7 +155,7 @@ TEST_F(PictureOpening, DefaultThenCancelLeavesTheFactoryValues)
     d->cmdCancel->click();
     EXPECT_FALSE(loaded(11));
     for (const auto& [reg, value] : factory)
-        EXPECT_EQ(cameraRegister(reg), reg == 22 ? 60 : value) << reg;
+        EXPECT_EQ(cameraRegister(reg), value) << reg;
     EXPECT_EQ(sim->state().scaleFactor, kScaleOfLevel2) << "rate 2";
     EXPECT_TRUE(messages().empty());
 }
