@@ -262,8 +262,9 @@ TEST_F(PictureOpening, ALostAnswerDuringOpeningOrCancel)
             EXPECT_EQ(messages(), c.messages);
             EXPECT_EQ(loaded(type), c.stays);
             EXPECT_EQ(!d->fraRate->isEnabled(), c.disabled);
-            if (!c.duringCancel)
+            if (!c.duringCancel) {
                 EXPECT_EQ(d->txtQuality[3]->text(), "") << "the lost value is not shown";
+            }
             TearDown();
             SetUp();
         }

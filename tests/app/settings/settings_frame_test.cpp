@@ -34,8 +34,9 @@ void expectDisabled(PictureDialog& d, bool disabled)
 {
     for (QWidget* control : std::initializer_list<QWidget*>{d.fraRate, d.cmdDefault, d.sldCompRate})
         EXPECT_EQ(control->isEnabled(), !disabled) << control->objectName().toStdString();
-    if (disabled)
+    if (disabled) {
         EXPECT_FALSE(d.cmdOk->isEnabled());
+    }
     EXPECT_TRUE(d.cmdCancel->isEnabled());
 }
 
@@ -113,8 +114,9 @@ TEST_F(SettingsFrame, ThePasswordCheckOpensRefusesOrReportsTheOtherError)
             EXPECT_EQ(!requests.empty() && requests.front() == "rate?", c.opened) << "the reads follow the check";
             const QWidget* wait = app::core::forms::loaded("frmWait");
             EXPECT_FALSE(wait && wait->isVisible()) << "the wait notice hidden (or unloaded)";
-            if (!c.typed.empty())
+            if (!c.typed.empty()) {
                 EXPECT_EQ(app::core::storedPassword(), "secret  ");
+            }
             TearDown();
             SetUp();
         }
@@ -232,8 +234,9 @@ TEST_F(SettingsFrame, CancelWritesBackOnlyAfterAChangeAndTheCloseBoxKeepsTheChan
             d->cmdCancel->click();
         EXPECT_EQ(pictureRequests(), c.requests);
         EXPECT_FALSE(loaded(c.type));
-        if (c.closeBox)
+        if (c.closeBox) {
             EXPECT_EQ(cameraRegister(5), 0) << "the camera keeps the change";
+        }
         TearDown();
         SetUp();
     }
