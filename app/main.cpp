@@ -17,6 +17,7 @@
 #include "app/core/start_up.h"
 #include "app/liveview/liveview_forms.h"
 #include "app/recording/frmVideo_Playback.h"
+#include "app/settings/settings_forms.h"
 #include "app/program_trace.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
     app::workforms::registerWorkForms();
     app::liveview::registerLiveviewForms();
     app::recording::registerRecordingForms();
+    app::settings::registerSettingsForms();
 
     app::core::InstanceLock lock;
     if (app::core::Main(parser.positionalArguments().join(QLatin1Char(' ')), lock)

@@ -125,6 +125,8 @@ struct SessionState {
     std::int16_t IrisLevel = 0;
     std::int16_t IrisAutoLevel = 0;
     std::int16_t SelectedPreset = 0;      // 1 to 10
+    std::int16_t PresetHighNibble = 0;    // preset move values the CMOS picture dialogs set
+    std::int16_t PresetLowNibble = 0;
     double PresetScale = 0.0;
     double PulseToDegree = 0.0;
     std::int32_t PanMin = 0;

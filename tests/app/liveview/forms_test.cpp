@@ -10,6 +10,7 @@
 #include "app/workforms/frmWork_OpeningSplash.h"
 #include "app/core/session_state.h"
 #include "app/liveview/liveview_forms.h"
+#include "app/settings/settings_forms.h"
 #include "app_core_fixture.h"
 
 #include <QAbstractButton>
@@ -52,6 +53,7 @@ protected:
         fs::current_path(home);
         app::workforms::registerWorkForms();
         app::liveview::registerLiveviewForms();
+        app::settings::registerSettingsForms();
     }
 
     void TearDown() override
