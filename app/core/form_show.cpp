@@ -59,7 +59,9 @@ bool showForm(const QString& name, Showing how, const std::function<void(QWidget
         return false;
     if (prepare)
         prepare(*form);
-    if (!form)
+    // A form whose load gave up (a settings dialog whose camera refused the
+    // password) has unloaded itself already: nothing is left to show.
+    if (!form || forms::loaded(name) != form)
         return true;
     if (how == Showing::Modeless) {
         form->show();
