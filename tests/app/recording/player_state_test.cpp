@@ -8,6 +8,8 @@
 #include "player_fixture.h"
 
 #include <QListWidget>
+#include <QMenu>
+#include <QTest>
 
 namespace {
 
@@ -195,6 +197,67 @@ TEST_F(PlayerStates, OnlyThePlayersPicturesAreShown)
     }
     EXPECT_EQ(app::core::bitmapResource(1109), app::core::bitmapResource(1105));
     EXPECT_NE(app::core::bitmapResource(1108), app::core::bitmapResource(1105));
+}
+
+}  // namespace
+
+namespace {
+
+// The same rules reached through real mouse events on the shown window.
+TEST_F(PlayerStates, MouseEventsReachTheRules)
+{
+    recordPictures(dir / "four.rec", 10, 4);
+    ASSERT_NE(openPlayer({dir / "four.rec"}), nullptr);
+    ASSERT_TRUE(player->isVisible());
+    const QPoint middle(5, 5);
+
+    QTest::mouseMove(player->imgPause, middle);
+    EXPECT_EQ(picture(player->imgPause), 1106);
+    QTest::mouseMove(player->fraCtrlButton, QPoint(1, 1));
+    EXPECT_EQ(picture(player->imgPause), 1105) << "the button strip resets the pictures";
+
+    QTest::mouseClick(player->imgPlay, Qt::RightButton, {}, middle);
+    EXPECT_EQ(player->m_MouseButton, 2);
+    EXPECT_FALSE(player->tmrSlideShow.enabled()) << "a right click plays nothing";
+    QTest::mouseClick(player->imgPlay, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(player->tmrSlideShow.enabled());
+    player->tmrSlideShow.tick();
+    player->tmrSlideShow.tick();
+    QTest::mouseMove(player->imgPlay, middle);
+    EXPECT_EQ(picture(player->imgPlay), 1113) << "over the disabled Play nothing changes";
+
+    // Stop: the release disables Pause and Stop, then the click stops.
+    QTest::mouseClick(player->imgStop, Qt::LeftButton, {}, middle);
+    EXPECT_FALSE(player->tmrSlideShow.enabled());
+    EXPECT_FALSE(player->imgStop->isEnabled());
+    EXPECT_FALSE(player->imgPause->isEnabled());
+    EXPECT_EQ(picture(player->imgStop), 1104);
+    EXPECT_EQ(player->sldPictBar->value(), 1);
+
+    // The slider after playback ran to the end (m_Playing still 1): its
+    // press stops the clock, its release starts it, its click goes on from
+    // the clicked frame with m_Playing 0.
+    QTest::mouseClick(player->imgPlay, Qt::LeftButton, {}, middle);
+    ASSERT_LT(playOut(), 1000);
+    ASSERT_EQ(player->m_Playing, 1);
+    QWidget* slider = player->sldPictBar;
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 2, slider->height() / 2));
+    ASSERT_TRUE(kdtest::waitFor([&] { return player->m_Playing == 0; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(player->tmrSlideShow.enabled());
+    EXPECT_GT(player->sldPictBar->value(), 1);
+    EXPECT_EQ(player->m_PlayPos, player->sldPictBar->value());
+    click(player->imgPause);
+
+    // A right press on the picture opens the Save As menu with the
+    // opener's frame when the player has none of its own; a left press does not.
+    player->m_FrameTmpFile.clear();
+    QWidget* picture = player->picJpeg->widget();
+    QTest::mouseClick(picture, Qt::LeftButton, {}, middle);
+    EXPECT_FALSE(player->Mn_File->isVisible());
+    QTest::mouseClick(picture, Qt::RightButton, {}, middle);
+    EXPECT_TRUE(player->Mn_File->isVisible());
+    EXPECT_EQ(player->m_FrameTmpFile, app::recording::playback().PlayTempFile);
+    player->Mn_File->hide();
 }
 
 }  // namespace
