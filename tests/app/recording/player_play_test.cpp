@@ -10,6 +10,7 @@
 #include "player_fixture.h"
 
 #include <QGroupBox>
+#include <QPushButton>
 #include <QListWidget>
 #include <QProcess>
 #include <QStandardPaths>
@@ -430,6 +431,43 @@ TEST_F(PlayerPlay, TheOpenersLoadFitAndPlaceTheWindow)
     EXPECT_FALSE(fs::exists(dir / "fetched.rec"));
     EXPECT_FALSE(session().JpegPlayerOpen);
     EXPECT_FALSE(session().PlaybackBusy);
+}
+
+TEST_F(PlayerPlay, TheBrowsersOpenFileButtonPlaysOrReports)
+{
+    recordPictures(dir / "good.rec", 10, 3);
+    kdtest::writeFile(dir / "text.rec", std::string(9000, 'x'));
+    struct Case {
+        const char* file;
+        bool plays;
+        std::vector<int> messages;
+    };
+    const Case cases[] = {{"text.rec", false, {234}}, {"good.rec", true, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        session().BrowserCameraIndex = -1;
+        playback().BrowserLastFolder = path(dir.path());
+        auto* browser = openBrowser();
+        ASSERT_NE(browser, nullptr);
+        prompts.clear();
+        answers.push_back(Answer{Button::Ok, path(dir / c.file)});
+        browser->cmdConfer->click();
+        kdtest::pumpEvents(std::chrono::milliseconds(0));
+        EXPECT_EQ(messages(), c.messages);
+        player = app::core::forms::loaded<app::recording::frmWork_Playback_Jpeg>(
+            QLatin1String(app::recording::kJpegPlayer));
+        EXPECT_EQ(player != nullptr, c.plays);
+        EXPECT_EQ(session().PlaybackBusy, c.plays);
+        EXPECT_EQ(session().JpegPlayerOpen, c.plays);
+        EXPECT_EQ(app::core::forms::loaded("frmVideo_Playback"), nullptr) << "the button closes the browser";
+        if (player) {
+            EXPECT_TRUE(player->isVisible());
+            EXPECT_EQ(player->lblNum->text(), "1/3");
+            EXPECT_EQ(player->lblPlayTime->text(), "2026/12/17 - 10:00:00:00");
+        }
+        app::core::forms::unload(QLatin1String(app::recording::kJpegPlayer));
+        kdtest::pumpEvents(std::chrono::milliseconds(0));
+    }
 }
 
 }  // namespace
