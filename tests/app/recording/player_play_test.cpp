@@ -12,7 +12,9 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QListWidget>
+#include <QAction>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -401,6 +403,10 @@ TEST_F(PlayerPlay, TheOpenersLoadFitAndPlaceTheWindow)
     EXPECT_EQ(player->picJpeg->widget()->size(), QSize(640, 480));
     EXPECT_TRUE(exists(playback().PlayTempFile));
     EXPECT_EQ(playback().PlayFrameTime, "20261217100000000");
+    ASSERT_NE(player->screen(), nullptr);
+    EXPECT_EQ(player->pos(), player->screen()->availableGeometry().topLeft()) << "the work area's corner";
+    EXPECT_EQ(player->windowTitle(), uiText("WORK_PLAYBACK_JPEG_A", "1"));
+    EXPECT_EQ(player->Mn_SaveAs->text(), uiText("WORK_PLAYBACK_JPEG_A", "6"));
 
     // The camera-side opener on the same window's successor: margins of 400
     // and 150 twips.
