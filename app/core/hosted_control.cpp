@@ -134,4 +134,14 @@ HostedControl* loadedControl(const QString& formName, const QString& instance)
     return window ? window->findChild<HostedControl*>(instance) : nullptr;
 }
 
+int eventArgument(const std::vector<platform::automation::Variant>& args, std::size_t index)
+{
+    if (index >= args.size())
+        return 0;
+    platform::automation::Variant converted;
+    if (args[index].convertTo(platform::automation::VarType::I4, converted) != platform::automation::ConvertError::None)
+        return 0;
+    return converted.asI4();
+}
+
 }  // namespace app::core

@@ -66,6 +66,10 @@ private:
     std::unique_ptr<platform::automation::AutomationObject> control_;
 };
 
+// Argument `index` of a control's event as a whole number; 0 when it is
+// missing or no number.
+int eventArgument(const std::vector<platform::automation::Variant>& args, std::size_t index);
+
 // The camera control instance Lumo1 of the JPEG camera window frmCamW_P8,
 // which every camera command of the program goes through; referring to it
 // loads that window, hidden. nullptr when the window cannot be loaded or

@@ -1,5 +1,7 @@
 #include "app/core/panel_pictures.h"
 
+#include "app/core/player_pictures.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -253,6 +255,9 @@ QImage panelPicture(int number)
 {
     if (const int twin = editorPictureTwin(number); twin != 0)
         return panelPicture(twin);
+    // The players' buttons and speaker strip.
+    if (number >= kFirstPlayerPicture && number <= kLastPlayerPicture)
+        return playerPicture(number);
     if (number >= 1211 && number <= 1218)
         return drawKey(kPadButtonSize, kPadButtonSize, Look::Greyed, arrowGlyph(padAngle(number - 1211), 18, true));
     if (number >= 1071 && number <= 1074)

@@ -4,6 +4,8 @@
 // program's end by their full paths, and saving a still under the name the
 // operator chose without ever losing the still or a file it replaces.
 
+#include "app/core/safe_file_move.h"
+
 #include <filesystem>
 #include <functional>
 
@@ -23,23 +25,10 @@ void removeSnapshotTempFile(const std::filesystem::path& tempFile);
 // touched.
 void deleteSnapshotTempFiles();
 
-enum class SaveResult {
-    Saved,      // the still is at the target; its temporary file is gone
-    Declined,   // the target exists and the replacement was not confirmed
-    Failed,     // nothing changed: the still and any existing target are intact
-};
-
-// Asked when the target exists; true replaces it.
-using ConfirmReplace = std::function<bool()>;
-
-// Moves the still `from` to `to` unchanged. An existing target is replaced
-// only after `confirmReplace` agrees, and only by an atomic rename once the
-// complete still stands beside it: on one file system the still itself is
-// renamed; across file systems it is first copied into a private temporary
-// file in the target's folder, which is renamed over the target after the
-// whole copy was written and flushed, and the original is removed last. A
-// target that is a folder, or the still itself, is refused.
-SaveResult saveSnapshotFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                            const ConfirmReplace& confirmReplace);
+// Saving a still under the operator's name: the application core's safe
+// move.
+using core::ConfirmReplace;
+using core::SaveResult;
+using core::saveSnapshotFile;
 
 }  // namespace app::liveview

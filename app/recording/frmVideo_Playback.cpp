@@ -2,6 +2,7 @@
 // kinds and twips rectangles), the camera and folder choice and the listing.
 
 #include "app/recording/frmVideo_Playback.h"
+#include "app/recording/frmWork_Playback_Jpeg.h"
 
 #include "app/core/file_dialog.h"
 #include "app/core/forms.h"
@@ -407,6 +408,7 @@ void frmVideo_Playback::lstFile_MouseDown(int button, const QPoint& globalPositi
 void registerRecordingForms()
 {
     core::forms::setLoader(kFormName, [] { return new frmVideo_Playback(); });
+    registerJpegPlayer();
 }
 
 }  // namespace app::recording

@@ -178,7 +178,9 @@ void frmVideo_Playback::cmdConfer_Click()
     hide();
     pb.PlaybackMpegMode = mode;
     callPlayerOpener(opener);
-    s.PlaybackBusy = true;
+    // A player that refused the file has unloaded itself: nothing is busy.
+    if (core::forms::loaded(playerOf(mode)))
+        s.PlaybackBusy = true;
     redrawPlayerTime(playerOf(mode));
     unloadByCode();
     core::forms::unload(kFormName);

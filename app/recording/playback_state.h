@@ -38,6 +38,14 @@ struct PlaybackState {
     std::int16_t BrowserPictMode = 0;     // kind option last clicked: 0 MPEG-4, 1 JPEG
     QString LocalRecListFile;             // the camera-side list file; "" before the first listing
     std::int32_t LocalRecFileCount = 0;
+    // The open recording in the player: its frame count as indexed (never
+    // the header's claim), the time of the frame last extracted
+    // ("YYYYMMDDhhmmssmmm"), the openers' first-frame file and the width in
+    // twips of the picture the window was last fitted to.
+    std::int32_t PlayFrameCount = 0;
+    QString PlayFrameTime;
+    QString PlayTempFile;
+    std::int32_t PlayPictureWidth = 0;
 };
 
 // The one record of the running program.
