@@ -11,6 +11,7 @@
 #include "app/core/twips.h"
 #include "app/core/ui_text.h"
 #include "app/recording/folder_list.h"
+#include "app/recording/frmWork_ChoiceDir.h"
 #include "app/recording/player_link.h"
 #include "app/recording/recorded_list.h"
 #include "platform/paths/paths.h"
@@ -407,6 +408,7 @@ void frmVideo_Playback::lstFile_MouseDown(int button, const QPoint& globalPositi
 void registerRecordingForms()
 {
     core::forms::setLoader(kFormName, [] { return new frmVideo_Playback(); });
+    registerFolderForms();
 }
 
 }  // namespace app::recording
