@@ -2,6 +2,7 @@
 
 #include "app/core/forms.h"
 #include "app/core/session_state.h"
+#include "app/core/text_helpers.h"
 #include "app/core/twips.h"
 
 #include <QGuiApplication>
@@ -30,17 +31,6 @@ constexpr int kButtonWidth = 1335;
 constexpr int kButtonHeight = 330;
 constexpr int kButtonHalfWidth = 670;  // half the button, rounded up
 constexpr int kButtonAboveBottom = 510;
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == QLatin1Char(' '))
-        ++first;
-    while (last > first && text[last - 1] == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
 
 }  // namespace
 
@@ -75,7 +65,7 @@ void frmAlarmMsg::Form_Load()
     const core::SessionState& s = core::session();
     setWindowTitle(QStringLiteral("ALARM"));
     if (s.LastAlarmType == kind_)
-        fitText(trimBlanks(kind_ == kMotion ? s.MotionAlarmMsgText : s.AlarmMessage));
+        fitText(core::TrimBlanks(kind_ == kMotion ? s.MotionAlarmMsgText : s.AlarmMessage));
     else
         fitText(QString());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
