@@ -134,4 +134,12 @@ HostedControl* loadedControl(const QString& formName, const QString& instance)
     return window ? window->findChild<HostedControl*>(instance) : nullptr;
 }
 
+std::int16_t I2Of(const platform::automation::Variant& value)
+{
+    platform::automation::Variant converted;
+    if (value.convertTo(platform::automation::VarType::I2, converted) != platform::automation::ConvertError::None)
+        return 0;
+    return converted.asI2();
+}
+
 }  // namespace app::core

@@ -12,6 +12,7 @@
 #include "app/core/ui_text.h"
 #include "app/recording/folder_list.h"
 #include "app/recording/frmAlarmMsg.h"
+#include "app/recording/frmAlarmW.h"
 #include "app/recording/frmWork_ChoiceDir.h"
 #include "app/recording/player_link.h"
 #include "app/recording/recorded_list.h"
@@ -411,6 +412,7 @@ void registerRecordingForms()
     core::forms::setLoader(kFormName, [] { return new frmVideo_Playback(); });
     registerFolderForms();
     registerAlarmMessageForms();
+    registerAlarmSettingsForm();
 }
 
 }  // namespace app::recording
