@@ -1,5 +1,6 @@
 #include "app/recording/frmAlarmW.h"
 
+#include "app/core/alarm_keys.h"
 #include "app/core/camera_file.h"
 #include "app/core/file_dialog.h"
 #include "app/core/forms.h"
@@ -22,6 +23,7 @@
 #include <QTabBar>
 
 #include <filesystem>
+#include <type_traits>
 
 namespace app::recording {
 
@@ -35,33 +37,7 @@ constexpr int kPages = 4;
 constexpr int kPagesWithMessage = 3;
 constexpr int kRelayPage = 3;
 
-// One alarm kind: its key prefix and the session variables it edits (the
-// relay alarm has no message and no recording).
-struct AlarmKind {
-    const char* prefix;
-    std::int16_t SessionState::*msg;
-    QString SessionState::*msgText;
-    std::int16_t SessionState::*rec;
-    std::int16_t SessionState::*recType;
-    std::int16_t SessionState::*wave;
-    QString SessionState::*wavePath;
-    std::int16_t SessionState::*exe;
-    QString SessionState::*exePath;
-};
-
-const AlarmKind kKinds[kPages] = {
-    {"MotionAlarm", &SessionState::MotionAlarmMsg, &SessionState::MotionAlarmMsgText, &SessionState::MotionAlarmRec,
-     &SessionState::MotionAlarmRecType, &SessionState::MotionAlarmWave, &SessionState::MotionAlarmWavePath,
-     &SessionState::MotionAlarmExe, &SessionState::MotionAlarmExePath},
-    {"Alarm1", &SessionState::Alarm1Msg, &SessionState::Alarm1MsgText, &SessionState::Alarm1Rec,
-     &SessionState::Alarm1RecType, &SessionState::Alarm1Wave, &SessionState::Alarm1WavePath, &SessionState::Alarm1Exe,
-     &SessionState::Alarm1ExePath},
-    {"Alarm2", &SessionState::Alarm2Msg, &SessionState::Alarm2MsgText, &SessionState::Alarm2Rec,
-     &SessionState::Alarm2RecType, &SessionState::Alarm2Wave, &SessionState::Alarm2WavePath, &SessionState::Alarm2Exe,
-     &SessionState::Alarm2ExePath},
-    {"DAlarm", nullptr, nullptr, nullptr, nullptr, &SessionState::DAlarmWave, &SessionState::DAlarmWavePath,
-     &SessionState::DAlarmExe, &SessionState::DAlarmExePath},
-};
+const auto& kKinds = core::kAlarmKinds;
 
 // Rows of one page, in twips inside its frame.
 const QRect kMsgBox{120, 240, 3000, 300};
@@ -278,7 +254,7 @@ void frmAlarmW::showValues(const std::array<bool, 4>& available)
 {
     const SessionState& s = core::session();
     for (int page = 0; page < kPages; ++page) {
-        const AlarmKind& kind = kKinds[page];
+        const core::AlarmKeys& kind = kKinds[page];
         const bool on = available[page];
         for (QWidget* control : std::initializer_list<QWidget*>{ckAlarmWave[page], txtAlarmWave[page], cmdRefWave[page],
                                                                 ckAlarmExe[page], txtAlarmExe[page], cmdRefExe[page]})
@@ -287,19 +263,19 @@ void frmAlarmW::showValues(const std::array<bool, 4>& available)
             for (QWidget* control : std::initializer_list<QWidget*>{ckAlarmMsg[page], txtAlarmMsg[page], ckAlarmRec[page],
                                                                     opAlarm_RecNonStop[page], opAlarm_RecStop[page]})
                 control->setEnabled(on);
-            ckAlarmMsg[page]->setChecked(s.*kind.msg == -1);
-            const QString& text = s.*kind.msgText;
+            ckAlarmMsg[page]->setChecked(s.*kind.msgFlag == -1);
+            const QString& text = s.*kind.msgTextField;
             txtAlarmMsg[page]->setText(text.isEmpty() ? QStringLiteral("Message") : text);
-            ckAlarmRec[page]->setChecked(s.*kind.rec == -1);
+            ckAlarmRec[page]->setChecked(s.*kind.recFlag == -1);
             // An unavailable page keeps every control disabled.
             opAlarm_RecNonStop[page]->setEnabled(on && ckAlarmRec[page]->isChecked());
             opAlarm_RecStop[page]->setEnabled(on && ckAlarmRec[page]->isChecked());
-            (s.*kind.recType != 0 ? opAlarm_RecStop : opAlarm_RecNonStop)[page]->setChecked(true);
+            (s.*kind.recTypeField != 0 ? opAlarm_RecStop : opAlarm_RecNonStop)[page]->setChecked(true);
         }
-        ckAlarmWave[page]->setChecked(s.*kind.wave == -1);
-        txtAlarmWave[page]->setText(s.*kind.wavePath);
-        ckAlarmExe[page]->setChecked(s.*kind.exe == -1);
-        txtAlarmExe[page]->setText(s.*kind.exePath);
+        ckAlarmWave[page]->setChecked(s.*kind.waveFlag == -1);
+        txtAlarmWave[page]->setText(s.*kind.wavePathField);
+        ckAlarmExe[page]->setChecked(s.*kind.exeFlag == -1);
+        txtAlarmExe[page]->setText(s.*kind.exePathField);
     }
 }
 
@@ -348,63 +324,66 @@ void frmAlarmW::cmd_Ok_Click()
     // Read every page, available or not.
     SessionState values = core::session();
     for (int page = 0; page < kPages; ++page) {
-        const AlarmKind& kind = kKinds[page];
-        if (page < kPagesWithMessage) {
-            values.*kind.msg = flagOf(ckAlarmMsg[page]);
-            values.*kind.msgText = txtAlarmMsg[page]->text();
-            values.*kind.rec = flagOf(ckAlarmRec[page]);
-            values.*kind.recType = opAlarm_RecNonStop[page]->isChecked() ? 0 : 1;
+        const core::AlarmKeys& kind = kKinds[page];
+        if (kind.msg) {
+            values.*kind.msgFlag = flagOf(ckAlarmMsg[page]);
+            values.*kind.msgTextField = txtAlarmMsg[page]->text();
+            values.*kind.recFlag = flagOf(ckAlarmRec[page]);
+            values.*kind.recTypeField = opAlarm_RecNonStop[page]->isChecked() ? 0 : 1;
         }
-        values.*kind.wave = flagOf(ckAlarmWave[page]);
-        values.*kind.wavePath = txtAlarmWave[page]->text();
-        values.*kind.exe = flagOf(ckAlarmExe[page]);
-        values.*kind.exePath = txtAlarmExe[page]->text();
+        values.*kind.waveFlag = flagOf(ckAlarmWave[page]);
+        values.*kind.wavePathField = txtAlarmWave[page]->text();
+        values.*kind.exeFlag = flagOf(ckAlarmExe[page]);
+        values.*kind.exePathField = txtAlarmExe[page]->text();
     }
-    // The 28 keys: each setting for motion, input 1 and input 2, then the
-    // relay's four.
+
+    // The 28 keys: each setting for motion, input 1 and input 2 in turn,
+    // then the relay's four.
     const std::filesystem::path file = QFile::encodeName(m_CameraFile).toStdString();
-    const auto write = [&file](const AlarmKind& kind, const char* suffix, const QString& value) {
-        core::camera_file::writeValue(file, core::camera_file::kAlarmSection,
-                                      (std::string(kind.prefix) + suffix).c_str(), value);
+    const auto write = [&file](const char* key, const QString& value) {
+        core::camera_file::writeValue(file, core::camera_file::kAlarmSection, key, value);
     };
-    const auto number = [](std::int16_t value) { return QString::number(value); };
-    for (int page = 0; page < kPagesWithMessage; ++page)
-        write(kKinds[page], "Msg", number(values.*kKinds[page].msg));
-    for (int page = 0; page < kPagesWithMessage; ++page)
-        write(kKinds[page], "MsgText", values.*kKinds[page].msgText);
-    for (int page = 0; page < kPagesWithMessage; ++page)
-        write(kKinds[page], "Rec", number(values.*kKinds[page].rec));
-    for (int page = 0; page < kPagesWithMessage; ++page)
-        write(kKinds[page], "RecType", number(values.*kKinds[page].recType));
-    for (int page = 0; page < kPagesWithMessage; ++page)
-        write(kKinds[page], "Wave", number(values.*kKinds[page].wave));
-    for (int page = 0; page < kPagesWithMessage; ++page)
-        write(kKinds[page], "WavePath", values.*kKinds[page].wavePath);
-    for (int page = 0; page < kPagesWithMessage; ++page)
-        write(kKinds[page], "Exe", number(values.*kKinds[page].exe));
-    for (int page = 0; page < kPagesWithMessage; ++page)
-        write(kKinds[page], "ExePath", values.*kKinds[page].exePath);
-    const AlarmKind& relay = kKinds[kRelayPage];
-    write(relay, "Wave", number(values.*relay.wave));
-    write(relay, "WavePath", values.*relay.wavePath);
-    write(relay, "Exe", number(values.*relay.exe));
-    write(relay, "ExePath", values.*relay.exePath);
+    const auto writeOne = [&](const core::AlarmKeys& kind, auto key, auto field) {
+        const auto& value = values.*(kind.*field);
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, QString>)
+            write(kind.*key, value);
+        else
+            write(kind.*key, QString::number(value));
+    };
+    const auto forKindsWithMessage = [&](auto key, auto field) {
+        for (int page = 0; page < kPagesWithMessage; ++page)
+            writeOne(kKinds[page], key, field);
+    };
+    using K = core::AlarmKeys;
+    forKindsWithMessage(&K::msg, &K::msgFlag);
+    forKindsWithMessage(&K::msgText, &K::msgTextField);
+    forKindsWithMessage(&K::rec, &K::recFlag);
+    forKindsWithMessage(&K::recType, &K::recTypeField);
+    forKindsWithMessage(&K::wave, &K::waveFlag);
+    forKindsWithMessage(&K::wavePath, &K::wavePathField);
+    forKindsWithMessage(&K::exe, &K::exeFlag);
+    forKindsWithMessage(&K::exePath, &K::exePathField);
+    const core::AlarmKeys& relay = kKinds[kRelayPage];
+    writeOne(relay, &K::wave, &K::waveFlag);
+    writeOne(relay, &K::wavePath, &K::wavePathField);
+    writeOne(relay, &K::exe, &K::exeFlag);
+    writeOne(relay, &K::exePath, &K::exePathField);
 
     // The alarm handler reads the variables: they change only for the
     // camera the dialog was opened for.
     SessionState& s = core::session();
     if (s.CurrentCamera == m_Camera) {
-        for (const AlarmKind& kind : kKinds) {
+        for (const core::AlarmKeys& kind : kKinds) {
             if (kind.msg) {
-                s.*kind.msg = values.*kind.msg;
-                s.*kind.msgText = values.*kind.msgText;
-                s.*kind.rec = values.*kind.rec;
-                s.*kind.recType = values.*kind.recType;
+                s.*kind.msgFlag = values.*kind.msgFlag;
+                s.*kind.msgTextField = values.*kind.msgTextField;
+                s.*kind.recFlag = values.*kind.recFlag;
+                s.*kind.recTypeField = values.*kind.recTypeField;
             }
-            s.*kind.wave = values.*kind.wave;
-            s.*kind.wavePath = values.*kind.wavePath;
-            s.*kind.exe = values.*kind.exe;
-            s.*kind.exePath = values.*kind.exePath;
+            s.*kind.waveFlag = values.*kind.waveFlag;
+            s.*kind.wavePathField = values.*kind.wavePathField;
+            s.*kind.exeFlag = values.*kind.exeFlag;
+            s.*kind.exePathField = values.*kind.exePathField;
         }
     }
     m_Closing = true;
