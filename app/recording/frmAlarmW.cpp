@@ -299,7 +299,8 @@ bool frmAlarmW::eventFilter(QObject* watched, QEvent* event)
                 continue;
             changed();
             const auto* key = static_cast<QKeyEvent*>(event);
-            const bool character = !key->text().isEmpty() && key->text() != QStringLiteral("\b");
+            const bool character = !key->text().isEmpty() && key->key() != Qt::Key_Backspace &&
+                                   key->key() != Qt::Key_Delete;
             // Typing stops at the limit; keys that make no character (Delete,
             // the arrows) and Backspace still work.
             if (character && box->text().size() >= kMaxAlarmMessage)

@@ -8,9 +8,11 @@
 #include "app/core/forms.h"
 #include "app/core/session_state.h"
 #include "app/recording/frmAlarmW.h"
-#include "app_core_fixture.h"
+#include "session_fixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -251,6 +253,14 @@ TEST_F(AlarmSettings, MessageTextsStopAt100TypedCharactersAndNoTextKeepsALineBre
              QTest::keyClick(box, Qt::Key_Delete);
          },
          QString(98, 'a') + "b"},
+        {"Enter and Ctrl+V take nothing in at the limit",
+         [&] {
+             QGuiApplication::clipboard()->setText("zz");
+             box->setText(hundred);
+             QTest::keyClick(box, Qt::Key_Return);
+             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+         },
+         hundred},
         {"a paste may pass the limit but keeps no line break",
          [&] {
              box->setText(hundred);
@@ -271,6 +281,65 @@ TEST_F(AlarmSettings, MessageTextsStopAt100TypedCharactersAndNoTextKeepsALineBre
         EXPECT_EQ(box->text(), c.text);
     }
     EXPECT_TRUE(dialog->cmd_Ok->isEnabled()) << "a key press in a message box is a change";
+}
+
+// With a simulated camera on loopback: the dialog asks it and enables the
+// pages it reports.
+class AlarmSettingsWithCamera : public SessionTest {};
+
+TEST_F(AlarmSettingsWithCamera, TheCamerasAnswersDecideWhichPagesCanBeChanged)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, std::uint8_t>> bytes;
+        std::uint16_t motion;
+        bool answers;
+        std::array<bool, 4> available;
+    };
+    const Case cases[] = {
+        {"nothing reported, motion detection off", {}, 0, true, {false, false, false, false}},
+        {"motion and input 1", {{0, 1}}, 1, true, {true, true, false, false}},
+        {"input 2 and the relay", {{8, 1}, {24, 1}}, 0, true, {false, false, true, true}},
+        {"the relay without input 2", {{24, 1}}, 0, true, {false, false, false, false}},
+        {"no answer: the inputs are off, motion as last known", {{0, 1}, {8, 1}, {24, 1}}, 0, false,
+         {true, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app::core::SessionState& s = app::core::session();
+        // The last motion query of the live window found it on.
+        s.MotionDetect = 1;
+        startCamera(20, [&](camsim::CameraState& st) {
+            st.alarmInit = {};
+            for (const auto& [offset, value] : c.bytes)
+                st.alarmInit[offset] = value;
+            st.motionInfo = {c.motion, 1, 1, 0};
+        });
+        if (!c.answers)
+            sim->stop();
+        app::core::Lumo1()->put("RemoteIPAddress", std::string("127.0.0.1"));
+        app::core::Lumo1()->put("Timeout", std::int32_t(200));
+        app::recording::registerAlarmSettingsForm();
+        auto* dialog = app::core::forms::get<frmAlarmW>(QStringLiteral("frmAlarmW"));
+        ASSERT_NE(dialog, nullptr);
+        for (int page = 0; page < 4; ++page) {
+            SCOPED_TRACE(page);
+            EXPECT_EQ(dialog->ckAlarmWave[page]->isEnabled(), c.available[page]);
+            EXPECT_EQ(dialog->cmdRefExe[page]->isEnabled(), c.available[page]);
+            EXPECT_EQ(dialog->txtAlarmExe[page]->isEnabled(), c.available[page]);
+            if (page < 3) {
+                EXPECT_EQ(dialog->ckAlarmMsg[page]->isEnabled(), c.available[page]);
+                EXPECT_EQ(dialog->txtAlarmMsg[page]->isEnabled(), c.available[page]);
+                EXPECT_FALSE(dialog->opAlarm_RecStop[page]->isEnabled()) << "recording is off";
+            }
+            EXPECT_TRUE(dialog->frAlarm[page]->isEnabled()) << "every page can be looked at";
+        }
+        EXPECT_EQ(app::core::forms::loaded("frmWait"), nullptr) << "the wait notice is gone";
+        dialog->cmd_Cancel->click();
+        app::core::forms::unload("frmCamW_P8");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sim.reset();
+    }
 }
 
 }  // namespace
