@@ -173,8 +173,9 @@ TEST_F(AlarmSettings, StoredValuesShowAndOkWritesAll28KeysInOrder)
         using Section = std::map<std::string, std::string>;
         EXPECT_EQ(Section(read.begin(), read.end()), Section(expected.begin(), expected.end()));
         // Keys already there keep their places; the others follow in order.
-        if (c.section.empty())
+        if (c.section.empty()) {
             EXPECT_EQ(read, expected);
+        }
         // The session holds what was saved: the alarm handler reads it.
         app::core::SessionState& s = app::core::session();
         EXPECT_EQ(s.Alarm1RecType, c.written.count("Alarm1RecType") ? 1 : 0);
