@@ -110,7 +110,10 @@ frmAlarmW::frmAlarmW()
 
 void frmAlarmW::buildControls()
 {
-    setFixedSize(core::twipsToPixels(QSize(6175, 5100)));
+    // 6175 x 5500 twips outside, title bar and borders included.
+    const SessionState& s = core::session();
+    const QSize outer = core::twipsToPixels(QSize(6175, 5500));
+    setFixedSize(outer.width() - 2 * s.FrameWidth, outer.height() - s.CaptionHeight - 2 * s.FrameWidth);
     TabStrip1 = new QTabBar(this);
     TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
     TabStrip1->setGeometry(core::twipsToPixels(kTabs));
