@@ -20,17 +20,6 @@ QString& folderOfLastFile()
     return folder;
 }
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == QLatin1Char(' '))
-        ++first;
-    while (last > first && text[last - 1] == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
-
 }  // namespace
 
 QString nameFiltersFrom(const QString& filter)
@@ -69,7 +58,7 @@ QString ShowFileDialog(int mode, QWidget* owner, const QString& title, const QSt
         return {};
     if (!chosen)
         return {};
-    const QString path = trimBlanks(*chosen);
+    const QString path = TrimBlanks(*chosen);
     if (path.isEmpty())
         return {};
     folder = DirectoryOf(path);

@@ -144,4 +144,12 @@ int eventArgument(const std::vector<platform::automation::Variant>& args, std::s
     return converted.asI4();
 }
 
+std::int16_t I2Of(const platform::automation::Variant& value)
+{
+    platform::automation::Variant converted;
+    if (value.convertTo(platform::automation::VarType::I2, converted) != platform::automation::ConvertError::None)
+        return 0;
+    return converted.asI2();
+}
+
 }  // namespace app::core

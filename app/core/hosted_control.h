@@ -79,6 +79,8 @@ HostedControl* Lumo1();
 // had. By-reference arguments come back in args.
 std::int16_t CallLumo1(std::string_view name, std::vector<platform::automation::Variant>& args);
 std::int16_t CallLumo1(std::string_view name, std::vector<platform::automation::Variant>&& args);
+// A value a control handed back, as a 16-bit number (0 when it is not one).
+std::int16_t I2Of(const platform::automation::Variant& value);
 // The streaming control instance Quimbrel1 of the MPEG-4 camera window
 // frmCamW_Mpeg4; referring to it loads that window, hidden.
 HostedControl* Quimbrel1();

@@ -16,6 +16,17 @@ QString TrimAtNul(const QString& text)
     return nul < 0 ? text : text.left(nul);
 }
 
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == QLatin1Char(' '))
+        ++first;
+    while (last > first && text[last - 1] == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+
 QString NameAfterLastSlash(const QString& text)
 {
     const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));

@@ -13,6 +13,9 @@ bool IsAllDigits(const QString& text);
 // holds none.
 QString TrimAtNul(const QString& text);
 
+// `text` without its leading and trailing blanks (spaces only).
+QString TrimBlanks(const QString& text);
+
 // The characters behind the last "/"; the text itself when it holds none
 // (so a text ending in "/" gives an empty text).
 QString NameAfterLastSlash(const QString& text);

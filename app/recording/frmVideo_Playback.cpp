@@ -12,6 +12,9 @@
 #include "app/core/twips.h"
 #include "app/core/ui_text.h"
 #include "app/recording/folder_list.h"
+#include "app/recording/frmAlarmMsg.h"
+#include "app/recording/frmAlarmW.h"
+#include "app/recording/frmWork_ChoiceDir.h"
 #include "app/recording/player_link.h"
 #include "app/recording/recorded_list.h"
 #include "platform/paths/paths.h"
@@ -409,6 +412,9 @@ void registerRecordingForms()
 {
     core::forms::setLoader(kFormName, [] { return new frmVideo_Playback(); });
     registerJpegPlayer();
+    registerFolderForms();
+    registerAlarmMessageForms();
+    registerAlarmSettingsForm();
 }
 
 }  // namespace app::recording

@@ -14,7 +14,7 @@ class frmWork_FileMoveMsg : public QWidget {
 public:
     frmWork_FileMoveMsg();
 
-    QLabel* lblMsg;
+    QLabel* lblFileMoveMsg;
 };
 
 }  // namespace app::workforms

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ protected:
     fs::path runtime = dir / "run";  // the user's runtime folder
     std::vector<Prompt> prompts;
     std::deque<Answer> answers;
+    // When set, sees each prompt first; an answer it gives closes the prompt
+    // (which is then neither kept nor taken from `answers`).
+    std::function<std::optional<Answer>(const Prompt&)> actFirst;
 
     void SetUp() override
     {
@@ -61,6 +65,9 @@ protected:
         app::core::forms::unloadAll();
         app::core::session() = app::core::SessionState{};
         script_.emplace([this](const Prompt& prompt) {
+            if (actFirst)
+                if (std::optional<Answer> answer = actFirst(prompt))
+                    return *answer;
             prompts.push_back(prompt);
             if (answers.empty())
                 return platform::presenter::defaultAnswer(prompt);
