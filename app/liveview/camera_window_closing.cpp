@@ -2,6 +2,7 @@
 
 #include "app/core/connect_wait.h"
 #include "app/core/connection_display.h"
+#include "app/core/external_controller_link.h"
 #include "app/core/control_panel_state.h"
 #include "app/core/form_controls.h"
 #include "app/core/form_timer.h"
@@ -105,6 +106,8 @@ void releaseAfterClose()
     }
     s.RecRestartPending = false;
     s.Recording = false;
+    // A linked external controller is asked to close and forgotten.
+    core::closeExtControllerLink();
     core::SetMainStatus(core::kStatusNotConnected);
 }
 

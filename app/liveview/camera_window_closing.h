@@ -22,7 +22,8 @@ void resetAfterPictureStopped(core::HostedControl* lumo, bool userClose);
 
 // The second closing step: not connected; a running recording stopped
 // through the active control window's stop (the large window's zoom
-// controls go grey); the main status "not connected".
+// controls go grey); a linked external controller asked to close and
+// forgotten; the main status "not connected".
 void releaseAfterClose();
 
 // The record buttons back to idle after a recording ended: the recording

@@ -129,6 +129,7 @@ public:
     void Mn_Alarm_Click();
     void Mn_TimeStamp_Click();
     void Mn_FileInfo_Click();
+    void Mn_ExternalControl_Click();
     // Registers the program for the connected camera's alarms (types 3 and
     // above) or withdraws the registration; the camera file remembers it.
     void Mn_AlarmReg_Click();

@@ -6,6 +6,7 @@
 // connected camera.
 
 #include "app/core/alarm_registration.h"
+#include "app/core/external_controller_launch.h"
 #include "app/core/form_controls.h"
 #include "app/core/form_show.h"
 #include "app/core/hosted_control.h"
@@ -72,6 +73,7 @@ void frm_Main_ControlBig::wireMenus()
         {Mn_Alarm, &frm_Main_ControlBig::Mn_Alarm_Click},
         {Mn_TimeStamp, &frm_Main_ControlBig::Mn_TimeStamp_Click},
         {Mn_FileInfo, &frm_Main_ControlBig::Mn_FileInfo_Click},
+        {Mn_ExternalControl, &frm_Main_ControlBig::Mn_ExternalControl_Click},
         {Mn_Main_Display, &frm_Main_ControlBig::Mn_Main_Display_Click},
     };
     for (const auto& entry : items)
@@ -227,6 +229,13 @@ void frm_Main_ControlBig::cmdGetMac_Click()
 void frm_Main_ControlBig::cmdIni_Click()
 {
     core::showForm(QStringLiteral("frm_Default"), Showing::Modal);
+}
+
+// ---- External controller ----
+
+void frm_Main_ControlBig::Mn_ExternalControl_Click()
+{
+    core::LaunchExternalController();
 }
 
 }  // namespace app::liveview

@@ -107,7 +107,10 @@ public:
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
     // Returns 0 or an errno value.
-    int prepare(const std::string& workingDir)
+    // `descriptor3`: a descriptor of this process the child gets as its
+    // descriptor 3, or -1. It must not be 0 to 3 itself (the caller hands a
+    // copy above them).
+    int prepare(const std::string& workingDir, int descriptor3)
     {
         if (!attrOk_ || !actionsOk_)
             return ENOMEM;
@@ -124,8 +127,10 @@ public:
             rc = ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         // Only stdin, stdout and stderr pass to the child, whatever other
         // descriptors lack close-on-exec.
+        if (rc == 0 && descriptor3 >= 0)
+            rc = ::posix_spawn_file_actions_adddup2(&actions_, descriptor3, 3);
         if (rc == 0)
-            rc = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+            rc = ::posix_spawn_file_actions_addclosefrom_np(&actions_, descriptor3 >= 0 ? 4 : 3);
         if (rc == 0 && !workingDir.empty())
             rc = ::posix_spawn_file_actions_addchdir_np(&actions_, workingDir.c_str());
         return rc;
@@ -154,7 +159,8 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       pidFd_(other.pidFd_),
       exitCode_(other.exitCode_),
       error_(std::move(other.error_)),
-      killOnDestroy_(other.killOnDestroy_)
+      killOnDestroy_(other.killOnDestroy_),
+      descriptor3_(other.descriptor3_)
 {
     other.active_ = false;
     other.pidFd_ = -1;
@@ -172,6 +178,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
         exitCode_ = other.exitCode_;
         error_ = std::move(other.error_);
         killOnDestroy_ = other.killOnDestroy_;
+        descriptor3_ = other.descriptor3_;
         other.active_ = false;
         other.pidFd_ = -1;
         other.pid_ = 0;
@@ -231,8 +238,26 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // The descriptor to hand over is copied above 3 first, so that dup2
+    // always makes a fresh descriptor 3 without close-on-exec, whatever
+    // number the caller's descriptor has.
+    int handed = -1;
+    if (descriptor3_ >= 0) {
+        handed = ::fcntl(descriptor3_, F_DUPFD_CLOEXEC, 4);
+        if (handed < 0)
+            return fail(errno);
+    }
+    struct CloseHanded {
+        int fd;
+        ~CloseHanded()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closeHanded{handed};
+
     SpawnSetup setup;
-    if (int err = setup.prepare(workingDir))
+    if (int err = setup.prepare(workingDir, handed))
         return fail(err);
 
     pid_t child = 0;

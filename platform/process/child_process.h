@@ -14,7 +14,7 @@ namespace platform {
 // owner at a time).
 //
 // The child starts with stdin, stdout and stderr of this process and no
-// other descriptor, with no blocked signals and every signal at its default
+// other descriptor (but one handed over by setDescriptor3), with no blocked signals and every signal at its default
 // action.
 class ChildProcess {
 public:
@@ -54,6 +54,12 @@ public:
     // setKillOnDestroy(true) the destructor terminates it instead.
     void setKillOnDestroy(bool kill) { killOnDestroy_ = kill; }
 
+    // Hands `fd` to the children started from now on as their descriptor 3
+    // (the only descriptor besides stdin, stdout and stderr); -1, the
+    // default, hands none over. The descriptor stays this object's caller's:
+    // start() neither closes it nor keeps it.
+    void setDescriptor3(int fd) { descriptor3_ = fd; }
+
     // Reaps detached children (left running by destroyed objects) that have
     // ended; returns how many are still running. start() calls it too.
     static int reapDetached();
@@ -69,6 +75,7 @@ private:
     std::optional<int> exitCode_;
     std::string error_;
     bool killOnDestroy_ = false;
+    int descriptor3_ = -1;
 };
 
 }  // namespace platform

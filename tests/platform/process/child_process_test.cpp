@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,6 +236,60 @@ TEST(ChildProcess, ChildGetsOnlyStandardDescriptorsAndCleanSignals)
     EXPECT_EQ(std::stoull(r.fields.at("sigblk"), nullptr, 16), 0u) << r.fields.at("sigblk");
     const unsigned long long ignored = std::stoull(r.fields.at("sigign"), nullptr, 16);
     EXPECT_EQ(ignored & (1ull << (SIGUSR2 - 1)), 0u) << r.fields.at("sigign");
+}
+
+TEST(ChildProcess, AHandedOverDescriptorIsTheChildsDescriptor3AndNothingElsePasses)
+{
+    kdtest::TempDir dir;
+    int pair[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    // The child's end at a high number, as a caller's descriptor usually is.
+    const int high = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 40);
+    ASSERT_GE(high, 40);
+    ::close(pair[1]);
+
+    struct Case {
+        const char* name;
+        int descriptor;  // handed over, or -1
+        std::string fds;
+    };
+    const Case cases[] = {
+        {"handed over", high, "3"},
+        {"none again", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = (dir / "report.txt").string();
+        ChildProcess child;
+        child.setKillOnDestroy(true);
+        child.setDescriptor3(c.descriptor);
+        ASSERT_TRUE(child.start(kProbe, {"report", out})) << child.error();
+        ASSERT_TRUE(child.waitFor(10s));
+        const ProbeReport r = parseReport(kdtest::readFile(out));
+        std::string above;
+        std::stringstream list(r.fields.at("fds"));
+        for (std::string fd; std::getline(list, fd, ',');)
+            if (std::stoi(fd) > 2)
+                above += fd;
+        EXPECT_EQ(above, c.fds) << r.fields.at("fds");
+    }
+    EXPECT_GE(::fcntl(high, F_GETFD), 0) << "the caller's descriptor stays open";
+
+    // The child talks over it.
+    ChildProcess child;
+    child.setKillOnDestroy(true);
+    child.setDescriptor3(high);
+    ASSERT_TRUE(child.start(kProbe, {"echo3"})) << child.error();
+    ASSERT_EQ(::write(pair[0], "ping", 4), 4);
+    pollfd ready{pair[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "no answer";
+    char reply[32] = {};
+    ASSERT_EQ(::read(pair[0], reply, sizeof reply), 8);
+    EXPECT_STREQ(reply, "got:ping");
+    ASSERT_TRUE(child.waitFor(10s));
+    EXPECT_EQ(child.exitCode(), 0);
+    ::close(high);
+    ::close(pair[0]);
 }
 
 TEST(ChildProcess, TerminateEndsARunningChild)

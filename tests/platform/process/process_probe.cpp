@@ -4,6 +4,9 @@
 //   process_probe exit <code>              exits with that code
 //   process_probe ignore-term <file>       ignores SIGTERM, creates <file>,
 //                                          then sleeps up to 30 s
+//   process_probe echo3                    reads one message from
+//                                          descriptor 3 and sends it back
+//                                          there after "got:"
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -80,6 +83,14 @@ int main(int argc, char** argv)
             usleep(100 * 1000);
         return 0;
     }
-    std::fprintf(stderr, "usage: process_probe report|exit|ignore-term ...\n");
+    if (argc == 2 && std::strcmp(argv[1], "echo3") == 0) {
+        char buffer[256];
+        const ssize_t n = read(3, buffer, sizeof buffer);
+        if (n < 0)
+            return 4;
+        const std::string reply = "got:" + std::string(buffer, static_cast<size_t>(n));
+        return write(3, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size()) ? 0 : 5;
+    }
+    std::fprintf(stderr, "usage: process_probe report|exit|ignore-term|echo3 ...\n");
     return 2;
 }
