@@ -69,7 +69,7 @@ inline constexpr LookedUpName kLookedUpNames[] = {
     {kSmallPanel, "tmrMovChk"},
     {kSmallPanel, "txtZoom"},
     {"frmCamW_P8", "Mn_MotionDetect"},
-    {"frmSet_FrameSize_MpegCam", "optFrameSize"},
+    {"frmSet_FrameSize_MpegCam", "optCaptSize"},
     {"frmSet_PosTbl", "lblAngle"},
     {"frmSet_PosTbl", "VScrollZoom"},
     {"frmSet_PosTbl", "lblCamCurrentPos"},

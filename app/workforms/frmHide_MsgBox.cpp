@@ -319,7 +319,7 @@ void frmHide_MsgBox::txtRecvEvent_Change()
         if (s.FrameSizeBusy)
             if (QWidget* dialog = forms::loaded(QStringLiteral("frmSet_FrameSize_MpegCam"))) {
                 for (int i = 0; i < 3; ++i)
-                    if (auto* option = formControl<QWidget>(dialog, "optFrameSize", i))
+                    if (auto* option = formControl<QWidget>(dialog, "optCaptSize", i))
                         option->setEnabled(i != 2);
                 dialog->setEnabled(true);
             }
