@@ -3,6 +3,7 @@
 #include "app/core/forms.h"
 #include "app/settings/frmSet_Quality_CCD.h"
 #include "app/settings/frmSet_Quality_KD_M5.h"
+#include "app/settings/frmSet_TimeStamp.h"
 
 namespace app::settings {
 
@@ -10,6 +11,7 @@ void registerSettingsForms()
 {
     core::forms::setLoader(QStringLiteral("frmSet_Quality_KD_M5"), [] { return new frmSet_Quality_KD_M5(); });
     core::forms::setLoader(QStringLiteral("frmSet_Quality_CCD"), [] { return new frmSet_Quality_CCD(); });
+    core::forms::setLoader(QStringLiteral("frmSet_TimeStamp"), [] { return new frmSet_TimeStamp(); });
 }
 
 }  // namespace app::settings
