@@ -37,15 +37,14 @@ const LevelKey kLevels[] = {
     {"GreenBack", 0, 0, 255, &SessionState::TsBackGreen},
     {"BlueBack", 0, 0, 255, &SessionState::TsBackBlue},
     {"TimeStampStyle", 0, 0, 6, &SessionState::TsStyle},
-    {"BackMode_Flg", 0, 0, 1, &SessionState::TsBackMode},
+    {"BackMode_Flg", 0, 0, 2, &SessionState::TsBackMode},
     {"TimeStampLeftPos", 0, kInt16Min, kInt16Max, &SessionState::TsLeftPos},
     {"TimeStampTopPos", 0, kInt16Min, kInt16Max, &SessionState::TsTopPos},
 };
 
-// The streaming control writes the time stamp into the MPEG-4 camera
-// window's caption: the window's handle, and the style (0 none, else the
-// layout + 1).
-void applyToStreamingControl(const SessionState& s)
+}  // namespace
+
+void applyTimeStampToStreamingControl(const SessionState& s)
 {
     QWidget* window = forms::get(QStringLiteral("frmCamW_Mpeg4"));
     HostedControl* quimbrel = window ? window->findChild<HostedControl*>(QStringLiteral("Quimbrel1")) : nullptr;
@@ -54,8 +53,6 @@ void applyToStreamingControl(const SessionState& s)
     quimbrel->put("OwnerHandle", platform::windowHandle(window));
     quimbrel->put("TimeStampStyle", std::int32_t(s.TsEnable ? s.TsStyle + 1 : 0));
 }
-
-}  // namespace
 
 void readTimeStampSettings(const std::filesystem::path& ini, SessionState& s)
 {
@@ -72,7 +69,7 @@ void SaveTimeStampSettings()
 {
     SessionState& s = session();
     if (s.MpegMode != 0 && s.CurrentCamera != 0)
-        applyToStreamingControl(s);
+        applyTimeStampToStreamingControl(s);
     if (s.MpegMode == 0 || s.CurrentCamera != 0) {
         if (HostedControl* lumo = Lumo1()) {
             s.Result = lumo->call("SetTimeStamp",

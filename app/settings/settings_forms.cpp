@@ -6,6 +6,7 @@
 #include "app/settings/frmSet_Quality_CCD.h"
 #include "app/settings/frmSet_Quality_P8.h"
 #include "app/settings/frmSet_Quality_KD_M5.h"
+#include "app/settings/frmSet_TimeStamp.h"
 
 namespace app::settings {
 
@@ -16,6 +17,7 @@ void registerSettingsForms()
     core::forms::setLoader(QStringLiteral("frmSet_Quality_P8"), [] { return new frmSet_Quality_P8(); });
     core::forms::setLoader(QStringLiteral("frmSet_CaptSpeed"), [] { return new frmSet_CaptSpeed(); });
     core::forms::setLoader(QStringLiteral("frmSet_FrameSize_MpegCam"), [] { return new frmSet_FrameSize_MpegCam(); });
+    core::forms::setLoader(QStringLiteral("frmSet_TimeStamp"), [] { return new frmSet_TimeStamp(); });
 }
 
 }  // namespace app::settings

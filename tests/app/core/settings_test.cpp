@@ -162,6 +162,15 @@ const std::vector<SettingsRow>& settingsRows()
          {expect("TsEnable", &S::TsEnable, false), expect("TsStyle", &S::TsStyle, std::int16_t(6))},
          {}},
 
+        {"a time stamp background mode of 2 (filled, as the dialog writes it) reads back as 2",
+         "[TimeStamp]\nBackMode_Flg=2\n",
+         {expect("TsBackMode", &S::TsBackMode, std::int16_t(2))},
+         {}},
+        {"a time stamp background mode above 2 takes the default",
+         "[TimeStamp]\nBackMode_Flg=3\n",
+         {expect("TsBackMode", &S::TsBackMode, std::int16_t(0))},
+         {}},
+
         {"a time stamp switch that is no Boolean text is off",
          "[TimeStamp]\nTimeStampType=maybe\n",
          {expect("TsEnable", &S::TsEnable, false)},
