@@ -4,6 +4,7 @@
 #include "app/core/numbered_messages.h"
 #include "app/core/session_state.h"
 #include "app/core/twips.h"
+#include "app/settings/dialog_controls.h"
 #include "app/settings/disable_with_notice.h"
 #include "app/settings/picture_registers.h"
 
@@ -24,20 +25,6 @@ constexpr std::array<std::int16_t, 2> kRowRegisters = {kRegRow0, kRegRow1};
 constexpr int kLowestRate = 1;
 constexpr int kHighestRate = 7;
 constexpr int kHighestPercent = 100;
-
-template <typename Control>
-Control* place(QWidget* parent, const QString& name, const QRect& twips)
-{
-    auto* control = new Control(parent);
-    control->setObjectName(name);
-    control->setGeometry(core::twipsToPixels(twips));
-    return control;
-}
-
-QString element(const char* name, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
 
 // The number the text starts with (leading blanks skipped); 0 when it
 // starts with none. Long digit runs saturate rather than wrap.
