@@ -10,6 +10,7 @@
 #include "app/core/text_helpers.h"
 #include "app/core/twips.h"
 #include "app/core/ui_text.h"
+#include "app/settings/control_placing.h"
 #include "app/settings/picture_registers.h"
 #include "platform/presenter/presenter.h"
 
@@ -53,20 +54,6 @@ constexpr std::int16_t kRefused = -2;
 constexpr std::array<std::int16_t, kLevelPositions> kLevelRegisters = {12, 19, 14, 15, 0, 16, 13, 17};
 // Positions that Full Auto switches, with the registers it reads back.
 constexpr std::array<int, 5> kFullAutoPositions = {0, 1, 5, 6, 7};
-
-template <typename Control>
-Control* place(QWidget* parent, const QString& name, const QRect& twips)
-{
-    auto* control = new Control(parent);
-    control->setObjectName(name);
-    control->setGeometry(core::twipsToPixels(twips));
-    return control;
-}
-
-QString element(const char* name, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
 
 std::optional<int> boxNumber(const QString& text)
 {
@@ -495,6 +482,15 @@ bool CmosDialog::setRate(std::int16_t rate)
         return false;
     Slider2_Change();
     return !aborted_;
+}
+
+void CmosDialog::restoreRateAndUnload(const KeptValue& rate)
+{
+    if (rate.known && writeCompressionRate(rate.kept) != 0) {
+        abortTail();
+        return;
+    }
+    unloadDialog();
 }
 
 void CmosDialog::showRate(std::int16_t rate)

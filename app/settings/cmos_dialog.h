@@ -133,6 +133,9 @@ protected:
     bool setLevel(int position, int value);
     // Sets Slider2 to `rate` and runs its procedure once more.
     bool setRate(std::int16_t rate);
+    // Cancel's last steps: the rate this opening read written back (a
+    // failure runs the abort tail), then the dialog unloaded.
+    void restoreRateAndUnload(const KeptValue& rate);
     // Shows a rate read at opening: a changed slider sends it back.
     void showRate(std::int16_t rate);
     // Shows `percent` on `position`'s slider and box.

@@ -196,11 +196,7 @@ void frmQuality::cmd_Cancel_Click()
         if (!restore(16, kept.reg16, false) || !restore(13, kept.reg13, false))
             return;
     }
-    if (kept.rate.known && writeCompressionRate(kept.rate.kept) != 0) {
-        abortTail();
-        return;
-    }
-    unloadDialog();
+    restoreRateAndUnload(kept.rate);
 }
 
 }  // namespace app::settings

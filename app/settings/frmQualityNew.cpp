@@ -263,11 +263,7 @@ void frmQualityNew::cmd_Cancel_Click()
         return;
     if (v_.firmware >= kGainSelectFrom && kept.reg5.known && kept.reg5.kept == 1 && !restore(4, kept.reg4))
         return;
-    if (kept.rate.known && writeCompressionRate(kept.rate.kept) != 0) {
-        abortTail();
-        return;
-    }
-    unloadDialog();
+    restoreRateAndUnload(kept.rate);
 }
 
 }  // namespace app::settings

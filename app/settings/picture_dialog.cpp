@@ -9,6 +9,7 @@
 #include "app/core/numbered_messages.h"
 #include "app/core/session_state.h"
 #include "app/core/twips.h"
+#include "app/settings/control_placing.h"
 #include "app/settings/picture_registers.h"
 
 #include <QApplication>
@@ -33,20 +34,6 @@ constexpr int kBlcAreas = 5;
 // picture frames.
 const QSize kFormSize11(7320, 6240);
 const QSize kFormSize13(7320, 7560);
-
-template <typename Control>
-Control* place(QWidget* parent, const QString& name, const QRect& twips)
-{
-    auto* control = new Control(parent);
-    control->setObjectName(name);
-    control->setGeometry(core::twipsToPixels(twips));
-    return control;
-}
-
-QString element(const char* name, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
 
 // Picture k of the BLC-area list: the measured part of the frame filled.
 QIcon areaPicture(int area)
