@@ -7,6 +7,8 @@
 #include "app/settings/frmSet_Quality_P8.h"
 #include "app/settings/frmSet_Quality_KD_M5.h"
 #include "app/settings/frmSet_TimeStamp.h"
+#include "app/settings/frmQuality.h"
+#include "app/settings/frmQualityNew.h"
 
 namespace app::settings {
 
@@ -18,6 +20,8 @@ void registerSettingsForms()
     core::forms::setLoader(QStringLiteral("frmSet_CaptSpeed"), [] { return new frmSet_CaptSpeed(); });
     core::forms::setLoader(QStringLiteral("frmSet_FrameSize_MpegCam"), [] { return new frmSet_FrameSize_MpegCam(); });
     core::forms::setLoader(QStringLiteral("frmSet_TimeStamp"), [] { return new frmSet_TimeStamp(); });
+    core::forms::setLoader(QStringLiteral("frmQualityNew"), [] { return new frmQualityNew(); });
+    core::forms::setLoader(QStringLiteral("frmQuality"), [] { return new frmQuality(); });
 }
 
 }  // namespace app::settings
