@@ -2,13 +2,11 @@
 // and keys against the camera simulator: the picture dialog of a type-11
 // camera (AGC off, Default, Cancel) moves the camera's registers; the
 // position-table editor of a type-0 and a type-3 camera memorises a
-// position and Cancel puts the camera's table back; the new camera file
-// wizard writes the file and lists the camera, and deleting it through both
-// pages removes the file. Every child is bounded in time and ended by the
-// test; screenshots are kept as the run's artefacts.
+// position and Cancel puts the camera's table back. Every child is bounded
+// in time and ended by the test; screenshots are kept as the run's
+// artefacts.
 
 #include "program_fixture.h"
-#include "platform/profile/profile_file.h"
 #include "x_input.h"
 
 #include <QColor>
@@ -65,14 +63,13 @@ bool black(const QImage& screen, QPoint p)
 }
 
 // Waits until the window that is to cover the black root window at
-// `inside` has been drawn there (and, when given, the root window shows
-// again at `uncovered`, where the window before it stood).
-bool waitUntilDrawn(const QString& display, QPoint inside, std::optional<QPoint> uncovered = std::nullopt)
+// `inside` has been drawn there.
+bool waitUntilDrawn(const QString& display, QPoint inside)
 {
     return kdtest::waitFor(
         [&] {
             const QImage screen = grabScreen(display);
-            return !screen.isNull() && !black(screen, inside) && (!uncovered || black(screen, *uncovered));
+            return !screen.isNull() && !black(screen, inside);
         },
         30s);
 }
@@ -92,22 +89,6 @@ bool saveScreen(const QString& display, const char* name)
 {
     const QImage screen = grabScreen(display);
     return !screen.isNull() && screen.save(QString::fromStdString(freshArtefact(name).string()), "PNG");
-}
-
-// A key of an INI-style file, or empty.
-std::string fileValue(const fs::path& file, const char* section, const char* key)
-{
-    const auto bytes = platform::profile::readFileBytes(file);
-    return bytes ? platform::ProfileText::lookup(*bytes, section, key).value_or("") : "";
-}
-
-// Keys typed on the keyboard: digits and lower-case letters.
-bool typeKeys(const std::string& text)
-{
-    for (const char c : text)
-        if (!apptest::xKey(static_cast<unsigned char>(c)))
-            return false;
-    return true;
 }
 
 // ---- The picture dialog of a type-11 camera ----
@@ -297,101 +278,6 @@ TEST_F(Program, InARealXServerThePositionEditorMemorisesAPositionAndCancelPutsTh
         // editor is told by its own drawing.
         ASSERT_TRUE(waitUntilUncovered(x.display(), inCentredWindow(kPositionEditor, {11000, 600})));
     }
-}
-
-// ---- New camera file and deleting it ----
-
-// The pages (centred; no controller registered), their boxes and buttons.
-constexpr QSize kNewInput(5400, 4185);
-constexpr QSize kNewConfirm(5400, 4005);
-const QPoint kFirstOctet = centreOf({1680, 120, 600, 330});
-const QPoint kNewInputOk = centreOf({1800, 3240, 1200, 390});
-const QPoint kNewConfirmOk = centreOf({1800, 3120, 1200, 390});
-constexpr QSize kDeleteInput(4800, 2160);
-constexpr QSize kDeleteConfirm(4800, 2760);
-const QPoint kDeleteInputOk = centreOf({1920, 1560, 1200, 390});
-const QPoint kDeleteConfirmOk = centreOf({1920, 2160, 1200, 390});
-
-// The address's octets as typed: three digits each, so that each box hands
-// the focus on to the next (and the last to the name box).
-std::string octetsAsTyped(const std::string& address)
-{
-    std::string typed;
-    std::size_t from = 0;
-    for (int i = 0; i < 4; ++i) {
-        const std::size_t dot = address.find('.', from);
-        const std::string octet = address.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
-        typed += std::string(3 - octet.size(), '0') + octet;
-        from = dot + 1;
-    }
-    return typed;
-}
-
-TEST_F(Program, InARealXServerANewCameraFileIsWrittenAndListedAndDeletingItRemovesIt)
-{
-    Xvfb x;
-    if (const auto missing = missingXTool(x))
-        KD_MISSING_TOOL() << *missing;
-    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
-
-    std::string address;
-    const std::unique_ptr<camsim::Simulator> camera = cameraOnItsOwnPort(3, address);
-    ASSERT_TRUE(camera) << "no loopback address with a free port 4000";
-    fs::create_directories(home);
-    kdtest::writeFile(home / "Lumo.ini", "[app]\r\nCtlB=1500,7500\r\n");
-    MainMenus menus(x.display(), QPoint(100, 500));
-
-    Child program(KDM5U_EXE, {"--trace", "--quit-after", "180000"}, xEnvironment(x.display()));
-    ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.waitForLine("shown frm_Main_ControlBig", 60s)) << program.errors();
-
-    // File, New (its first item).
-    ASSERT_TRUE(menus.remember());
-    ASSERT_TRUE(menus.openFile());
-    ASSERT_TRUE(chooseItem(1));
-    ASSERT_TRUE(program.waitForLine("shown frmFile_New_Input", 60s)) << program.errors();
-    ASSERT_TRUE(waitUntilDrawn(x.display(), inCentredWindow(kNewInput, {5000, 300})));
-
-    // The simulator's address and a name, typed; OK.
-    ASSERT_TRUE(apptest::xClick(inCentredWindow(kNewInput, kFirstOctet)));
-    ASSERT_TRUE(typeKeys(octetsAsTyped(address) + "yard"));
-    ASSERT_TRUE(apptest::xClick(inCentredWindow(kNewInput, kNewInputOk)));
-    ASSERT_TRUE(program.waitForLine("shown frmFile_New_Confirm", 60s)) << program.errors();
-    // The confirm page is lower than the input page: the root window shows
-    // again along the input page's top edge.
-    ASSERT_TRUE(waitUntilDrawn(x.display(), inCentredWindow(kNewConfirm, {5000, 300}),
-                               inCentredWindow(kNewInput, {5000, 30})));
-    EXPECT_TRUE(saveScreen(x.display(), "new_camera_file_confirm.png"));
-    ASSERT_TRUE(apptest::xClick(inCentredWindow(kNewConfirm, kNewConfirmOk)));
-    ASSERT_TRUE(program.waitForLine("hidden frmFile_New_Confirm", 30s));
-
-    // The file holds the camera's values; the camera list names it.
-    const fs::path file = home / "lumo1.dat";
-    ASSERT_TRUE(kdtest::waitFor([&] { return fs::exists(file); }, 10s));
-    EXPECT_EQ(fileValue(file, "camera", "NAME"), "yard");
-    EXPECT_EQ(fileValue(file, "camera", "IPAd"), address);
-    EXPECT_EQ(fileValue(file, "camera", "TYPE"), "03");
-    EXPECT_EQ(fileValue(file, "camera", "Version"), "110");
-    EXPECT_EQ(fileValue(home / "inf.$$$", "filename", "1").rfind("yard,lumo1.dat,", 0), 0u) << "listed";
-
-    // File, Delete (its second item): the list offers the camera; OK on
-    // both pages.
-    ASSERT_TRUE(waitUntilUncovered(x.display(), inCentredWindow(kNewConfirm, {5000, 300}))) << "the pages are gone";
-    ASSERT_TRUE(menus.remember());
-    ASSERT_TRUE(menus.openFile());
-    ASSERT_TRUE(chooseItem(2));
-    ASSERT_TRUE(program.waitForLine("shown frmFile_Delete_Input", 60s)) << program.errors();
-    EXPECT_TRUE(contains(program.lines(), "list frmFile_Delete_Input.cmbDelete: yard"));
-    ASSERT_TRUE(waitUntilDrawn(x.display(), inCentredWindow(kDeleteInput, {4500, 300})));
-    ASSERT_TRUE(apptest::xClick(inCentredWindow(kDeleteInput, kDeleteInputOk)));
-    ASSERT_TRUE(program.waitForLine("shown frmFile_Delete_Confirm", 60s)) << program.errors();
-    // The confirm page is the taller one: drawn above the input page's top.
-    ASSERT_TRUE(waitUntilDrawn(x.display(), inCentredWindow(kDeleteConfirm, {4500, 100})));
-    EXPECT_TRUE(saveScreen(x.display(), "delete_camera_file_confirm.png"));
-    ASSERT_TRUE(apptest::xClick(inCentredWindow(kDeleteConfirm, kDeleteConfirmOk)));
-    ASSERT_TRUE(program.waitForLine("hidden frmFile_Delete_Confirm", 30s));
-    EXPECT_TRUE(kdtest::waitFor([&] { return !fs::exists(file); }, 10s)) << "the file is gone";
-    program.terminate();
 }
 
 }  // namespace

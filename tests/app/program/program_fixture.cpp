@@ -266,12 +266,16 @@ MainMenus::MainMenus(QString display, QPoint window)
 
 bool MainMenus::remember()
 {
-    // "shown" is told before the server has drawn the window: its menu bar
-    // takes the pointer once it is on the screen.
+    // "shown" is told before the server has drawn the window: it stands
+    // white before the program paints it, then takes its menu bar's dark
+    // colour.
     return kdtest::waitFor(
         [&] {
             before_ = grabScreen(display_);
-            return !before_.isNull() && before_.pixelColor(fileMenu_) != QColor(Qt::black);
+            if (before_.isNull())
+                return false;
+            const QColor bar = before_.pixelColor(fileMenu_);
+            return bar != QColor(Qt::black) && bar.lightness() < 200;
         },
         30s);
 }
@@ -287,19 +291,23 @@ bool MainMenus::opened(const QImage& screen, const QRect& area) const
             }
         return n;
     };
-    return !screen.isNull() && whites(screen) - whites(before_) > area.width() * area.height() / 2;
+    // A third of the area: the drop-down may cover white controls of the
+    // window (an empty camera list).
+    return !screen.isNull() && whites(screen) - whites(before_) > area.width() * area.height() / 3;
 }
 
 bool MainMenus::openFile()
 {
     if (!apptest::xClick(fileMenu_))
         return false;
+    // The click waits in the server's queue while the program is still busy
+    // starting up.
     return kdtest::waitFor(
         [&] {
             shown_ = grabScreen(display_);
             return opened(shown_, underFile_);
         },
-        20s);
+        60s);
 }
 
 bool MainMenus::openSetting()

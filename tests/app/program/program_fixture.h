@@ -112,7 +112,7 @@ QPoint at(QPoint windowTopLeftTwips, QPoint twips);
 // The main control window's menu bar, its window at `window` (screen
 // pixels) on the X server at `display`, worked as the operator works it:
 // File opened with the pointer, the keyboard from there. A drop-down counts
-// as open once most of the area it covers has turned to the menus' white,
+// as open once much of the area it covers has turned to the menus' white,
 // compared with the screen of the last remember().
 class MainMenus {
 public:
