@@ -8,10 +8,8 @@
 // browser and the compact bar takes over, turns the camera and hands back.
 // Every child is bounded in time and ended by the test.
 
-#include "platform/profile/profile_file.h"
-#include "test_support.h"
+#include "program_fixture.h"
 #include "tools/camsim/commands.h"
-#include "tools/camsim/simulator.h"
 #include "tools/camsim/test_pattern.h"
 #include "engine_recordings.h"
 #include "x_input.h"
@@ -25,186 +23,18 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <cstdlib>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-fs::path deliveredUiTextFile()
-{
-    return fs::path(KD_SOURCE_DIR) / "localize" / "Lumo.ini";
-}
-
-std::string deliveredText(const char* section, const char* key)
-{
-    const auto bytes = platform::profile::readFileBytes(deliveredUiTextFile());
-    return bytes ? platform::ProfileText::lookup(*bytes, section, key).value_or("") : "";
-}
-
-// One child process whose standard output is read line by line.
-class Child {
-public:
-    Child(const QString& program, const QStringList& args, const QProcessEnvironment& env)
-    {
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(program, args);
-        started_ = process_.waitForStarted(10000);
-    }
-    ~Child()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-
-    bool started() const { return started_; }
-    bool running() const { return process_.state() == QProcess::Running; }
-
-    // Waits until a line equal to `line` has been printed.
-    bool waitForLine(const std::string& line, std::chrono::milliseconds timeout)
-    {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            collect();
-            for (const std::string& l : lines_)
-                if (l == line)
-                    return true;
-            if (std::chrono::steady_clock::now() >= end || process_.state() == QProcess::NotRunning)
-                return false;
-            process_.waitForReadyRead(100);
-        }
-    }
-
-    // Waits for the end; kills the child when the time is up. The exit code,
-    // or nullopt when it did not end normally in time.
-    std::optional<int> finish(std::chrono::milliseconds timeout)
-    {
-        const bool ended = process_.waitForFinished(static_cast<int>(timeout.count()));
-        if (!ended) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-        collect();
-        if (!ended || process_.exitStatus() != QProcess::NormalExit)
-            return std::nullopt;
-        return process_.exitCode();
-    }
-
-    void terminate()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-    const std::vector<std::string>& lines()
-    {
-        collect();
-        return lines_;
-    }
-    std::string errors() { return process_.readAllStandardError().toStdString(); }
-
-private:
-    void collect()
-    {
-        pending_ += process_.readAllStandardOutput().toStdString();
-        for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
-            lines_.push_back(pending_.substr(0, nl));
-            pending_.erase(0, nl + 1);
-        }
-    }
-
-    QProcess process_;
-    bool started_ = false;
-    std::string pending_;
-    std::vector<std::string> lines_;
-};
-
-// The lines that tell forms shown and hidden, in order.
-std::vector<std::string> formLines(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> forms;
-    for (const std::string& line : lines)
-        if (line.rfind("shown ", 0) == 0 || line.rfind("hidden ", 0) == 0)
-            forms.push_back(line);
-    return forms;
-}
-
-bool contains(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    for (const std::string& line : lines)
-        if (line.rfind(prefix, 0) == 0)
-            return true;
-    return false;
-}
-
-class Program : public ::testing::Test {
-protected:
-    kdtest::TempDir dir;
-    fs::path home = dir / "home";
-    fs::path runtime = dir / "run";
-
-    QProcessEnvironment environment(const char* platform = "offscreen") const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", platform);
-        env.insert("KDM5U_HOME", QString::fromStdString(home.string()));
-        // The instance locks in a runtime folder of the test's own.
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
-        env.insert("KDM5U_REGISTRY_USER", QString::fromStdString((dir / "user-registry.ini").string()));
-        env.insert("KDM5U_REGISTRY_MACHINE", QString::fromStdString((dir / "machine-registry.ini").string()));
-        return env;
-    }
-
-    // The program's environment on the X server at `display`.
-    QProcessEnvironment xEnvironment(const QString& display) const
-    {
-        QProcessEnvironment env = environment("xcb");
-        env.insert("DISPLAY", display);
-        env.remove("WAYLAND_DISPLAY");
-        // The X keyboard library hands strndup a name without a terminating NUL
-        // (strndup reads at most its length, so this is sound); the sanitizer's
-        // strict string checks would stop the program there.
-        if (env.contains("ASAN_OPTIONS"))
-            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
-        return env;
-    }
-
-    // What a run with an empty program folder leaves there.
-    void expectFreshProgramFolder()
-    {
-        const fs::path ini = home / "Lumo.ini";
-        const std::string content = kdtest::readFile(ini);
-        EXPECT_NE(content.find("[TimeStamp]"), std::string::npos);
-        EXPECT_NE(content.find("[MotionDetection]"), std::string::npos);
-        for (const char* absent : {"[timeout]", "[Step]", "[Local]", "[Alarm]"})
-            EXPECT_EQ(content.find(absent), std::string::npos) << absent;
-        EXPECT_FALSE(fs::exists(home / "inf.$$$"));
-        // The instance lock is in the runtime folder, private.
-        EXPECT_FALSE(fs::exists(home / "kd-m5u.lock"));
-        std::vector<fs::path> locks;
-        for (const auto& entry : fs::directory_iterator(runtime))
-            locks.push_back(entry.path());
-        ASSERT_EQ(locks.size(), 1u);
-        struct stat st {};
-        ASSERT_EQ(::stat(locks[0].c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
-    }
-};
+using namespace programtest;
 
 const std::vector<std::string> kSplashThenMain = {"shown frmWork_OpeningSplash", "hidden frmWork_OpeningSplash",
                                                   "shown frm_Main_ControlBig"};
@@ -277,55 +107,6 @@ TEST_F(Program, AReadOnlyProgramFolderIsNamedAndASecondCopyIsStillRefused)
     EXPECT_TRUE(first.running());
     first.terminate();
     EXPECT_TRUE(fs::is_empty(home)) << "nothing could be written, and nothing was";
-}
-
-// A real X server for the program, ended with the test.
-class Xvfb {
-public:
-    Xvfb()
-    {
-        const QString binary = QStandardPaths::findExecutable("Xvfb");
-        if (binary.isEmpty())
-            return;
-        process_.start(binary, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        if (!process_.waitForStarted(10000))
-            return;
-        std::string out;
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (out.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end
-               && process_.state() == QProcess::Running) {
-            process_.waitForReadyRead(200);
-            out += process_.readAllStandardOutput().toStdString();
-        }
-        if (out.find('\n') != std::string::npos)
-            display_ = ":" + QString::fromStdString(out.substr(0, out.find('\n'))).trimmed();
-    }
-    ~Xvfb()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000))
-                process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    bool available() const { return !QStandardPaths::findExecutable("Xvfb").isEmpty(); }
-    const QString& display() const { return display_; }
-
-private:
-    QProcess process_;
-    QString display_;
-};
-
-// A file kept in the build tree as the run's artefact; one of an earlier run
-// is removed first.
-fs::path freshArtefact(const char* name)
-{
-    const fs::path artefacts = fs::path(KD_BINARY_DIR) / "test-artefacts";
-    fs::create_directories(artefacts);
-    const fs::path file = artefacts / name;
-    fs::remove(file);
-    return file;
 }
 
 TEST_F(Program, StartsInARealXServerAndShowsTheMainWindowOnTheScreen)
@@ -440,33 +221,6 @@ std::optional<PictureOnScreen> findTestPattern(const QImage& screen)
     return found;
 }
 
-// The simulated camera on the cameras' own port 4000, on a loopback address
-// of its own (another one when that one is taken).
-std::unique_ptr<camsim::Simulator> cameraOnItsOwnPort(std::int16_t type, std::string& address)
-{
-    std::mt19937 random(std::random_device{}());
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        camsim::SimulatorOptions options;
-        address = "127." + std::to_string(1 + random() % 254) + "." + std::to_string(random() % 256) + "."
-            + std::to_string(1 + random() % 254);
-        options.bindAddress = address;
-        options.port = 4000;
-        options.identity = {12, type, 110};
-        auto candidate = std::make_unique<camsim::Simulator>(options);
-        if (candidate->start())
-            return candidate;
-    }
-    return nullptr;
-}
-
-// Camera connection file lumo1.dat in the program folder `home` for the
-// simulated camera at `address`.
-fs::path writeSimulatorCameraFile(const fs::path& home, const std::string& address)
-{
-    const fs::path cameraFile = writeSimulatorCameraFile(home, address);
-    return cameraFile;
-}
-
 TEST_F(Program, InARealXServerTheCameraOnTheCommandLineShowsItsLivePicture)
 {
     Xvfb x;
@@ -505,16 +259,6 @@ TEST_F(Program, InARealXServerTheCameraOnTheCommandLineShowsItsLivePicture)
                                                          << picture->frameNumber << " puts it";
 }
 
-// The X server's whole screen, through ImageMagick's import.
-QImage grabScreen(const QString& display)
-{
-    QProcess import;
-    import.start(QStringLiteral("import"), {"-display", display, "-window", "root", "png:-"});
-    if (!import.waitForFinished(20000))
-        return {};
-    return QImage::fromData(import.readAllStandardOutput(), "PNG");
-}
-
 TEST_F(Program, InARealXServerTheSettingMenuRegistersTheProgramForTheCamerasAlarms)
 {
     Xvfb x;
@@ -538,26 +282,7 @@ TEST_F(Program, InARealXServerTheSettingMenuRegistersTheProgramForTheCamerasAlar
     // The main control window at 100, 500 pixels (1500, 7500 twips), below
     // the camera window, which opens at the top left.
     kdtest::writeFile(home / "Lumo.ini", "[app]\r\nCtlB=1500,7500\r\n");
-    const QPoint window(100, 500);
-    const QPoint fileMenu = window + QPoint(16, 11);  // on the caption "File" of the menu bar
-    // Where the File and the Setting drop-downs open (the Setting one right
-    // of File's, beyond its width): a drop-down is open once most of its
-    // area has turned to the menus' white.
-    const QRect underFile(window + QPoint(0, 30), QSize(90, 90));
-    const QRect underSetting(window + QPoint(220, 30), QSize(80, 140));
-    QImage before;
-    const auto opened = [&](const QImage& screen, const QRect& area) {
-        const auto whites = [&](const QImage& image) {
-            int n = 0;
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                for (int xx = area.left(); xx <= area.right(); ++xx) {
-                    const QColor c = image.pixelColor(xx, y);
-                    n += c.red() >= 235 && c.green() >= 235 && c.blue() >= 235 ? 1 : 0;
-                }
-            return n;
-        };
-        return !screen.isNull() && whites(screen) - whites(before) > area.width() * area.height() / 2;
-    };
+    MainMenus menus(x.display(), QPoint(100, 500));
 
     Child program(KDM5U_EXE, {"--trace", "--quit-after", "180000", QString::fromStdString(cameraFile.string())},
                   xEnvironment(x.display()));
@@ -565,31 +290,10 @@ TEST_F(Program, InARealXServerTheSettingMenuRegistersTheProgramForTheCamerasAlar
     ASSERT_TRUE(program.waitForLine("shown frmCamW_P8", 60s)) << program.errors();
     ASSERT_TRUE(kdtest::waitFor([&] { return camera->framesServed() > 0; }, 30s)) << "the camera is connected";
 
-    before = grabScreen(x.display());
-    ASSERT_FALSE(before.isNull());
-    // File, then two to the left (round past Help; Display on the right
-    // has no drop-down, which would end the keyboard's walk): Setting opens.
-    QImage shown;  // the screen once the Setting menu is open
-    const auto openSettingMenu = [&] {
-        const auto menuOpen = [&] { return opened(grabScreen(x.display()), underFile); };
-        if (!apptest::xClick(fileMenu))
-            return false;
-        if (!kdtest::waitFor(menuOpen, 20s))
-            return false;
-        if (!apptest::xKey(0xff51) || !apptest::xKey(0xff51))  // Left
-            return false;
-        return kdtest::waitFor(
-            [&] {
-                shown = grabScreen(x.display());
-                return opened(shown, underSetting) && !opened(shown, underFile);
-            },
-            20s);
-    };
-    ASSERT_TRUE(openSettingMenu()) << "the File menu opens under the pointer, then Setting";
+    ASSERT_TRUE(menus.remember());
+    ASSERT_TRUE(menus.openSetting()) << "the File menu opens under the pointer, then Setting";
     // Picture quality, frame rate, position table, alarm registration.
-    for (int down = 0; down < 3; ++down)
-        ASSERT_TRUE(apptest::xKey(0xff54));  // Down
-    ASSERT_TRUE(apptest::xKey(0xff0d));      // Return
+    ASSERT_TRUE(chooseItem(3));
 
     ASSERT_TRUE(kdtest::waitFor([&] { return camera->state().alarmTargets.size() == 1; }, 30s))
         << "the camera lists the program as its alarm receiver";
@@ -602,8 +306,8 @@ TEST_F(Program, InARealXServerTheSettingMenuRegistersTheProgramForTheCamerasAlar
 
     // The menu again, with the item checked, kept as the run's artefact.
     const fs::path shot = freshArtefact("setting_menu_alarm_registration.png");
-    ASSERT_TRUE(openSettingMenu());
-    EXPECT_TRUE(shown.save(QString::fromStdString(shot.string()), "PNG"));
+    ASSERT_TRUE(menus.openSetting());
+    EXPECT_TRUE(menus.shown().save(QString::fromStdString(shot.string()), "PNG"));
     EXPECT_FALSE(contains(program.lines(), "prompt ")) << "no message";
     program.terminate();
 }
@@ -751,13 +455,6 @@ TEST_F(Program, InARealXServerThePlaybackButtonOpensTheBrowserOnTheCamerasFolder
     };
     EXPECT_TRUE(kdtest::waitFor(drawn, 60s)) << shot;
     program.terminate();
-}
-
-// Screen pixels of a point given in twips from a window's top left, at 15
-// twips per pixel (the X server's 96 DPI).
-QPoint at(QPoint windowTopLeftTwips, QPoint twips)
-{
-    return (windowTopLeftTwips + twips) / 15;
 }
 
 TEST_F(Program, InARealXServerTheCompactBarTakesOverTurnsTheCameraAndHandsBack)

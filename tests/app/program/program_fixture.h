@@ -1,0 +1,146 @@
+#pragma once
+// What the tests of the real program share: the program and the X server as
+// child processes, the program's private folder and registry, screenshots
+// of the server, the camera simulator on the cameras' own port, the UI text
+// file as delivered, and the main control window's menus worked through the
+// keyboard.
+
+#include "test_support.h"
+#include "tools/camsim/simulator.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace programtest {
+
+// A key of the UI text file as delivered (localize/Lumo.ini).
+std::string deliveredText(const char* section, const char* key);
+
+// One child process whose standard output is read line by line.
+class Child {
+public:
+    Child(const QString& program, const QStringList& args, const QProcessEnvironment& env);
+    ~Child();
+
+    bool started() const { return started_; }
+    bool running() const { return process_.state() == QProcess::Running; }
+
+    // Waits until a line equal to `line` has been printed.
+    bool waitForLine(const std::string& line, std::chrono::milliseconds timeout);
+    // Waits for the end; kills the child when the time is up. The exit code,
+    // or nullopt when it did not end normally in time.
+    std::optional<int> finish(std::chrono::milliseconds timeout);
+    void terminate();
+
+    const std::vector<std::string>& lines();
+    std::string errors() { return process_.readAllStandardError().toStdString(); }
+
+private:
+    void collect();
+
+    QProcess process_;
+    bool started_ = false;
+    std::string pending_;
+    std::vector<std::string> lines_;
+};
+
+// The lines that tell forms shown and hidden, in order.
+std::vector<std::string> formLines(const std::vector<std::string>& lines);
+bool contains(const std::vector<std::string>& lines, const std::string& prefix);
+
+// The program's private folder, registry and runtime folder.
+class Program : public ::testing::Test {
+protected:
+    kdtest::TempDir dir;
+    std::filesystem::path home = dir / "home";
+    std::filesystem::path runtime = dir / "run";
+
+    QProcessEnvironment environment(const char* platform = "offscreen") const;
+    // The program's environment on the X server at `display`.
+    QProcessEnvironment xEnvironment(const QString& display) const;
+    // What a run with an empty program folder leaves there.
+    void expectFreshProgramFolder();
+};
+
+// A real X server for the program, ended with the test.
+class Xvfb {
+public:
+    Xvfb();
+    ~Xvfb();
+    bool available() const;
+    const QString& display() const { return display_; }
+
+private:
+    QProcess process_;
+    QString display_;
+};
+
+// A file kept in the build tree as the run's artefact; one of an earlier run
+// is removed first.
+std::filesystem::path freshArtefact(const char* name);
+
+// The X server's whole screen, through ImageMagick's import.
+QImage grabScreen(const QString& display);
+
+// The simulated camera on the cameras' own port 4000, on a loopback address
+// of its own (another one when that one is taken).
+std::unique_ptr<camsim::Simulator> cameraOnItsOwnPort(std::int16_t type, std::string& address);
+
+// Camera connection file lumo1.dat in the program folder `home` for the
+// simulated camera at `address`.
+std::filesystem::path writeSimulatorCameraFile(const std::filesystem::path& home, const std::string& address);
+
+// Screen pixels of a point given in twips from a window's top left, at 15
+// twips per pixel (the X server's 96 DPI).
+QPoint at(QPoint windowTopLeftTwips, QPoint twips);
+
+// The main control window's menu bar, its window at `window` (screen
+// pixels) on the X server at `display`, worked as the operator works it:
+// File opened with the pointer, the keyboard from there. A drop-down counts
+// as open once much of the area it covers has turned to the menus' white,
+// compared with the screen of the last remember().
+class MainMenus {
+public:
+    MainMenus(QString display, QPoint window);
+
+    // The screen as it is now, menus closed, once the menu bar is on it.
+    bool remember();
+    // Opens File; no item is active yet.
+    bool openFile();
+    // Opens File, then Setting through the keyboard (two to the left, round
+    // past Help); its first item is active.
+    bool openSetting();
+    // The screen once the last drop-down had opened.
+    const QImage& shown() const { return shown_; }
+
+private:
+    bool opened(const QImage& screen, const QRect& area) const;
+
+    QString display_;
+    QPoint fileMenu_;
+    QRect underFile_;
+    QRect underSetting_;
+    QImage before_;
+    QImage shown_;
+};
+
+// Moves through an open drop-down with Down `downs` times, then chooses
+// the item with Return.
+bool chooseItem(int downs);
+
+}  // namespace programtest
