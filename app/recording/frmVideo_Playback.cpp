@@ -3,6 +3,7 @@
 
 #include "app/recording/frmVideo_Playback.h"
 #include "app/recording/frmWork_Playback_Jpeg.h"
+#include "app/recording/frmWork_Playback_Mpeg.h"
 
 #include "app/core/file_dialog.h"
 #include "app/core/forms.h"
@@ -409,6 +410,7 @@ void registerRecordingForms()
 {
     core::forms::setLoader(kFormName, [] { return new frmVideo_Playback(); });
     registerJpegPlayer();
+    registerMpegPlayer();
 }
 
 }  // namespace app::recording
