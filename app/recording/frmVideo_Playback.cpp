@@ -3,6 +3,7 @@
 
 #include "app/recording/frmVideo_Playback.h"
 #include "app/recording/frmWork_Playback_Jpeg.h"
+#include "app/recording/frmWork_Playback_Mpeg.h"
 
 #include "app/core/file_dialog.h"
 #include "app/core/forms.h"
@@ -415,6 +416,7 @@ void registerRecordingForms()
     registerFolderForms();
     registerAlarmMessageForms();
     registerAlarmSettingsForm();
+    registerMpegPlayer();
 }
 
 }  // namespace app::recording

@@ -1,4 +1,4 @@
-// The JPEG player: Save As of the shown frame, closing and unloading.
+// The JPEG player: Save As of the shown frame.
 
 #include "app/core/forms.h"
 #include "app/core/hosted_control.h"
@@ -10,7 +10,6 @@
 #include "app/recording/playback_state.h"
 #include "platform/presenter/presenter.h"
 
-#include <QCloseEvent>
 #include <QFile>
 
 #include <filesystem>
@@ -22,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMessageCloseQuestion = 106;
 constexpr int kMessageReplaceFile = 201;
 
 fs::path pathOf(const QString& file)
@@ -50,51 +48,6 @@ void frmWork_Playback_Jpeg::Mn_SaveAs_Click()
     std::error_code ignored;
     if (!s.AppPath.empty())
         fs::current_path(s.AppPath, ignored);
-}
-
-void frmWork_Playback_Jpeg::closeEvent(QCloseEvent* event)
-{
-    if (unloaded_) {
-        event->accept();
-        return;
-    }
-    tmrSlideShow.setEnabled(false);
-    m_Playing = 0;
-    if (core::ShowMessage(kMessageCloseQuestion) != core::kAnswerOk) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    core::forms::unload(QStringLiteral("frmVideo_Playback"));
-    m_PlayPos = 0;
-    core::forms::unload(objectName());
-}
-
-void frmWork_Playback_Jpeg::unloadByCode()
-{
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    core::SessionState& s = core::session();
-    PlaybackState& pb = playback();
-    tmrSlideShow.setEnabled(false);
-    if (s.LocalRecMode) {
-        const std::size_t copies =
-            std::min(pb.SerialPlayList.size(), static_cast<std::size_t>(std::max<std::int32_t>(pb.LocalRecFileCount, 0)));
-        for (std::size_t i = 0; i < copies; ++i)
-            removePlaybackFile(pb.SerialPlayList[i].FileName);
-    }
-    s.JpegPlayerOpen = false;
-    pb.PlaybackFile.clear();
-    pb.SerialPlayList.clear();
-    if (!pb.PlayTempFile.isEmpty() || s.PlaybackBusy)
-        picJpeg->call("QuitPlayRec", {});
-    removePlaybackFile(pb.PlayTempFile);
-    removePlaybackFile(m_FrameTmpFile);
-    pb.PlayTempFile.clear();
-    m_FrameTmpFile.clear();
-    s.PlaybackBusy = false;
-    s.LocalRecMode = false;
 }
 
 }  // namespace app::recording
