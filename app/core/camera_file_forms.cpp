@@ -3,6 +3,7 @@
 #include "app/core/forms.h"
 #include "app/core/frmFile_Delete.h"
 #include "app/core/frmFile_Info.h"
+#include "app/core/frmFile_MotionStandby.h"
 #include "app/core/frmFile_New.h"
 
 namespace app::core {
@@ -16,6 +17,7 @@ void registerCameraFileForms()
     forms::setLoader(QLatin1String(kDeleteInputForm), [] { return new frmFile_Delete_Input(); });
     forms::setLoader(QLatin1String(kDeleteConfirmForm), [] { return new frmFile_Delete_Confirm(); });
     forms::setLoader(QLatin1String(kFileInfoForm), [] { return new frmFile_Info(); });
+    forms::setLoader(QLatin1String(kMotionStandbyForm), [] { return new frmFile_MotionStandby(); });
 }
 
 void openNewCameraWizard()

@@ -53,6 +53,7 @@ inline constexpr LookedUpName kLookedUpNames[] = {
     {kBigPanel, "Mn_FileInfo"},
     {kBigPanel, "Mn_Pos"},
     {kBigPanel, "Mn_Quality"},
+    {kBigPanel, "Mn_Standby"},
     {kBigPanel, "pictZoomBack"},
     {kBigPanel, "pictZoomPos"},
     {kBigPanel, "Timer1"},

@@ -23,7 +23,7 @@
 // Files: frmCamW_P8.cpp (load and layout), frmCamW_P8_events.cpp (the
 // control's events and the closing steps), frmCamW_P8_mouse.cpp (mouse,
 // popup menu, double-click), frmCamW_P8_retry.cpp (stream retry and the
-// alarm-recording stop timer).
+// alarm-recording stop timer), frmCamW_P8_alarm.cpp (the alarm handler).
 
 #include "app/core/form_timer.h"
 #include "platform/automation/variant.h"
@@ -92,6 +92,8 @@ public:
     void Lumo1_DblClick();
     void Lumo1_StopRec(int ErrorCode, int MoreInfo);
     void Lumo1_ChangeFrameSize(int Width, int Height);
+    // The camera raised an alarm (frmCamW_P8_alarm.cpp).
+    void Lumo1_Alarm(const QString& IPAddress, int AlarmType);
 
     // The popup menu's items.
     void menu_160x120_Click();
@@ -127,6 +129,9 @@ private:
     void restartStream();
     void passwordSteps();
     void giveUp();
+    // Arms Timer1 for the alarm recording's stop (or disarms it) and starts
+    // the recording when none runs.
+    void startAlarmRecording(bool stopAfterMinutes);
     // The record buttons back to idle after a recording ended.
     void recordingStoppedSteps();
 

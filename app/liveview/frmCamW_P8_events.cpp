@@ -68,6 +68,8 @@ void frmCamW_P8::onControlEvent(const QString& name, const std::vector<Variant>&
         Lumo1_MouseUp(number(args, 0), number(args, 1), number(args, 2), number(args, 3));
     else if (name == QLatin1String("DblClick"))
         Lumo1_DblClick();
+    else if (name == QLatin1String("Alarm"))
+        Lumo1_Alarm(args.empty() ? QString() : QString::fromStdString(args[0].toString()), number(args, 1));
 }
 
 void frmCamW_P8::Lumo1_NewImage()
