@@ -45,7 +45,7 @@ frmSet_CaptSpeed::frmSet_CaptSpeed() : SettingsDialog(QStringLiteral("frmSet_Cap
     cmbCaptSpeed->setGeometry(core::twipsToPixels(QRect(240, 360, 1200, 330)));
     lblLabel_Frame = new QLabel(fraCaptSpeed);
     lblLabel_Frame->setObjectName(QStringLiteral("lblLabel_Frame"));
-    lblLabel_Frame->setGeometry(core::twipsToPixels(QRect(1560, 390, 1680, 300)));
+    lblLabel_Frame->setGeometry(core::twipsToPixels(QRect(1560, 390, 1740, 300)));
     cmdOk->setGeometry(core::twipsToPixels(QRect(840, 1140, 1200, 375)));
     cmdCancel->setGeometry(core::twipsToPixels(QRect(2160, 1140, 1200, 375)));
 

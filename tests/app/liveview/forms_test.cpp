@@ -34,9 +34,7 @@ namespace forms = app::core::forms;
 
 // The forms that controls are looked up on but that the program does not
 // build yet; looking their controls up finds nothing until they are.
-const std::set<std::string> kFormsNotBuiltYet = {
-    "frmSet_FrameSize_MpegCam",
-};
+const std::set<std::string> kFormsNotBuiltYet = {};
 
 class EveryForm : public apptest::AppCoreTest {
 protected:
