@@ -1,6 +1,5 @@
 #include "app/core/image_button_input.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -14,17 +13,6 @@ int stockButton(Qt::MouseButton button)
     case Qt::MiddleButton: return 4;
     default: return 0;
     }
-}
-
-int keyAscii(const QKeyEvent& key)
-{
-    if (key.key() == Qt::Key_Backspace)
-        return 8;
-    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
-        return 13;
-    if (!key.text().isEmpty())
-        return key.text().at(0).unicode();
-    return -1;
 }
 
 AngleKey angleEntryKey(int keyAscii, bool connected)

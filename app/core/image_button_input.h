@@ -12,7 +12,6 @@
 
 #include <functional>
 
-class QKeyEvent;
 class QObject;
 class QWidget;
 
@@ -21,10 +20,6 @@ namespace app::core {
 // The stock button bits of a Qt button: 1 left, 2 right, 4 middle, 0 other.
 int stockButton(Qt::MouseButton button);
 
-// The character code of a key press as the key procedures see it: 8 for
-// Backspace, 13 for Enter, else the first character typed; -1 when the key
-// types nothing (an editing key, which works as usual).
-int keyAscii(const QKeyEvent& key);
 
 // What an angle entry box does with a typed character: digits and
 // Backspace pass; Enter passes unchanged while no camera is connected, and

@@ -8,6 +8,8 @@
 
 #include "app/core/form_controls.h"
 #include "app/core/forms.h"
+#include "app/core/image_button_input.h"
+#include "app/core/key_ascii.h"
 #include "app/core/session_state.h"
 #include "app/core/twips.h"
 #include "app/liveview/frmSet_PosTbl.h"
@@ -53,17 +55,6 @@ ZoomControls zoomControls(frmSet_PosTbl& form)
     };
     c.teleRampWaits = false;
     return c;
-}
-
-// The stock button bits of a Qt button.
-int stockButton(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
 }
 
 }  // namespace
@@ -257,14 +248,7 @@ bool frmSet_PosTbl::eventFilter(QObject* watched, QEvent* event)
 bool frmSet_PosTbl::steeringInput(QObject* watched, QEvent* event)
 {
     if (watched == txtAngle && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        int ascii = -1;
-        if (key->key() == Qt::Key_Backspace)
-            ascii = 8;
-        else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            ascii = 13;
-        else if (!key->text().isEmpty())
-            ascii = key->text().at(0).unicode();
+        const int ascii = core::keyAsciiOf(*static_cast<QKeyEvent*>(event));
         return ascii >= 0 && txtAngle_KeyPress(ascii) == 0;
     }
     const QEvent::Type type = event->type();
@@ -275,7 +259,6 @@ bool frmSet_PosTbl::steeringInput(QObject* watched, QEvent* event)
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !widget->isEnabled())
         return widget != nullptr;
-    const int button = stockButton(mouse->button());
     const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     const bool release = type == QEvent::MouseButtonRelease;
     const bool inside = widget->rect().contains(mouse->position().toPoint());
@@ -297,17 +280,13 @@ bool frmSet_PosTbl::steeringInput(QObject* watched, QEvent* event)
     }
     if (type == QEvent::MouseMove)
         return false;
-    // Press, release, and the click that follows a release over the control.
     const auto route = [&](auto down, auto up, auto click) {
-        if (press) {
-            m_PressedButton = button;
-            down(button);
-        } else if (release) {
-            up(button);
-            if (inside)
-                click();
-        }
-        return true;
+        return core::routeImageButton(widget, event,
+                                      {[&](int b) {
+                                           m_PressedButton = b;
+                                           down(b);
+                                       },
+                                       up, click});
     };
     for (std::size_t i = 0; i < imgButton_Cur.size(); ++i)
         if (watched == imgButton_Cur[i]) {

@@ -5,6 +5,7 @@
 // entry box's keys go through its key-press procedure.
 
 #include "app/core/image_button_input.h"
+#include "app/core/key_ascii.h"
 #include "app/core/twips.h"
 #include "app/liveview/frm_Main_ControlBig.h"
 
@@ -48,7 +49,7 @@ void frm_Main_ControlBig::watchPanelInput()
 bool frm_Main_ControlBig::panelInput(QObject* watched, QEvent* event)
 {
     if (watched == txtAngle && event->type() == QEvent::KeyPress) {
-        const int ascii = core::keyAscii(*static_cast<QKeyEvent*>(event));
+        const int ascii = core::keyAsciiOf(*static_cast<QKeyEvent*>(event));
         if (ascii < 0)
             return false;  // not a character: editing keys work as usual
         return txtAngle_KeyPress(ascii) == 0;

@@ -11,6 +11,7 @@
 #include "app/core/form_controls.h"
 #include "app/core/forms.h"
 #include "app/core/image_button_input.h"
+#include "app/core/key_ascii.h"
 #include "app/core/session_state.h"
 #include "app/core/settings_file.h"
 #include "app/core/start_up.h"
@@ -281,7 +282,7 @@ bool frm_Main_ControlSmall::eventFilter(QObject* watched, QEvent* event)
 bool frm_Main_ControlSmall::panelInput(QObject* watched, QEvent* event)
 {
     if (watched == txtAngle && event->type() == QEvent::KeyPress) {
-        const int ascii = core::keyAscii(*static_cast<QKeyEvent*>(event));
+        const int ascii = core::keyAsciiOf(*static_cast<QKeyEvent*>(event));
         if (ascii < 0)
             return false;  // not a character: editing keys work as usual
         return txtAngle_KeyPress(ascii) == 0;
