@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QAction>
 #include <QListWidget>
+#include <QMenu>
 #include <QWidget>
 
 #include <cstdio>
@@ -87,6 +89,21 @@ void traceLists(QObject* form)
     }
 }
 
+// A popup menu once it is on the screen: each item's object name and the
+// centre of its row in screen pixels, "menu <menu>: <item>@<x>,<y> | ...",
+// so a test can point at an item instead of guessing it from pixels.
+void traceMenu(const QMenu* menu)
+{
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        const QPoint centre = menu->mapToGlobal(menu->actionGeometry(action).center());
+        items.append(QStringLiteral("%1@%2,%3").arg(action->objectName()).arg(centre.x()).arg(centre.y()));
+    }
+    traceLine(QStringLiteral("menu %1: %2").arg(menu->objectName(), items.join(QLatin1String(" | "))));
+}
+
 }  // namespace
 
 ProgramTrace::ProgramTrace()
@@ -110,6 +127,14 @@ bool ProgramTrace::eventFilter(QObject* watched, QEvent* event)
                                               watched->objectName()));
     if (event->type() == QEvent::Show && isForm(watched))
         traceLists(watched);
+    // A menu is told at its first paint after showing, when the X server
+    // has mapped it and pointer clicks reach it.
+    if (auto* menu = qobject_cast<QMenu*>(watched)) {
+        if (event->type() == QEvent::Show)
+            menusToTell_.insert(menu);
+        else if (event->type() == QEvent::Paint && menusToTell_.remove(menu))
+            traceMenu(menu);
+    }
     return QObject::eventFilter(watched, event);
 }
 

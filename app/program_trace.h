@@ -1,10 +1,12 @@
 #pragma once
 // The program's trace for tests and scripted runs (--trace): every form
 // shown or hidden (with the items of its filled lists when it is shown) and
-// every prompt, one line each on standard output; each
+// every prompt, and each popup menu with where its items are on the
+// screen, one line each on standard output; each
 // prompt is answered with its default answer, so nothing waits for a user.
 
 #include <QObject>
+#include <QSet>
 
 namespace app {
 
@@ -18,6 +20,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Menus shown and not yet painted.
+    QSet<const QObject*> menusToTell_;
 };
 
 // One line on standard output, flushed.

@@ -63,6 +63,21 @@ bool Child::waitForLine(const std::string& line, std::chrono::milliseconds timeo
     }
 }
 
+std::optional<std::string> Child::waitForLineStarting(const std::string& prefix, std::chrono::milliseconds timeout,
+                                                     std::size_t skip)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        collect();
+        for (std::size_t i = skip; i < lines_.size(); ++i)
+            if (lines_[i].rfind(prefix, 0) == 0)
+                return lines_[i];
+        if (std::chrono::steady_clock::now() >= end || process_.state() == QProcess::NotRunning)
+            return std::nullopt;
+        process_.waitForReadyRead(100);
+    }
+}
+
 std::optional<int> Child::finish(std::chrono::milliseconds timeout)
 {
     const bool ended = process_.waitForFinished(static_cast<int>(timeout.count()));
@@ -332,6 +347,25 @@ bool chooseItem(int downs)
         if (!apptest::xKey(0xff54))  // Down
             return false;
     return apptest::xKey(0xff0d);  // Return
+}
+
+std::optional<QPoint> menuItemOnScreen(Child& program, const std::string& menu, const std::string& item,
+                                       std::chrono::milliseconds timeout, std::size_t skip)
+{
+    const std::optional<std::string> line = program.waitForLineStarting("menu " + menu + ": ", timeout, skip);
+    if (!line)
+        return std::nullopt;
+    const QStringList items =
+        QString::fromStdString(line->substr(menu.size() + 7)).split(QStringLiteral(" | "), Qt::SkipEmptyParts);
+    for (const QString& entry : items) {
+        const qsizetype at = entry.lastIndexOf(QLatin1Char('@'));
+        if (at < 0 || entry.left(at).toStdString() != item)
+            continue;
+        const QStringList xy = entry.mid(at + 1).split(QLatin1Char(','));
+        if (xy.size() == 2)
+            return QPoint(xy[0].toInt(), xy[1].toInt());
+    }
+    return std::nullopt;
 }
 
 }  // namespace programtest

@@ -42,6 +42,10 @@ public:
 
     // Waits until a line equal to `line` has been printed.
     bool waitForLine(const std::string& line, std::chrono::milliseconds timeout);
+    // Waits for the first line after the `skip` first ones that starts
+    // with `prefix`; that line.
+    std::optional<std::string> waitForLineStarting(const std::string& prefix, std::chrono::milliseconds timeout,
+                                                   std::size_t skip = 0);
     // Waits for the end; kills the child when the time is up. The exit code,
     // or nullopt when it did not end normally in time.
     std::optional<int> finish(std::chrono::milliseconds timeout);
@@ -138,6 +142,12 @@ private:
     QImage before_;
     QImage shown_;
 };
+
+// Where the item named `item` of the popup menu named `menu` is on the
+// screen (its row's centre), once the program has told that menu on the
+// screen after its first `skip` lines.
+std::optional<QPoint> menuItemOnScreen(Child& program, const std::string& menu, const std::string& item,
+                                       std::chrono::milliseconds timeout, std::size_t skip = 0);
 
 // Moves through an open drop-down with Down `downs` times, then chooses
 // the item with Return.

@@ -312,28 +312,6 @@ TEST_F(Program, InARealXServerTheSettingMenuRegistersTheProgramForTheCamerasAlar
     program.terminate();
 }
 
-// A point in the middle of the second run of white pixels from the top in
-// `column` of a popup menu whose top left corner is at `corner`: the menu's
-// white rows are parted by its separator lines, and its properties item
-// stands alone between the first and the second. Nothing while no menu is
-// there.
-std::optional<QPoint> itemBetweenTheSeparators(const QImage& screen, QPoint corner, int column)
-{
-    const auto white = [&](int y) { return screen.pixelColor(column, y).lightness() > 245; };
-    int runs = 0;
-    int runStart = -1;
-    for (int y = corner.y() + 2; y < std::min(screen.height(), corner.y() + 400); ++y) {
-        if (white(y) && runStart < 0) {
-            runStart = y;
-        } else if (!white(y) && runStart >= 0) {
-            if (++runs == 2)
-                return QPoint(corner.x() + 60, (runStart + y) / 2);
-            runStart = -1;
-        }
-    }
-    return std::nullopt;
-}
-
 TEST_F(Program, InARealXServerThePicturesMenuShowsTheCamerasPropertyBox)
 {
     Xvfb x;
@@ -366,18 +344,12 @@ TEST_F(Program, InARealXServerThePicturesMenuShowsTheCamerasPropertyBox)
         << "the live picture is on the screen";
 
     // The right button pops the picture's menu up at the pointer; its
-    // properties item is chosen with the pointer.
-    const QPoint click = picture->rect.center();
-    ASSERT_TRUE(apptest::xClickButton(click, 3));
-    std::optional<QPoint> item;
-    ASSERT_TRUE(kdtest::waitFor(
-        [&] {
-            const QImage screen = grabScreen(x.display());
-            item = screen.isNull() ? std::nullopt : itemBetweenTheSeparators(screen, click, click.x() + 150);
-            return item.has_value();
-        },
-        30000ms))
-        << "the picture's menu is on the screen";
+    // properties item is chosen with the pointer where the program says the
+    // item is on the screen.
+    const std::size_t before = program.lines().size();
+    ASSERT_TRUE(apptest::xClickButton(picture->rect.center(), 3));
+    const std::optional<QPoint> item = menuItemOnScreen(program, "rightclick", "menu_prop", 30s, before);
+    ASSERT_TRUE(item) << "the picture's menu is on the screen";
     ASSERT_TRUE(apptest::xClick(*item));
     EXPECT_TRUE(program.waitForLine("shown frmProp", 30s)) << "the properties item shows the property box";
     EXPECT_TRUE(kdtest::waitFor(

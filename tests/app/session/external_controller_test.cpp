@@ -395,8 +395,10 @@ TEST_F(ExternalController, TheCameraWindowClosingAsksALinkedControllerToClose)
 TEST_F(ExternalController, AControllerThatCrashedCanBeStartedAgain)
 {
     connect(20);
+    // The link and the link's end can reach the program in one pass of its
+    // event loop, so only the end state is certain: not linked, not running.
     launch("link:4660 exit");
-    EXPECT_TRUE(kdtest::waitFor([] { return session().ExtCtrlWnd == 4660; }, 20s));
+    EXPECT_TRUE(kdtest::waitFor([&] { return logged("exit"); }, 20s));
     EXPECT_TRUE(kdtest::waitFor([] { return app::core::runningExternalControllers() == 0; }, 20s));
     EXPECT_TRUE(kdtest::waitFor([] { return session().ExtCtrlWnd == 0; }, 20s)) << "its link's end unlinks it";
     launch("link:4661");
