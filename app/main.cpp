@@ -1,9 +1,11 @@
 // kd-m5u: the operator program.
 //
-//   kd-m5u [--trace] [--screenshot FILE] [--quit-after MS] [CAMERA_FILE]
+//   kd-m5u [--trace [--show-to-user NAMES]] [--screenshot FILE] [--quit-after MS] [CAMERA_FILE]
 //
 // CAMERA_FILE is a camera connection file to open at once. --trace prints
-// every form shown or hidden and every prompt (answered with its default);
+// every form shown or hidden, every popup menu and every prompt (answered
+// with its default, except the dialogs and prompt kinds that
+// --show-to-user names, comma-separated, which are shown as usual);
 // --quit-after ends the program after that many milliseconds; --screenshot
 // saves what the program shows as a PNG at that moment (without
 // --quit-after: when the event loop ends).
@@ -68,7 +70,12 @@ int main(int argc, char** argv)
     const QCommandLineOption quitAfterOption(QStringLiteral("quit-after"),
                                              QStringLiteral("End the program after this many milliseconds."),
                                              QStringLiteral("ms"));
-    parser.addOptions({traceOption, screenshotOption, quitAfterOption});
+    const QCommandLineOption showToUserOption(
+        QStringLiteral("show-to-user"),
+        QStringLiteral("With --trace: the dialogs (by object name) and prompt kinds (message, question, dialog, "
+                       "open-file, save-file, folder, font, colour) shown as usual instead of answered."),
+        QStringLiteral("names"));
+    parser.addOptions({traceOption, showToUserOption, screenshotOption, quitAfterOption});
     parser.addPositionalArgument(QStringLiteral("CAMERA_FILE"),
                                  QStringLiteral("A camera connection file to open at once."),
                                  QStringLiteral("[CAMERA_FILE]"));
@@ -87,7 +94,8 @@ int main(int argc, char** argv)
 
     std::unique_ptr<app::ProgramTrace> trace;
     if (parser.isSet(traceOption))
-        trace = std::make_unique<app::ProgramTrace>();
+        trace = std::make_unique<app::ProgramTrace>(
+            parser.value(showToUserOption).split(QLatin1Char(','), Qt::SkipEmptyParts));
 
     app::workforms::registerWorkForms();
     app::liveview::registerLiveviewForms();

@@ -36,12 +36,24 @@ QString quoted(const QString& text)
     return out + QLatin1Char('"');
 }
 
-Answer answerByDefault(const Prompt& prompt)
+// True when `prompt` is one the trace leaves to the user: a dialog named by
+// its object name, or every prompt of a kind named by its kind's name.
+bool leftToUser(const Prompt& prompt, const QStringList& names)
 {
-    const Answer answer = platform::presenter::defaultAnswer(prompt);
+    if (names.contains(QLatin1String(platform::presenter::kindName(prompt.kind))))
+        return true;
+    return prompt.kind == platform::presenter::PromptKind::Dialog && names.contains(prompt.text);
+}
+
+Answer answerByDefault(const Prompt& prompt, const QStringList& shownToUser)
+{
+    Answer answer = platform::presenter::defaultAnswer(prompt);
+    answer.shownToUser = leftToUser(prompt, shownToUser);
     traceLine(QStringLiteral("prompt %1 %2 %3 -> %4")
                   .arg(QLatin1String(platform::presenter::kindName(prompt.kind)), quoted(prompt.caption),
-                       quoted(prompt.text), platform::presenter::answerText(prompt, answer)));
+                       quoted(prompt.text),
+                       answer.shownToUser ? QStringLiteral("shown")
+                                          : platform::presenter::answerText(prompt, answer)));
     return answer;
 }
 
@@ -106,10 +118,10 @@ void traceMenu(const QMenu* menu)
 
 }  // namespace
 
-ProgramTrace::ProgramTrace()
+ProgramTrace::ProgramTrace(const QStringList& shownToUser)
 {
     QCoreApplication::instance()->installEventFilter(this);
-    platform::presenter::setScript(answerByDefault);
+    platform::presenter::setScript([shownToUser](const Prompt& prompt) { return answerByDefault(prompt, shownToUser); });
 }
 
 ProgramTrace::~ProgramTrace()

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 
 namespace app {
 
@@ -15,7 +16,11 @@ class ProgramTrace : public QObject {
 
 public:
     // Installs itself on the application and as the presenter's script.
-    ProgramTrace();
+    // The dialogs named in `shownToUser` (object names) and the prompts of
+    // the kinds named there ("folder", "message", ...; see
+    // platform::presenter::kindName) are shown as usual instead of being
+    // answered; their trace line ends in "-> shown".
+    explicit ProgramTrace(const QStringList& shownToUser = {});
     ~ProgramTrace() override;
 
 protected:

@@ -45,8 +45,9 @@ Answer present(const Prompt& prompt, Show&& show)
                   kindName(prompt.kind), qUtf8Printable(prompt.caption));
         return defaultAnswer(prompt);
     }
-    if (const Script script = currentScript()) {
-        const Answer answer = script(prompt);
+    const Script script = currentScript();
+    const Answer answer = script ? script(prompt) : Answer{};
+    if (script && !answer.shownToUser) {
         QString why;
         if (fits(prompt, answer, &why))
             return answer;

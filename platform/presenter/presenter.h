@@ -10,7 +10,8 @@
 // record (prompt.h) and returns the answer at once, so nothing ever waits for
 // a user. An answer that does not fit the prompt (a button it does not offer,
 // a value that names no font or colour) is replaced by the prompt's default
-// answer, with a warning in the log.
+// answer, with a warning in the log. A script can also leave a prompt to the
+// user (Answer::shownToUser): it is then shown as without a script.
 //
 // Prompts are shown on the GUI thread only: a call from any other thread, or
 // without a QApplication, shows nothing and takes the default answer (logged

@@ -40,6 +40,9 @@ struct Answer {
     // A chooser closed with OK: the value chosen; empty keeps the starting
     // value.
     QString value;
+    // The script leaves this prompt to the user: it is shown as without a
+    // script, and the button and value are not used.
+    bool shownToUser = false;
 
     friend bool operator==(const Answer&, const Answer&) = default;
 };

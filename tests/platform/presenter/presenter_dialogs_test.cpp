@@ -251,3 +251,29 @@ TEST(PresenterDialogs, AReadyMadeDialogRunsModalAndReportsAcceptance)
 }
 
 }  // namespace
+
+TEST(PresenterDialogs, AScriptCanLeaveOnePromptToTheUserAndAnswerTheRest)
+{
+    int asked = 0;
+    ScopedScript script([&](const Prompt& prompt) {
+        ++asked;
+        Answer answer = defaultAnswer(prompt);
+        answer.shownToUser = prompt.kind == PromptKind::Dialog && prompt.text == "Settings";
+        return answer;
+    });
+    for (bool accept : {true, false}) {
+        QDialog dialog;
+        dialog.setObjectName("Settings");
+        ModalUser user([&](QWidget& modal) {
+            EXPECT_EQ(&modal, &dialog);
+            accept ? dialog.accept() : dialog.reject();
+        });
+        EXPECT_EQ(showDialog(dialog), accept) << "the user's answer, not the script's Cancel";
+        EXPECT_TRUE(user.acted());
+    }
+    QDialog other;
+    other.setObjectName("Other");
+    EXPECT_FALSE(showDialog(other)) << "the script answers every other dialog with its default";
+    EXPECT_EQ(question(nullptr, "Go on?", "Question"), Button::Yes) << "and every message";
+    EXPECT_EQ(asked, 4);
+}
