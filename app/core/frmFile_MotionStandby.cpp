@@ -44,22 +44,14 @@ bool standbyCapable(std::int16_t type)
     return type == 20 || type == 11;
 }
 
-std::int16_t shortValue(const Variant& value)
-{
-    Variant converted;
-    if (value.convertTo(platform::automation::VarType::I2, converted) != platform::automation::ConvertError::None)
-        return 0;
-    return converted.asI2();
-}
-
 // GetVersion of Lumo1 into CameraType and FirmwareVersion; its status.
 std::int16_t askVersion()
 {
     SessionState& s = session();
     std::vector<Variant> args{Variant(s.CameraType), Variant(s.FirmwareVersion)};
     const std::int16_t result = CallLumo1("GetVersion", args);
-    s.CameraType = shortValue(args[0]);
-    s.FirmwareVersion = shortValue(args[1]);
+    s.CameraType = I2Of(args[0]);
+    s.FirmwareVersion = I2Of(args[1]);
     return result;
 }
 

@@ -33,21 +33,13 @@ using platform::automation::Variant;
 constexpr int kPageWidth = 5400;
 constexpr QStringView kNameRefused = u"/\\:,;*?\"<>|";
 
-std::int16_t shortOf(const Variant& value)
-{
-    Variant converted;
-    if (value.convertTo(platform::automation::VarType::I2, converted) != platform::automation::ConvertError::None)
-        return 0;
-    return converted.asI2();
-}
-
 // Asks the camera Lumo1 is aimed at for its type and program version; the
 // status goes to the session's Result.
 std::pair<std::int16_t, std::int16_t> askVersion(std::int16_t type, std::int16_t version)
 {
     std::vector<Variant> args{Variant(type), Variant(version)};
     session().Result = CallLumo1("GetVersion", args);
-    return {shortOf(args[0]), shortOf(args[1])};
+    return {I2Of(args[0]), I2Of(args[1])};
 }
 
 // The hidden connection-kind group of both pages, with its captions; LAN

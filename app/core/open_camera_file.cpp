@@ -68,16 +68,6 @@ QComboBox* activeCameraList()
     return formControl<QComboBox>(window, "cmbCam");
 }
 
-// A value the control handed back, as a 16-bit number (0 when it is not
-// one).
-std::int16_t i2(const Variant& value)
-{
-    Variant converted;
-    if (value.convertTo(platform::automation::VarType::I2, converted) != platform::automation::ConvertError::None)
-        return 0;
-    return converted.asI2();
-}
-
 std::int32_t decimal(const QString& text)
 {
     return settings::roundToInt32(settings::leadingNumber(text)).value_or(0);
@@ -235,8 +225,8 @@ private:
         auto ask = [&] {
             std::vector<Variant> args{Variant(s_.CameraType), Variant(s_.FirmwareVersion)};
             call("GetVersion", args);
-            s_.CameraType = i2(args[0]);
-            s_.FirmwareVersion = i2(args[1]);
+            s_.CameraType = I2Of(args[0]);
+            s_.FirmwareVersion = I2Of(args[1]);
             processEvents();
         };
         ask();
@@ -318,7 +308,7 @@ private:
             } else {
                 std::vector<Variant> args{Variant(s_.MpegMode)};
                 if (call("GetImageMode", args) == kOk)
-                    s_.MpegMode = i2(args[0]);
+                    s_.MpegMode = I2Of(args[0]);
             }
         } else {
             s_.MpegMode = 0;
@@ -345,7 +335,7 @@ private:
         std::vector<Variant> size{Variant(std::int16_t(0)), Variant(std::int16_t(0))};
         if (call("GetFrameSize", size) != kOk)
             return Leave::Failure;
-        switch (i2(size[0])) {
+        switch (I2Of(size[0])) {
         case 160: s_.FrameSizeIndex = 0; break;
         case 320: s_.FrameSizeIndex = 1; break;
         case 640: s_.FrameSizeIndex = 2; break;
@@ -354,7 +344,7 @@ private:
         // The camera window takes the camera's picture size now; the size
         // reports of the stream are passed over while the connect runs.
         if (QWidget* window = forms::loaded(kJpegWindow))
-            QMetaObject::invokeMethod(window, "sizeToPicture", Q_ARG(int, i2(size[0])), Q_ARG(int, i2(size[1])));
+            QMetaObject::invokeMethod(window, "sizeToPicture", Q_ARG(int, I2Of(size[0])), Q_ARG(int, I2Of(size[1])));
         if (stepDone())
             return Leave::Cancel;
         std::vector<Variant> rate{Variant(std::int16_t(0))};
@@ -380,7 +370,7 @@ private:
             return Leave::Cancel;
         std::vector<Variant> upsideDown{Variant(false)};
         if (call("GetCameraUpsideDown", upsideDown) == kOk)
-            s_.UpsideDown = i2(upsideDown[0]) != 0;
+            s_.UpsideDown = I2Of(upsideDown[0]) != 0;
         if (stepDone())
             return Leave::Cancel;
         if (hasPad) {
@@ -388,8 +378,8 @@ private:
             // Only a position the camera reported goes to the mailbox.
             if (call("GetMotorPosPulse", position) == kOk)
                 if (QWidget* window = forms::loaded(kJpegWindow))
-                    QMetaObject::invokeMethod(window, "Lumo1_ChangePanTilt", Q_ARG(int, i2(position[0])),
-                                              Q_ARG(int, i2(position[1])));
+                    QMetaObject::invokeMethod(window, "Lumo1_ChangePanTilt", Q_ARG(int, I2Of(position[0])),
+                                              Q_ARG(int, I2Of(position[1])));
         }
         if (stepDone())
             return Leave::Cancel;
@@ -417,7 +407,7 @@ private:
     {
         std::vector<Variant> zoom{Variant(s_.ZoomPos)};
         if (call("GetZoomPositon", zoom) == kOk)
-            s_.ZoomPos = i2(zoom[0]);
+            s_.ZoomPos = I2Of(zoom[0]);
         if (s_.SmallPanel) {
             if (auto* box = formControl<QLineEdit>(kSmallPanel, "txtZoom"))
                 box->setText(QString::number(s_.ZoomPos));

@@ -5,7 +5,6 @@
 #include "app/core/open_camera_file.h"
 #include "app/core/session_state.h"
 #include "app/liveview/camera_window_closing.h"
-#include "app/liveview/control_event_args.h"
 #include "app/liveview/steering.h"
 
 #include <QCloseEvent>
@@ -63,7 +62,7 @@ void frmCamW_Mpeg4::onControlEvent(const QString& name, const std::vector<platfo
 {
     // The picture size the stream reports changes nothing here.
     if (name == QLatin1String("EndStreaming"))
-        Quimbrel1_EndStreaming(eventNumber(args, 0));
+        Quimbrel1_EndStreaming(core::eventArgument(args, 0));
 }
 
 void frmCamW_Mpeg4::Quimbrel1_EndStreaming(int ErrorCode)

@@ -15,7 +15,6 @@
 #include "app/core/twips.h"
 #include "app/core/ui_text.h"
 #include "app/liveview/camera_window_closing.h"
-#include "app/liveview/control_event_args.h"
 #include "app/liveview/frmCamW_P8.h"
 #include "app/liveview/frm_Main_ControlBig.h"
 #include "app/liveview/steering.h"
@@ -29,47 +28,38 @@
 
 namespace app::liveview {
 
-namespace {
-
 using platform::automation::Variant;
-
-int number(const std::vector<Variant>& args, std::size_t index)
-{
-    return eventNumber(args, index);
-}
-
-}  // namespace
 
 void frmCamW_P8::onControlEvent(const QString& name, const std::vector<Variant>& args)
 {
     if (name == QLatin1String("NewImage"))
         Lumo1_NewImage();
     else if (name == QLatin1String("ChangePanTilt"))
-        Lumo1_ChangePanTilt(number(args, 0), number(args, 1));
+        Lumo1_ChangePanTilt(core::eventArgument(args, 0), core::eventArgument(args, 1));
     else if (name == QLatin1String("ChangeZoomPosition"))
-        Lumo1_ChangeZoomPosition(number(args, 0));
+        Lumo1_ChangeZoomPosition(core::eventArgument(args, 0));
     else if (name == QLatin1String("ChangeUpsideDown"))
-        Lumo1_ChangeUpsideDown(number(args, 0));
+        Lumo1_ChangeUpsideDown(core::eventArgument(args, 0));
     else if (name == QLatin1String("ChangeFrameSize"))
-        Lumo1_ChangeFrameSize(number(args, 0), number(args, 1));
+        Lumo1_ChangeFrameSize(core::eventArgument(args, 0), core::eventArgument(args, 1));
     else if (name == QLatin1String("ChangeMotionDetection"))
-        Lumo1_ChangeMotionDetection(number(args, 0));
+        Lumo1_ChangeMotionDetection(core::eventArgument(args, 0));
     else if (name == QLatin1String("ConnectionLost"))
         Lumo1_ConnectionLost();
     else if (name == QLatin1String("EndDownloading"))
-        Lumo1_EndDownloading(number(args, 0));
+        Lumo1_EndDownloading(core::eventArgument(args, 0));
     else if (name == QLatin1String("MpegMode"))
         Lumo1_MpegMode();
     else if (name == QLatin1String("StopRec"))
-        Lumo1_StopRec(number(args, 0), number(args, 1));
+        Lumo1_StopRec(core::eventArgument(args, 0), core::eventArgument(args, 1));
     else if (name == QLatin1String("MouseDown"))
-        Lumo1_MouseDown(number(args, 0), number(args, 1), number(args, 2), number(args, 3));
+        Lumo1_MouseDown(core::eventArgument(args, 0), core::eventArgument(args, 1), core::eventArgument(args, 2), core::eventArgument(args, 3));
     else if (name == QLatin1String("MouseUp"))
-        Lumo1_MouseUp(number(args, 0), number(args, 1), number(args, 2), number(args, 3));
+        Lumo1_MouseUp(core::eventArgument(args, 0), core::eventArgument(args, 1), core::eventArgument(args, 2), core::eventArgument(args, 3));
     else if (name == QLatin1String("DblClick"))
         Lumo1_DblClick();
     else if (name == QLatin1String("Alarm"))
-        Lumo1_Alarm(args.empty() ? QString() : QString::fromStdString(args[0].toString()), number(args, 1));
+        Lumo1_Alarm(args.empty() ? QString() : QString::fromStdString(args[0].toString()), core::eventArgument(args, 1));
 }
 
 void frmCamW_P8::Lumo1_NewImage()

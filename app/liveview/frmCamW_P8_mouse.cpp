@@ -23,14 +23,6 @@ constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
 constexpr int kShiftAlone = 1;
 
-std::int16_t i2(const Variant& value)
-{
-    Variant converted;
-    if (value.convertTo(platform::automation::VarType::I2, converted) != platform::automation::ConvertError::None)
-        return 0;
-    return converted.asI2();
-}
-
 }  // namespace
 
 void frmCamW_P8::connectMenu()
@@ -65,7 +57,7 @@ void frmCamW_P8::Lumo1_MouseDown(int Button, int Shift, int x, int y)
         return;
     std::vector<Variant> size{Variant(std::int16_t(0)), Variant(std::int16_t(0))};
     s.Result = Lumo1->call("GetFrameSize", size);
-    const std::int16_t width = i2(size[0]);
+    const std::int16_t width = core::I2Of(size[0]);
     for (auto [item, itemWidth] : {std::pair{menu_640x480, 640}, {menu_320x240, 320}, {menu_160x120, 160}}) {
         item->setEnabled(s.Result == 0);
         item->setChecked(s.Result == 0 && width == itemWidth);
@@ -75,10 +67,10 @@ void frmCamW_P8::Lumo1_MouseDown(int Button, int Shift, int x, int y)
                                     Variant(s.MotionMask)};
         s.Result = Lumo1->call("GetMotionDetectInformation", motion);
         if (s.Result == 0) {
-            s.MotionDetect = i2(motion[0]);
-            s.MotionUpdateSec = i2(motion[1]);
-            s.MotionDetectSec = i2(motion[2]);
-            s.MotionMask = i2(motion[3]);
+            s.MotionDetect = core::I2Of(motion[0]);
+            s.MotionUpdateSec = core::I2Of(motion[1]);
+            s.MotionDetectSec = core::I2Of(motion[2]);
+            s.MotionMask = core::I2Of(motion[3]);
         }
         Mn_MotionDetect->setEnabled(s.MotionDetect != 0);
     } else {
