@@ -1,3 +1,4 @@
+#include "app/core/window_calls.h"
 #include "app/core/camera_file_pages.h"
 
 #include "app/core/camera_index.h"
@@ -208,8 +209,8 @@ int fillControllerList(QComboBox* list)
 
 void rebuildCameraList()
 {
-    if (QWidget* big = forms::loaded(kBigPanel)) {
-        QMetaObject::invokeMethod(big, "AddCameraFile", Qt::DirectConnection);
+    if (auto* big = callsOf<MainControlWindowCalls>(forms::loaded(kBigPanel))) {
+        big->AddCameraFile();
         return;
     }
     const SessionState& s = session();

@@ -1,3 +1,4 @@
+#include "app/core/window_calls.h"
 #include "app/core/control_panel_state.h"
 
 #include "app/core/form_controls.h"
@@ -44,15 +45,15 @@ void setEnabled(QObject* control, bool enabled)
 
 void loadPicture(QWidget* form, int code, int index = 0)
 {
-    if (form)
-        QMetaObject::invokeMethod(form, "LoadImage_ControlB", Q_ARG(int, code), Q_ARG(int, index));
+    if (auto* calls = callsOf<MainControlWindowCalls>(form))
+        calls->LoadImage_ControlB(code, index);
 }
 
 // The compact window's own picture procedure.
 void loadCompactPicture(QWidget* small, int code, int index)
 {
-    if (small)
-        QMetaObject::invokeMethod(small, "LoadImage_ControlS", Q_ARG(int, code), Q_ARG(int, index));
+    if (auto* calls = callsOf<CompactControlBarCalls>(small))
+        calls->LoadImage_ControlS(code, index);
 }
 
 // The compact window's four-arrow pad.

@@ -1,3 +1,4 @@
+#include "app/core/window_calls.h"
 #include "app/core/main_status.h"
 
 #include "app/core/bitmaps.h"
@@ -28,8 +29,8 @@ constexpr StatusRow kRows[] = {
 
 void loadImage(QWidget* form, int code)
 {
-    if (!QMetaObject::invokeMethod(form, "LoadImage_ControlB", Q_ARG(int, code), Q_ARG(int, 0)))
-        qWarning("kd-m5u: %s has no LoadImage_ControlB", qUtf8Printable(form->objectName()));
+    if (auto* calls = callsOf<MainControlWindowCalls>(form))
+        calls->LoadImage_ControlB(code, 0);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "app/core/window_calls.h"
 #include "app/core/open_camera_file.h"
 
 #include "app/core/alarm_registration.h"
@@ -343,8 +344,8 @@ private:
         }
         // The camera window takes the camera's picture size now; the size
         // reports of the stream are passed over while the connect runs.
-        if (QWidget* window = forms::loaded(kJpegWindow))
-            QMetaObject::invokeMethod(window, "sizeToPicture", Q_ARG(int, I2Of(size[0])), Q_ARG(int, I2Of(size[1])));
+        if (auto* window = callsOf<JpegCameraWindowCalls>(forms::loaded(kJpegWindow)))
+            window->sizeToPicture(I2Of(size[0]), I2Of(size[1]));
         if (stepDone())
             return Leave::Cancel;
         std::vector<Variant> rate{Variant(std::int16_t(0))};
@@ -377,9 +378,8 @@ private:
             std::vector<Variant> position{Variant(std::int16_t(0)), Variant(std::int16_t(0))};
             // Only a position the camera reported goes to the mailbox.
             if (call("GetMotorPosPulse", position) == kOk)
-                if (QWidget* window = forms::loaded(kJpegWindow))
-                    QMetaObject::invokeMethod(window, "Lumo1_ChangePanTilt", Q_ARG(int, I2Of(position[0])),
-                                              Q_ARG(int, I2Of(position[1])));
+                if (auto* window = callsOf<JpegCameraWindowCalls>(forms::loaded(kJpegWindow)))
+                    window->Lumo1_ChangePanTilt(I2Of(position[0]), I2Of(position[1]));
         }
         if (stepDone())
             return Leave::Cancel;
@@ -557,8 +557,8 @@ private:
         };
         if (s_.RecStartMode == 1) {
             s_.MouseButton = 1;
-            if (QWidget* big = forms::loaded(kBigPanel))
-                QMetaObject::invokeMethod(big, "imgButton_RecStart_Click");
+            if (auto* big = callsOf<MainControlWindowCalls>(forms::loaded(kBigPanel)))
+                big->imgButton_RecStart_Click();
             setBoth(text("PLAYSTATUS_A", s_.Recording ? "2" : "1"), text("PICTMODE_A", "2"));
             SetMainStatus(kStatusRecording);
         } else {

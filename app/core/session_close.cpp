@@ -1,3 +1,4 @@
+#include "app/core/window_calls.h"
 #include "app/core/session_close.h"
 
 #include "app/core/connect_wait.h"
@@ -48,8 +49,9 @@ void CloseCameraSession(int mode)
 
     QWidget* big = forms::loaded(kBigPanel);
     if (big) {
-        for (int i = 0; i < kPositionLamps; ++i)
-            QMetaObject::invokeMethod(big, "LoadImage_ControlB", Q_ARG(int, kLampOff), Q_ARG(int, i));
+        if (auto* calls = callsOf<MainControlWindowCalls>(big))
+            for (int i = 0; i < kPositionLamps; ++i)
+                calls->LoadImage_ControlB(kLampOff, i);
         if (auto* angle = formControl<QWidget>(big, "txtAngle"))
             angle->hide();
     }

@@ -25,6 +25,7 @@
 // popup menu, double-click), frmCamW_P8_retry.cpp (stream retry and the
 // alarm-recording stop timer), frmCamW_P8_alarm.cpp (the alarm handler).
 
+#include "app/core/window_calls.h"
 #include "app/core/form_timer.h"
 #include "platform/automation/variant.h"
 
@@ -44,7 +45,7 @@ class HostedControl;
 
 namespace app::liveview {
 
-class frmCamW_P8 : public QWidget {
+class frmCamW_P8 : public QWidget, public core::JpegCameraWindowCalls {
     Q_OBJECT
 
 public:
@@ -62,14 +63,14 @@ public:
 
     // Public procedures: the connect calls the first with the position it
     // read, so that the mailbox shows it.
-    Q_INVOKABLE void Lumo1_ChangePanTilt(int Pan, int Tilt);
+    void Lumo1_ChangePanTilt(int Pan, int Tilt) override;
     void Lumo1_EndDownloading(int ErrorCode);
     void Lumo1_MpegMode();
 
     // Sizes the picture and the window around a picture of `width` x
     // `height` pixels (the connect, and the control's size reports); a size
     // no camera has changes nothing. False when nothing changed.
-    Q_INVOKABLE bool sizeToPicture(int width, int height);
+    bool sizeToPicture(int width, int height) override;
     // The control's container size in twips.
     QSize controlTwips() const { return m_ControlTwips; }
 

@@ -15,6 +15,7 @@
 // zoom and mouse input (_steering), the lens frame (_lens), the table
 // records and row texts (_table).
 
+#include "app/core/window_calls.h"
 #include "app/core/form_timer.h"
 #include "app/liveview/frmSet_PosTbl_table.h"
 
@@ -34,7 +35,7 @@ class QSlider;
 
 namespace app::liveview {
 
-class frmSet_PosTbl : public QWidget {
+class frmSet_PosTbl : public QWidget, public core::PositionEditorCalls {
     Q_OBJECT
 
 public:
@@ -104,7 +105,7 @@ public:
     // number plus `index` picks the element and the picture. Numbers the
     // editor has no control for do nothing. The control's "pictureNumber"
     // property tells which picture it shows.
-    Q_INVOKABLE void LoadImage_Pos(int number, int index);
+    void LoadImage_Pos(int number, int index) override;
 
     // Commits the angle entry box (the step goes to the connected camera's
     // file).

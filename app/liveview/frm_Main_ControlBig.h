@@ -12,6 +12,7 @@
 // (_buttons) and the camera menus and service buttons (_menus); the dialogs
 // the menus open come with their own windows.
 
+#include "app/core/window_calls.h"
 #include "app/core/form_timer.h"
 
 #include <QWidget>
@@ -29,7 +30,7 @@ class QSlider;
 
 namespace app::liveview {
 
-class frm_Main_ControlBig : public QWidget {
+class frm_Main_ControlBig : public QWidget, public core::MainControlWindowCalls {
     Q_OBJECT
 
 public:
@@ -96,11 +97,11 @@ public:
     // Sets the picture of the control that `code` names (see the panel
     // picture table); codes this window does not have are ignored. The
     // control's "pictureNumber" property tells which picture it shows.
-    Q_INVOKABLE void LoadImage_ControlB(int code, int index);
+    void LoadImage_ControlB(int code, int index) override;
 
     // Rebuilds the camera index file from the program folder and lists its
     // cameras in cmbCam.
-    Q_INVOKABLE void AddCameraFile();
+    void AddCameraFile() override;
 
     // The File menu's End item: closes the window, which asks first.
     void Mn_End_Click();
@@ -180,10 +181,10 @@ public:
     // a left-button press (MouseButton 1), which those callers set first.
     void imgButton_RecStart_MouseDown(int Button);
     void imgButton_RecStart_MouseUp(int Button);
-    Q_INVOKABLE void imgButton_RecStart_Click();
+    void imgButton_RecStart_Click() override;
     void imgButton_RecStop_MouseDown(int Button);
     void imgButton_RecStop_MouseUp(int Button);
-    Q_INVOKABLE void imgButton_RecStop_Click();
+    Q_INVOKABLE void imgButton_RecStop_Click() override;
     // Blinks the record lamp every half second while recording; stops
     // itself (lamp off) when not.
     void tmrRecLamp_Timer();

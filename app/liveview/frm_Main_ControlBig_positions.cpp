@@ -1,6 +1,7 @@
 // The main control window's ten position buttons: a click lights the
 // button for about a second and sends the camera to that stored position.
 
+#include "app/core/window_calls.h"
 #include "app/core/forms.h"
 #include "app/core/hosted_control.h"
 #include "app/core/session_state.h"
@@ -79,8 +80,8 @@ void frm_Main_ControlBig::tmrLamp_Timer()
     if (s.SelectedPreset != 0) {
         // The editor's button of that position goes back to normal too.
         if (s.PosTblOpen)
-            if (QWidget* editor = core::forms::loaded(QStringLiteral("frmSet_PosTbl")))
-                QMetaObject::invokeMethod(editor, "LoadImage_Pos", Q_ARG(int, 1141), Q_ARG(int, s.SelectedPreset - 1));
+            if (auto* editor = core::callsOf<core::PositionEditorCalls>(core::forms::loaded(QStringLiteral("frmSet_PosTbl"))))
+                editor->LoadImage_Pos(1141, s.SelectedPreset - 1);
         LoadImage_ControlB(kNormal, s.SelectedPreset - 1);
     }
     tmrLamp.setInterval(0);

@@ -10,6 +10,7 @@
 // dragging, camera list), frm_Main_ControlSmall_pad.cpp (pad, position list,
 // angle step), frm_Main_ControlSmall_switch.cpp (the switch back).
 
+#include "app/core/window_calls.h"
 #include "app/core/form_timer.h"
 
 #include <QPoint>
@@ -24,7 +25,7 @@ class QLineEdit;
 
 namespace app::liveview {
 
-class frm_Main_ControlSmall : public QWidget {
+class frm_Main_ControlSmall : public QWidget, public core::CompactControlBarCalls {
     Q_OBJECT
     // The status text the large window shows in its status label; the bar
     // keeps it (and shows nothing of it) until the switch back copies it.
@@ -57,7 +58,7 @@ public:
     // Kind 1028 or 1038: that picture on the button back to the large
     // window; 1071 (normal), 1075 (pressed) or 1083 (greyed): picture kind +
     // index on arrow `index`; any other kind does nothing.
-    Q_INVOKABLE void LoadImage_ControlS(int kind, int index);
+    void LoadImage_ControlS(int kind, int index) override;
 
     // Lists the cameras of the camera index file (which it does not
     // rebuild) in cmbCam and the session's camera file table.

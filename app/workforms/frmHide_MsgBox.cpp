@@ -1,5 +1,6 @@
 #include "app/workforms/frmHide_MsgBox.h"
 
+#include "app/core/window_calls.h"
 #include "app/core/connection_display.h"
 #include "app/core/form_controls.h"
 #include "app/core/form_timer.h"
@@ -309,8 +310,8 @@ void frmHide_MsgBox::txtRecvEvent_Change()
         if (auto* lamp = formControl<FormTimer>(kBigPanel, "tmrRecLamp"))
             lamp->setInterval(0);
         if (!s.SmallPanel)
-            if (QWidget* big = forms::loaded(kBigPanel))
-                QMetaObject::invokeMethod(big, "LoadImage_ControlB", Q_ARG(int, 1065), Q_ARG(int, 0));
+            if (auto* big = callsOf<MainControlWindowCalls>(forms::loaded(kBigPanel)))
+                big->LoadImage_ControlB(1065, 0);
     } else if (command == QLatin1String("RECV_REOPEN")) {
         CloseCameraSession(kCloseBeforeReopen);
         if (s.Recording && !s.RecRestartPending)

@@ -4,6 +4,7 @@
 // large window was asked to load.
 
 #include "app/core/form_timer.h"
+#include "app/core/window_calls.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,7 +32,7 @@ inline QComboBox* namedList(QWidget* form, const char* name)
     return list;
 }
 
-class FakeControlBig : public QWidget {
+class FakeControlBig : public QWidget, public app::core::MainControlWindowCalls {
     Q_OBJECT
 
 public:
@@ -50,7 +51,10 @@ public:
         }
     }
 
-    Q_INVOKABLE void LoadImage_ControlB(int code, int index) { loaded.emplace_back(code, index); }
+    void LoadImage_ControlB(int code, int index) override { loaded.emplace_back(code, index); }
+    void AddCameraFile() override {}
+    void imgButton_RecStart_Click() override {}
+    void imgButton_RecStop_Click() override {}
 
     std::vector<std::pair<int, int>> loaded;
     QLabel* imgRecLmp;

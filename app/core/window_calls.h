@@ -1,0 +1,60 @@
+#pragma once
+// What the application core asks of windows whose classes it cannot see
+// (they are built above it). Each window class implements its interface and
+// the core reaches a loaded window through callsOf<>(), so a renamed or
+// missing procedure is a compile error instead of a call by name that
+// silently does nothing.
+
+#include <QWidget>
+
+namespace app::core {
+
+// The main control window (frm_Main_ControlBig).
+class MainControlWindowCalls {
+public:
+    virtual void LoadImage_ControlB(int code, int index) = 0;
+    virtual void AddCameraFile() = 0;
+    virtual void imgButton_RecStart_Click() = 0;
+    virtual void imgButton_RecStop_Click() = 0;
+
+protected:
+    ~MainControlWindowCalls() = default;
+};
+
+// The compact control bar (frm_Main_ControlSmall).
+class CompactControlBarCalls {
+public:
+    virtual void LoadImage_ControlS(int kind, int index) = 0;
+
+protected:
+    ~CompactControlBarCalls() = default;
+};
+
+// The JPEG camera window (frmCamW_P8).
+class JpegCameraWindowCalls {
+public:
+    virtual bool sizeToPicture(int width, int height) = 0;
+    virtual void Lumo1_ChangePanTilt(int Pan, int Tilt) = 0;
+
+protected:
+    ~JpegCameraWindowCalls() = default;
+};
+
+// The position-table editor (frmSet_PosTbl).
+class PositionEditorCalls {
+public:
+    virtual void LoadImage_Pos(int number, int index) = 0;
+
+protected:
+    ~PositionEditorCalls() = default;
+};
+
+// The calls of a loaded window; nullptr when there is none or it is not
+// the window these calls belong to.
+template <typename Calls>
+Calls* callsOf(QWidget* form)
+{
+    return dynamic_cast<Calls*>(form);
+}
+
+}  // namespace app::core
