@@ -1,14 +1,16 @@
 // The real program in a real X server, its settings dialogs and the
 // external controller worked with the pointer and keys against the camera
-// simulator: the CMOS picture dialog of a type-3 camera puts the registers
-// a moved slider changed back on Cancel; the frame-size dialog from the
-// Display menu makes the picture and its window 640 x 480; the time-stamp
-// dialog writes the stamp into the MPEG-4 camera window's title and into
-// the JPEG camera's picture; the Setting menu starts the external
-// controller, and closing the program ends it. Windows are found through
-// the X server (their places and titles); menu items where the program's
-// trace says they are. Every child is bounded in time and ended by the
-// test; screenshots are kept as the run's artefacts.
+// simulator: the CMOS picture dialog of a type-3 camera and the picture
+// dialog of a type-20 camera put the registers a moved slider changed back
+// on Cancel; the frame-rate dialog sends the chosen rate and Cancel the one
+// it read; the frame-size dialog from the Display menu makes the picture
+// and its window 640 x 480; the time-stamp dialog writes the stamp into the
+// MPEG-4 camera window's title and into the JPEG camera's picture; the
+// Setting menu starts the external controller, and closing the program ends
+// it. Windows are found through the X server (their places and titles);
+// menu items where the program's trace says they are. Every child is
+// bounded in time and ended by the test; screenshots are kept as the run's
+// artefacts.
 
 #include "program_fixture.h"
 #include "tools/camsim/rtsp/rtsp_responder.h"
@@ -157,50 +159,106 @@ protected:
     }
 };
 
-// ---- The CMOS picture dialog of a type-3 camera ----
+// ---- The picture dialogs of a type-3 and a type-20 camera ----
 
-// The newer CMOS dialog of a type-3 camera (firmware 1.10), its brightness
-// slider (from the dialog through its frame) and Cancel, in twips.
-constexpr QSize kCmosDialog(7320, 6825);
-const QRect kBrightnessSlider(120 + 1860, 1080 + 240 + 6 * 300, 3000, 280);
-const QPoint kCmosCancel = centreOf({4920, 5880, 1080, 420});
-
-TEST_F(InTheProgram, TheCmosDialogOfAType3CameraPutsTheRegistersBackOnCancel)
+TEST_F(InTheProgram, ThePictureDialogsOfType3AndType20CamerasPutTheRegistersBackOnCancel)
 {
     ASSERT_NO_FATAL_FAILURE(startXServer());
     if (IsSkipped())
         return;
-    // Automatic brightness off (its slider shows), brightness 100 of 255,
-    // gain off.
-    const Registers start = {{2, 0}, {5, 0}, {13, 100}, {14, 128}, {15, 128}};
-    ASSERT_NO_FATAL_FAILURE(startCamera(3));
-    camera->updateState([&](camsim::CameraState& st) {
-        for (const auto& [reg, value] : start)
-            st.cameraInfo[reg] = value;
-    });
-    const std::uint16_t rate = camera->state().scaleFactor;
+    // The dialog of each type, its level slider (from the dialog through
+    // its frame) and its Cancel in twips, and the register the slider
+    // moves.
+    const struct Case {
+        std::int16_t type;
+        const char* form;
+        QSize dialog;
+        QRect slider;
+        QPoint cancel;
+        std::size_t reg;
+        Registers start;
+        const char* shot;
+    } cases[] = {
+        // The newer CMOS dialog (firmware 1.10): automatic brightness off,
+        // so that its slider shows; gain off.
+        {3, "frmQualityNew", {7320, 6825}, {120 + 1860, 1080 + 240 + 6 * 300, 3000, 280},
+         centreOf({4920, 5880, 1080, 420}), 13, {{2, 0}, {5, 0}, {13, 100}, {14, 128}, {15, 128}},
+         "cmos_dialog_slider_moved.png"},
+        {20, "frmSet_Quality_P8", {5760, 4320}, {120 + 1320, 1080 + 300, 3000, 420},
+         centreOf({4440, 3720, 1200, 375}), 14, {{13, 100}, {14, 100}}, "type_20_dialog_slider_moved.png"},
+    };
+    const fs::path folder = home;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("camera type " + std::to_string(c.type));
+        home = folder / std::to_string(c.type);
+        ASSERT_NO_FATAL_FAILURE(startCamera(c.type));
+        camera->updateState([&](camsim::CameraState& st) {
+            for (const auto& [reg, value] : c.start)
+                st.cameraInfo[reg] = value;
+        });
+        const std::uint16_t rate = camera->state().scaleFactor;
+        ASSERT_NO_FATAL_FAILURE(startProgram({}, "frmCamW_P8"));
+        ASSERT_TRUE(kdtest::waitFor([&] { return camera->framesServed() > 0; }, 30s)) << "the camera is connected";
+
+        const std::optional<XWindow> dialog = dialogFromSetting("Mn_Quality", c.form, c.dialog);
+        ASSERT_TRUE(dialog) << "the dialog is on the screen";
+        // A click on the slider's groove right of its thumb moves it up.
+        const QPoint groove(c.slider.left() + c.slider.width() * 9 / 10, c.slider.center().y());
+        ASSERT_TRUE(apptest::xClick(inWindow(*dialog, groove)));
+        EXPECT_TRUE(kdtest::waitFor([&] { return camera->state().cameraInfo[c.reg] > c.start.at(c.reg); }, 30s))
+            << "register " << c.reg << " went up in the camera";
+        EXPECT_TRUE(saveScreen(display(), c.shot));
+
+        // Cancel writes back what the dialog read.
+        ASSERT_TRUE(apptest::xClick(inWindow(*dialog, c.cancel)));
+        ASSERT_TRUE(program->waitForLine(std::string("hidden ") + c.form, 30s));
+        EXPECT_EQ(registersOf(*camera, c.start), c.start);
+        EXPECT_EQ(camera->state().scaleFactor, rate);
+        EXPECT_FALSE(contains(program->lines(), "prompt ")) << "no message";
+        program->terminate();
+    }
+}
+
+// ---- The frame-rate dialog ----
+
+// The dialog, its list (from the dialog through its frame) and Cancel, in
+// twips; the camera's codes of 8 and 1 pictures a second.
+constexpr QSize kFrameRateDialog(3600, 1800);
+const QPoint kRateList = QPoint(120, 60) + centreOf({240, 360, 1200, 330});
+const QPoint kFrameRateCancel = centreOf({2160, 1140, 1200, 375});
+constexpr std::uint16_t kCodeOf8PerSecond = 3;
+constexpr std::uint16_t kCodeOf1PerSecond = 29;
+
+TEST_F(InTheProgram, TheFrameRateDialogOfAType11CameraSendsTheChoiceAndCancelSendsTheKeptRate)
+{
+    ASSERT_NO_FATAL_FAILURE(startXServer());
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(startCamera(11));
+    camera->updateState([](camsim::CameraState& st) { st.frameRateCode = kCodeOf8PerSecond; });
     ASSERT_NO_FATAL_FAILURE(startProgram({}, "frmCamW_P8"));
     ASSERT_TRUE(kdtest::waitFor([&] { return camera->framesServed() > 0; }, 30s)) << "the camera is connected";
 
-    const std::optional<XWindow> dialog = dialogFromSetting("Mn_Quality", "frmQualityNew", kCmosDialog);
+    const std::optional<XWindow> dialog = dialogFromSetting("Mn_CaptSpeed", "frmSet_CaptSpeed", kFrameRateDialog);
     ASSERT_TRUE(dialog) << "the dialog is on the screen";
+    EXPECT_TRUE(
+        program->waitForLine("list frmSet_CaptSpeed.cmbCaptSpeed: 30 | 15 | 10 | 8 | 7 | 6 | 5 | 4 | 3 | 2 | 1", 30s));
+    EXPECT_TRUE(saveScreen(display(), "frame_rate_dialog.png"));
 
-    // A click on the slider's groove right of its thumb moves it up.
-    const QPoint groove(kBrightnessSlider.left() + kBrightnessSlider.width() * 9 / 10, kBrightnessSlider.center().y());
-    ASSERT_TRUE(apptest::xClick(inWindow(*dialog, groove)));
-    EXPECT_TRUE(kdtest::waitFor([&] { return camera->state().cameraInfo[13] > 100; }, 30s))
-        << "the brightness went up in the camera";
-    EXPECT_TRUE(saveScreen(display(), "cmos_dialog_slider_moved.png"));
+    // The last rate of the list: 1 a second.
+    ASSERT_TRUE(apptest::xClick(inWindow(*dialog, kRateList)));
+    ASSERT_TRUE(apptest::xKey(kKeyEnd));
+    ASSERT_TRUE(apptest::xKey(kKeyReturn));
+    EXPECT_TRUE(kdtest::waitFor([&] { return camera->state().frameRateCode == kCodeOf1PerSecond; }, 30s))
+        << "the camera takes 1 a second";
 
-    // Cancel writes back what the dialog read.
-    ASSERT_TRUE(apptest::xClick(inWindow(*dialog, kCmosCancel)));
-    ASSERT_TRUE(program->waitForLine("hidden frmQualityNew", 30s));
-    EXPECT_EQ(registersOf(*camera, start), start);
-    EXPECT_EQ(camera->state().scaleFactor, rate);
+    // Cancel sends the rate the dialog read.
+    ASSERT_TRUE(apptest::xClick(inWindow(*dialog, kFrameRateCancel)));
+    ASSERT_TRUE(program->waitForLine("hidden frmSet_CaptSpeed", 30s));
+    EXPECT_EQ(camera->state().frameRateCode, kCodeOf8PerSecond);
     EXPECT_FALSE(contains(program->lines(), "prompt ")) << "no message";
     program->terminate();
 }
-
 
 // ---- The frame-size dialog from the Display menu ----
 
