@@ -22,6 +22,8 @@ test_pkgs=(clang libclang-rt-dev lld ffmpeg libjpeg-turbo-progs imagemagick
   gstreamer1.0-libav
   # An HTTP client for the cast server's tests.
   curl
+  # Window titles and places read from the X server in the program's end-to-end tests.
+  x11-utils
   # Network namespaces and veth pairs for the broadcast and multicast tests.
   iproute2
   # A private sound server with a discarding sink: the streaming control's audio end to end.

@@ -41,22 +41,6 @@ QPoint centreOf(QRect twips)
     return twips.topLeft() + QPoint(twips.width() / 2, twips.height() / 2);
 }
 
-// Why an X-server test cannot run here, or nothing. Points this process's
-// pointer and keys at the server.
-std::optional<std::string> missingXTool(const Xvfb& x)
-{
-    if (!x.available())
-        return "Xvfb is not installed";
-    if (QStandardPaths::findExecutable("import").isEmpty())
-        return "ImageMagick's import is not installed";
-    if (x.display().isEmpty())
-        return std::nullopt;  // reported by the test as a failure
-    ::setenv("DISPLAY", x.display().toLocal8Bit().constData(), 1);
-    if (!apptest::xInputAvailable())
-        return "no XTest on the X server";
-    return std::nullopt;
-}
-
 bool black(const QImage& screen, QPoint p)
 {
     return screen.pixelColor(p) == QColor(Qt::black);
@@ -102,17 +86,6 @@ const QPoint kPictureDefault = centreOf({6120, 5700, 1080, 420});
 // Compression levels 5 and 2 as the camera's scale factor.
 constexpr std::uint16_t kScaleOfLevel5 = 24;
 constexpr std::uint16_t kScaleOfLevel2 = 36;
-
-using Registers = std::map<std::size_t, std::int16_t>;
-
-Registers registersOf(const camsim::Simulator& camera, const Registers& which)
-{
-    const camsim::CameraState state = camera.state();
-    Registers values;
-    for (const auto& entry : which)
-        values[entry.first] = state.cameraInfo[entry.first];
-    return values;
-}
 
 TEST_F(Program, InARealXServerThePictureDialogOfAType11CameraSendsAgcDefaultAndCancelToTheCamera)
 {

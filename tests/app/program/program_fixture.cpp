@@ -1,11 +1,15 @@
 #include "program_fixture.h"
 
 #include "platform/profile/profile_file.h"
+#include "tools/camsim/test_pattern.h"
 #include "x_input.h"
 
 #include <QColor>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <utility>
 
@@ -366,6 +370,134 @@ std::optional<QPoint> menuItemOnScreen(Child& program, const std::string& menu, 
             return QPoint(xy[0].toInt(), xy[1].toInt());
     }
     return std::nullopt;
+}
+
+// ---- Windows on the X server ----
+
+namespace {
+
+// The mapped state, from xwininfo's report on one window.
+bool viewable(const QString& display, const QString& id)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {"-display", display, "-id", id});
+    if (!info.waitForFinished(20000))
+        return false;
+    return info.readAllStandardOutput().contains("Map State: IsViewable");
+}
+
+}  // namespace
+
+std::vector<XWindow> viewableWindows(const QString& display, const std::function<bool(const XWindow&)>& wanted)
+{
+    QProcess tree;
+    tree.start(QStringLiteral("xwininfo"), {"-display", display, "-root", "-children"});
+    if (!tree.waitForFinished(20000))
+        return {};
+    // "     0x400007 "Title": ("kd-m5u" "kd-m5u")  480x300+100+500  +100+500"
+    static const QRegularExpression child(QStringLiteral(
+        R"re(^\s*(0x[0-9a-fA-F]+) (?:"(.*?)"|\(has no name\)):.*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)\s*$)re"));
+    std::vector<XWindow> found;
+    for (const QString& line : QString::fromLocal8Bit(tree.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = child.match(line);
+        if (!m.hasMatch())
+            continue;
+        XWindow window{m.captured(1), m.captured(2),
+                       QRect(m.captured(7).toInt(), m.captured(8).toInt(), m.captured(3).toInt(),
+                             m.captured(4).toInt())};
+        if (wanted(window) && viewable(display, window.id))
+            found.push_back(std::move(window));
+    }
+    return found;
+}
+
+std::optional<XWindow> waitForWindow(const QString& display, const std::function<bool(const XWindow&)>& wanted,
+                                     std::chrono::milliseconds timeout)
+{
+    std::optional<XWindow> window;
+    kdtest::waitFor(
+        [&] {
+            std::vector<XWindow> windows = viewableWindows(display, wanted);
+            if (!windows.empty())
+                window = windows.front();
+            return window.has_value();
+        },
+        timeout);
+    return window;
+}
+
+// ---- The camera simulator's picture on the screen ----
+
+namespace {
+
+bool near(const QColor& c, int r, int g, int b)
+{
+    return std::abs(c.red() - r) < 48 && std::abs(c.green() - g) < 48 && std::abs(c.blue() - b) < 48;
+}
+
+}  // namespace
+
+std::optional<PictureOnScreen> findTestPattern(const QImage& screen)
+{
+    int yellowLeft = screen.width(), blueRight = -1, top = screen.height(), bottom = -1;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            if (near(c, 235, 235, 16)) {
+                yellowLeft = std::min(yellowLeft, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            } else if (near(c, 16, 16, 235)) {
+                blueRight = std::max(blueRight, x);
+            }
+        }
+    if (blueRight < 0 || bottom < 0)
+        return std::nullopt;
+    const int width = (blueRight + 1 - yellowLeft) * 8 / 6;
+    const int barsHeight = bottom - top + 1;
+    const int height = barsHeight * 8 / 7;
+    PictureOnScreen found;
+    found.rect = QRect(yellowLeft - width / 8, top, width, height);
+    if (found.rect.left() < 0 || found.rect.bottom() >= screen.height())
+        return std::nullopt;
+    const int stripY = top + barsHeight + (height - barsHeight) / 2;
+    int number = 0;
+    for (int cell = 0; cell < camsim::kCounterCells; ++cell) {
+        const int x = found.rect.left() + (2 * cell + 1) * width / (2 * camsim::kCounterCells);
+        if (screen.pixelColor(x, stripY).lightness() > 128)
+            number |= 1 << cell;
+    }
+    found.frameNumber = number;
+    const camsim::PatternLayout layout = camsim::patternLayout(width, height, static_cast<std::uint32_t>(number));
+    const QColor block = screen.pixelColor(found.rect.left() + layout.blockLeft + layout.blockSide / 2,
+                                           top + layout.blockTop + layout.blockSide / 2);
+    found.blockWhereTheFrameNumberPutsIt = near(block, 128, 128, 128);
+    return found;
+}
+
+// ---- X-server tests, camera registers ----
+
+std::optional<std::string> missingXTool(const Xvfb& x)
+{
+    if (!x.available())
+        return "Xvfb is not installed";
+    if (QStandardPaths::findExecutable("import").isEmpty())
+        return "ImageMagick's import is not installed";
+    if (x.display().isEmpty())
+        return std::nullopt;  // reported by the test as a failure
+    ::setenv("DISPLAY", x.display().toLocal8Bit().constData(), 1);
+    if (!apptest::xInputAvailable())
+        return "no XTest on the X server";
+    return std::nullopt;
+}
+
+Registers registersOf(const camsim::Simulator& camera, const Registers& which)
+{
+    const camsim::CameraState state = camera.state();
+    Registers values;
+    for (const auto& entry : which)
+        values[entry.first] = state.cameraInfo[entry.first];
+    return values;
 }
 
 }  // namespace programtest

@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -152,5 +154,45 @@ std::optional<QPoint> menuItemOnScreen(Child& program, const std::string& menu, 
 // Moves through an open drop-down with Down `downs` times, then chooses
 // the item with Return.
 bool chooseItem(int downs);
+
+// A top-level window of the X server as the server tells it: its id, its
+// title (WM_NAME) and where its inside is on the screen (without window
+// manager, the window itself).
+struct XWindow {
+    QString id;
+    QString title;
+    QRect geometry;
+};
+
+// The top-level windows mapped on the X server at `display` for which
+// `wanted` holds, through x11-utils' xwininfo; none when it is missing.
+std::vector<XWindow> viewableWindows(const QString& display, const std::function<bool(const XWindow&)>& wanted);
+
+// The first such window, waited for up to `timeout`.
+std::optional<XWindow> waitForWindow(const QString& display, const std::function<bool(const XWindow&)>& wanted,
+                                     std::chrono::milliseconds timeout);
+
+// What a screenshot shows of the camera simulator's test pattern: where it
+// is and the frame number its counter strip tells.
+struct PictureOnScreen {
+    QRect rect;
+    int frameNumber = -1;
+    bool blockWhereTheFrameNumberPutsIt = false;
+};
+
+// Finds the test pattern by its yellow and blue bars (the second and the
+// seventh of eight), then reads the counter strip along its bottom and
+// checks the grey block.
+std::optional<PictureOnScreen> findTestPattern(const QImage& screen);
+
+// Why an X-server test cannot run here (no Xvfb, ImageMagick or XTest), or
+// nothing. Points this process's pointer and keys at the server.
+std::optional<std::string> missingXTool(const Xvfb& x);
+
+// Registers of the camera (cameraInfo) by number, with their values.
+using Registers = std::map<std::size_t, std::int16_t>;
+
+// The simulated camera's values of the registers `which` names.
+Registers registersOf(const camsim::Simulator& camera, const Registers& which);
 
 }  // namespace programtest
