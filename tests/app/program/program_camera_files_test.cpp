@@ -95,14 +95,15 @@ protected:
     // The program with the dialogs `shownToUser` left to the user, bounded
     // in time (the test ends it); its main control window at kMainWindow,
     // drawn.
-    std::unique_ptr<Child> start(const QString& shownToUser, const QStringList& more = {})
+    Child* start(const QString& shownToUser, const QStringList& more = {})
     {
         fs::create_directories(home);
         if (!fs::exists(home / "Lumo.ini"))
             kdtest::writeFile(home / "Lumo.ini", kMainWindowAt);
-        auto program = std::make_unique<Child>(
+        running_ = std::make_unique<Child>(
             KDM5U_EXE, QStringList{"--trace", "--show-to-user", shownToUser, "--quit-after", "220000"} + more,
             xEnvironment(x.display()));
+        Child* program = running_.get();
         EXPECT_TRUE(program->started());
         EXPECT_TRUE(program->waitForLine("shown frm_Main_ControlBig", 60s)) << program->errors();
         MainMenus menus(x.display(), kMainWindow);
@@ -175,19 +176,27 @@ protected:
         return !shot.isNull() && shot.save(QString::fromStdString(freshArtefact(name).string()), "PNG");
     }
 
-    // Ends the program; after a failure its trace goes to the test's output.
-    void end(Child& program)
+    // Ends the program.
+    void end(Child& program) { program.terminate(); }
+
+    // After a failure the program's trace goes to the test's output and
+    // the screen to an artefact named after the test.
+    void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : program.lines())
-                std::printf("trace: %s\n", line.c_str());
-        program.terminate();
+        if (!HasFailure() || !running_)
+            return;
+        for (const std::string& line : running_->lines())
+            std::printf("trace: %s\n", line.c_str());
+        const std::string name =
+            std::string("failed_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
+        grabScreen(x.display()).save(QString::fromStdString(freshArtefact(name.c_str()).string()), "PNG");
     }
 
     // The index line of every camera file the program listed.
     std::string index() { return kdtest::readFile(home / "inf.$$$"); }
 
     Xvfb x;
+    std::unique_ptr<Child> running_;  // ended before the X server
 };
 
 // ---- The new-camera wizard ----
@@ -209,7 +218,7 @@ TEST_F(CameraFiles, TheWizardAsksTheCameraAtTheTypedAddressAndListsTheNewCamera)
     std::string address;
     const std::unique_ptr<camsim::Simulator> camera = cameraOnItsOwnPort(3, address);
     ASSERT_TRUE(camera) << "no loopback address with a free port 4000";
-    const std::unique_ptr<Child> program = start("frmFile_New_Input,frmFile_New_Confirm");
+    Child* const program = start("frmFile_New_Input,frmFile_New_Confirm");
 
     ASSERT_TRUE(opens(
         *program, [&] { return chooseFromMenu(*program, false, "Mn_New"); }, "frmFile_New_Input", kNewInput.pixels()))
@@ -296,7 +305,7 @@ TEST_F(CameraFiles, ACameraDeletedThroughBothPagesLeavesTheListAndTheInformation
     writeCameraFile(home / "lumo1.dat", "gate", "127.0.0.11", home / "gate");
     writeCameraFile(home / "lumo2.dat", "yard", "127.0.0.12", home / "yard");
     writeCameraFile(home / "lumo3.dat", "door", "127.0.0.13", home / "door");
-    const std::unique_ptr<Child> program = start("frmFile_Delete_Input,frmFile_Delete_Confirm,frmFile_Info");
+    Child* const program = start("frmFile_Delete_Input,frmFile_Delete_Confirm,frmFile_Info");
     ASSERT_TRUE(program->waitForLine("list frm_Main_ControlBig.cmbCam: gate | yard | door", 30s));
 
     // The choice page lists the cameras; Down chooses the second one.
@@ -357,7 +366,7 @@ TEST_F(CameraFiles, TheFolderButtonOpensTheChooserAndAFolderMadeThereIsTheRecord
     fs::create_directories(recordings);
     fs::create_directories(home);
     writeCameraFile(home / "lumo1.dat", "gate", "127.0.0.11", recordings);
-    const std::unique_ptr<Child> program = start("frmFile_Info,frmWork_ChoiceDir,frmWork_MakeNewDir");
+    Child* const program = start("frmFile_Info,frmWork_ChoiceDir,frmWork_MakeNewDir");
 
     ASSERT_TRUE(opens(
         *program, [&] { return chooseFromMenu(*program, true, "Mn_FileInfo"); }, "frmFile_Info", kFileInfo.pixels()))
@@ -430,7 +439,7 @@ TEST_F(CameraFiles, InManufactureModeTheServiceButtonRunsTheFactoryBoxAgainstThe
     });
     const fs::path cameraFile = writeSimulatorCameraFile(home, address);
     kdtest::writeFile(home / "Lumo.ini", std::string(kMainWindowAt) + "[Mode]\r\nManufactureMode=1\r\n");
-    const std::unique_ptr<Child> program = start("frm_Default", {QString::fromStdString(cameraFile.string())});
+    Child* const program = start("frm_Default", {QString::fromStdString(cameraFile.string())});
     ASSERT_TRUE(program->waitForLine("shown frmCamW_P8", 60s)) << program->errors();
     ASSERT_TRUE(kdtest::waitFor([&] { return camera->framesServed() > 0; }, 60s)) << "the camera is connected";
 
