@@ -49,6 +49,8 @@ struct CentredPage {
     // Screen pixels of the centre of a control's rectangle in twips.
     QPoint centre(QRect twips) const { return point(twips.center() + QPoint(1, 1)); }
     QRect pixels() const { return {point({0, 0}), sizeTwips / 15}; }
+    // Screen pixels of a control's rectangle in twips.
+    QRect rect(QRect twips) const { return {point(twips.topLeft()), twips.size() / 15}; }
 };
 
 // The main control window at 100, 500 pixels (its File menu's caption at
@@ -159,6 +161,21 @@ protected:
             60s);
     }
 
+    // Clicks into the text box at `box` and waits until it looks other than
+    // `unfocused`, a picture of an empty box of its size without the focus:
+    // it shows the focus, and the program has taken the change of focus.
+    bool focusBox(const QRect& box, const QImage& unfocused)
+    {
+        if (!apptest::xClick(box.center()))
+            return false;
+        return kdtest::waitFor(
+            [&] {
+                const QImage now = grabScreen(x.display());
+                return !now.isNull() && changedPixels(unfocused, now.copy(box), unfocused.rect()) > 40;
+            },
+            60s);
+    }
+
     // Runs `action` and waits for the form `name` to be shown and drawn over
     // `area`.
     bool opens(Child& program, const std::function<bool()>& action, const std::string& name, const QRect& area)
@@ -224,21 +241,27 @@ TEST_F(CameraFiles, TheWizardAsksTheCameraAtTheTypedAddressAndListsTheNewCamera)
         *program, [&] { return chooseFromMenu(*program, false, "Mn_New"); }, "frmFile_New_Input", kNewInput.pixels()))
         << program->errors();
 
-    // The address, box by box (three digits move on by themselves), then
-    // the name.
+    // The address, box by box, then the name. A box that takes the focus
+    // selects its text a moment later, which would take keys typed before
+    // that; so each box is clicked and typed into once it shows the focus
+    // (three digits move the focus on by themselves: the click then finds
+    // the box focused already).
+    const QImage unfocused = screen();
     const QStringList octets = QString::fromStdString(address).split(QLatin1Char('.'));
     ASSERT_EQ(octets.size(), 4);
+    const QRect secondBox = kNewInput.rect(kOctetBox.translated(720, 0));
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(apptest::xClick(kNewInput.centre(kOctetBox.translated(720 * i, 0))));
+        const QRect box = kNewInput.rect(kOctetBox.translated(720 * i, 0));
+        ASSERT_TRUE(focusBox(box, unfocused.copy(secondBox))) << "box " << i;
         ASSERT_TRUE(typeText(octets[i].toStdString()));
     }
-    ASSERT_TRUE(apptest::xClick(kNewInput.centre(kNameBox)));
+    ASSERT_TRUE(focusBox(kNewInput.rect(kNameBox), unfocused.copy(kNewInput.rect(kNameBox))));
     ASSERT_TRUE(typeText("gate"));
 
     // OK asks the camera and shows the confirm page over the input page.
     ASSERT_TRUE(opens(
         *program, [&] { return apptest::xClick(kNewInput.centre(kNewInputOk)); }, "frmFile_New_Confirm",
-        QRect(kNewInput.point(kNewInputBoxes.topLeft()), kNewInputBoxes.size() / 15)))
+        kNewInput.rect(kNewInputBoxes)))
         << program->errors();
     EXPECT_FALSE(contains(program->lines(), "prompt message")) << "the address and the name were taken";
     EXPECT_TRUE(kdtest::waitFor(
