@@ -18,11 +18,12 @@
 #include "tools/camsim/commands.h"
 #include "x_input.h"
 
-#include <QColor>
 #include <QStandardPaths>
 
+#include <functional>
 #include <map>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
