@@ -10,6 +10,7 @@
 #include "factory_camera.h"
 #include "session_fixture.h"
 
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -200,6 +201,29 @@ TEST_F(FactoryDefault, ShownModallyItsRunAndOkEndTheModalLoop)
     EXPECT_TRUE(modal);
     EXPECT_EQ(linesInTheLoop, 5);
     EXPECT_EQ(app::core::forms::loaded("frm_Default"), nullptr);
+}
+
+// The service button shows the box modally; a script that answers the box
+// without showing it leaves nothing loaded, and no timer of the box is left
+// to start a run.
+TEST_F(FactoryDefault, TheServiceButtonAnsweredByAScriptLeavesNoBoxLoaded)
+{
+    showMainWindow();
+    QPointer<QWidget> box;
+    int dialogs = 0;
+    platform::presenter::ScopedScript script([&](const Prompt& prompt) {
+        if (prompt.kind == PromptKind::Dialog && prompt.text == QLatin1String("frm_Default")) {
+            ++dialogs;
+            box = app::core::forms::loaded("frm_Default");
+        }
+        return platform::presenter::defaultAnswer(prompt);
+    });
+    main->cmdIni_Click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_NE(box, nullptr) << "the box was loaded for the prompt";
+    EXPECT_EQ(app::core::forms::loaded("frm_Default"), nullptr) << "and unloaded after it";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(box, nullptr) << "the box is gone with its timer";
 }
 
 }  // namespace
