@@ -180,8 +180,12 @@ bool frmFile_New_Input::eventFilter(QObject* watched, QEvent* event)
         return CameraFilePage::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn) {
         // Entering a box selects its whole text (after the box placed its
-        // cursor).
-        QTimer::singleShot(0, box, &QLineEdit::selectAll);
+        // cursor), unless keys typed at once already changed it: those are
+        // kept, not selected and overwritten by the next key.
+        QTimer::singleShot(0, box, [box, before = box->text()] {
+            if (box->text() == before)
+                box->selectAll();
+        });
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (isTypedCharacter(key)) {

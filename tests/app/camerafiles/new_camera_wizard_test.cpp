@@ -174,6 +174,23 @@ TEST_F(NewCameraWizard, TypedAndPastedTextKeepsOnlyWhatTheBoxesTake)
     EXPECT_EQ(input->txtFileName->text(), "Gate 1Porch") << "pasting drops what typing drops";
     input->txtFileName->setText(QString(45, QLatin1Char('n')));
     EXPECT_EQ(input->txtFileName->text().size(), 40);
+
+    // Entering a box selects its text once the event loop runs; keys typed
+    // before that are kept, not selected and overwritten by the next key.
+    input->txtFileName->setText(QStringLiteral("Gate"));
+    input->txtIP[0]->setFocus();
+    kdtest::pumpEvents(std::chrono::milliseconds(50));
+    input->txtFileName->setFocus();
+    QTest::keyClicks(input->txtFileName, "X");
+    kdtest::pumpEvents(std::chrono::milliseconds(50));
+    QTest::keyClicks(input->txtFileName, "Y");
+    EXPECT_EQ(input->txtFileName->text(), "GateXY") << "a fast typist's keys are all kept";
+    input->txtIP[0]->setFocus();
+    kdtest::pumpEvents(std::chrono::milliseconds(50));
+    input->txtFileName->setFocus();
+    kdtest::pumpEvents(std::chrono::milliseconds(50));
+    QTest::keyClicks(input->txtFileName, "Z");
+    EXPECT_EQ(input->txtFileName->text(), "Z") << "entering the box selected its text";
 }
 
 TEST_F(NewCameraWizard, BadEntriesAreReportedAtTheirBox)
