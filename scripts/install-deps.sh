@@ -24,8 +24,11 @@ test_pkgs=(clang libclang-rt-dev lld ffmpeg libjpeg-turbo-progs imagemagick
   curl
   # Network namespaces and veth pairs for the broadcast and multicast tests.
   iproute2
-  # A private sound server with a discarding sink: the streaming control's audio end to end.
-  pulseaudio)
+  # A private sound server with a discarding sink: the streaming control's audio end to end
+  # and the program's alarm sounds.
+  pulseaudio
+  # Where the program's windows are on the X server (xwininfo), for the pointer in end-to-end runs.
+  x11-utils)
 
 pkgs=("${build_pkgs[@]}")
 [ "$what" = test ] && pkgs+=("${test_pkgs[@]}")
