@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -81,13 +82,18 @@ protected:
         SessionTest::TearDown();
     }
 
-    // Kills the programs started so far; true once every one is reaped (a
-    // process not reaped still answers signal 0).
+    // Kills the programs started so far, and those that log while it waits
+    // (an alarm just before the end starts one the test has not seen log);
+    // true once every one is reaped (a process not reaped still answers
+    // signal 0).
     bool endPrograms() const
     {
-        for (const pid_t pid : programPids())
-            ::kill(pid, SIGKILL);
-        return kdtest::waitFor([this] {
+        std::set<pid_t> killed;
+        return kdtest::waitFor([&] {
+            // Each one once, before it can be reaped: its pid is still its own.
+            for (const pid_t pid : programPids())
+                if (killed.insert(pid).second)
+                    ::kill(pid, SIGKILL);
             platform::ChildProcess::reapDetached();
             for (int slot = 0; slot < app::liveview::kAlarmProgramSlots; ++slot)
                 app::liveview::alarmProgramSlot(slot).running();
