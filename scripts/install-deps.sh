@@ -26,7 +26,8 @@ test_pkgs=(clang libclang-rt-dev lld ffmpeg libjpeg-turbo-progs imagemagick
   x11-utils
   # Network namespaces and veth pairs for the broadcast and multicast tests.
   iproute2
-  # A private sound server with a discarding sink: the streaming control's audio end to end.
+  # A private sound server with a discarding sink: the streaming control's audio end to end
+  # and the program's alarm sounds.
   pulseaudio)
 
 pkgs=("${build_pkgs[@]}")

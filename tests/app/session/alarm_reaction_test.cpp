@@ -8,17 +8,18 @@
 #include "app/core/frmFile_MotionStandby.h"
 #include "app/core/recording_session.h"
 #include "app/liveview/alarm_reaction.h"
+#include "app/recording/frmAlarmMsg.h"
 #include "platform/process/child_process.h"
 #include "recording_readback.h"
 #include "session_fixture.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 
 #include <csignal>
 #include <fstream>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -47,19 +48,25 @@ protected:
         programLog = home / "programs.log";
         qputenv("KD_ALARM_PROGRAM_LOG", QByteArray::fromStdString(programLog.string()));
         const fs::path program = home / "alarm-program";
-        // Logs its process id, then stays until it is ended.
-        kdtest::writeFile(program, "#!/bin/sh\necho $$ >> \"$KD_ALARM_PROGRAM_LOG\"\nexec sleep 120\n");
+        // Logs its process id, then stays until it is ended or the test's
+        // folder is gone. An alarm that starts one just before the test
+        // ends leaves a program the test has not seen log: it lets go of
+        // the test's output at once and ends with the folder.
+        kdtest::writeFile(program, "#!/bin/sh\necho $$ >> \"$KD_ALARM_PROGRAM_LOG\"\n"
+                                   "exec >/dev/null 2>&1 </dev/null\n"
+                                   "while [ -e \"$KD_ALARM_PROGRAM_LOG\" ]; do sleep 1; done\n");
         ::chmod(program.c_str(), 0755);
         for (const char* wav : {"a1.wav", "a2.wav", "md.wav", "d.wav"})
             kdtest::writeFile(home / wav, "RIFF");
         app::liveview::setAlarmSoundPlayer([this](const QString& path) { sounds.push_back(path); });
-        // Stand-ins of the message windows: each notes what it took when it
-        // loaded.
-        for (const char* name : {"frmAlarmMsg1", "frmAlarmMsg2", "frmAlarmMsgMD"})
-            app::core::forms::setLoader(QLatin1String(name), [this, name] {
-                auto* window = new QDialog();
-                window->setObjectName(QLatin1String(name));
-                shown.push_back({QLatin1String(name), session().AlarmMessage, session().LastAlarmType});
+        // The message windows themselves; each notes the text it shows and
+        // the kind the session had when it loaded.
+        const std::pair<const char*, int> windows[] = {
+            {"frmAlarmMsg1", 1}, {"frmAlarmMsg2", 2}, {"frmAlarmMsgMD", 100}};
+        for (const auto& [name, kind] : windows)
+            app::core::forms::setLoader(QLatin1String(name), [this, name = name, kind = kind] {
+                auto* window = new app::recording::frmAlarmMsg(QLatin1String(name), kind);
+                shown.push_back({QLatin1String(name), window->Label1->text(), session().LastAlarmType});
                 return window;
             });
     }
@@ -75,13 +82,18 @@ protected:
         SessionTest::TearDown();
     }
 
-    // Kills the programs started so far; true once every one is reaped (a
-    // process not reaped still answers signal 0).
+    // Kills the programs started so far, and those that log while it waits
+    // (an alarm just before the end starts one the test has not seen log);
+    // true once every one is reaped (a process not reaped still answers
+    // signal 0).
     bool endPrograms() const
     {
-        for (const pid_t pid : programPids())
-            ::kill(pid, SIGKILL);
-        return kdtest::waitFor([this] {
+        std::set<pid_t> killed;
+        return kdtest::waitFor([&] {
+            // Each one once, before it can be reaped: its pid is still its own.
+            for (const pid_t pid : programPids())
+                if (killed.insert(pid).second)
+                    ::kill(pid, SIGKILL);
             platform::ChildProcess::reapDetached();
             for (int slot = 0; slot < app::liveview::kAlarmProgramSlots; ++slot)
                 app::liveview::alarmProgramSlot(slot).running();
@@ -165,18 +177,19 @@ TEST_F(AlarmReaction, EachKindRunsItsOwnActions)
         const char* sound;    // nullptr: none
         bool program;
         const char* window_;  // nullptr: none
+        const char* text;     // what it shows
         bool modal;
         int lastType;         // LastAlarmType afterwards (before: 77)
     } const cases[] = {
-        {"input 1", 0, true, false, true, "a1.wav", true, "frmAlarmMsg1", true, 1},
-        {"input 2", 1, true, false, true, "a2.wav", true, "frmAlarmMsg2", true, 2},
-        {"fourth source: sound and program only", 10, true, false, false, "d.wav", true, nullptr, false, 10},
-        {"motion", 100, true, false, true, "md.wav", true, "frmAlarmMsgMD", false, 100},
-        {"type 5: nothing", 5, true, false, false, nullptr, false, nullptr, false, 77},
-        {"input 1, every switch off", 0, false, false, false, nullptr, false, nullptr, false, 1},
-        {"motion, every switch off", 100, false, false, false, nullptr, false, nullptr, false, 100},
-        {"input 1 while standby is on: nothing", 0, true, true, false, nullptr, false, nullptr, false, 77},
-        {"fourth source while standby is on: nothing", 10, true, true, false, nullptr, false, nullptr, false, 77},
+        {"input 1", 0, true, false, true, "a1.wav", true, "frmAlarmMsg1", "Alarm1 text", true, 1},
+        {"input 2", 1, true, false, true, "a2.wav", true, "frmAlarmMsg2", "Alarm2 text", true, 2},
+        {"fourth source: sound and program only", 10, true, false, false, "d.wav", true, nullptr, nullptr, false, 10},
+        {"motion", 100, true, false, true, "md.wav", true, "frmAlarmMsgMD", "MotionAlarm text", false, 100},
+        {"type 5: nothing", 5, true, false, false, nullptr, false, nullptr, nullptr, false, 77},
+        {"input 1, every switch off", 0, false, false, false, nullptr, false, nullptr, nullptr, false, 1},
+        {"motion, every switch off", 100, false, false, false, nullptr, false, nullptr, nullptr, false, 100},
+        {"input 1 while standby is on: nothing", 0, true, true, false, nullptr, false, nullptr, nullptr, false, 77},
+        {"fourth source while standby is on: nothing", 10, true, true, false, nullptr, false, nullptr, nullptr, false, 77},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,7 +225,7 @@ TEST_F(AlarmReaction, EachKindRunsItsOwnActions)
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_EQ(shown[0].window, c.window_);
             EXPECT_EQ(shown[0].lastType, c.lastType) << "the window takes the kind when it loads";
-            EXPECT_TRUE(shown[0].text.endsWith(" text"));
+            EXPECT_EQ(shown[0].text, QString::fromStdString(c.text)) << "the window shows its kind's text";
             EXPECT_EQ(dialogsShown(c.window_), c.modal ? 1 : 0);
             if (!c.modal) {
                 QWidget* modeless = app::core::forms::loaded(c.window_);
@@ -233,6 +246,9 @@ TEST_F(AlarmReaction, EachKindRunsItsOwnActions)
     window->Lumo1_Alarm("127.0.0.1", 100);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "MotionAlarm text") << "the window on show keeps its text";
+    auto* onShow = app::core::forms::loaded<app::recording::frmAlarmMsg>("frmAlarmMsgMD");
+    ASSERT_NE(onShow, nullptr);
+    EXPECT_EQ(onShow->Label1->text(), "MotionAlarm text");
     stopAnyRecording();
 }
 
