@@ -119,10 +119,11 @@ void frmVideo_Playback::cmdOk_Click()
         s.LocalRecMode = localRecMode;
     }
     pb.PlaybackFile.clear();
-    // Camera-side recordings are fetched before they play; that path comes
-    // with the camera-side listing, which this window does not offer yet.
-    if (s.LocalRecMode)
+    // Camera-side recordings are fetched before they play.
+    if (s.LocalRecMode) {
+        openCardSelection();
         return;
+    }
     // The list holds exactly the chosen recordings: no entry of an earlier
     // choice is left behind it for the player to step into.
     pb.SerialPlayList.clear();
