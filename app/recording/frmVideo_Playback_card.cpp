@@ -253,8 +253,9 @@ void frmVideo_Playback::cmdLocalRec_Click()
         return;
     greyFolderControls(true);
     core::showForm(QLatin1String(core::kMotionStandbyForm), core::Showing::Modal);
+    // Cancelled: lines of an earlier listing must not stay as local lines.
     if (!s.LocalRecMode) {
-        greyFolderControls(false);
+        leaveCameraSide();
         return;
     }
     // Camera-side recordings are always JPEG.

@@ -75,8 +75,12 @@ protected:
             prompts.push_back(prompt);
             if (standbyList) {
                 auto* list = app::core::forms::loaded<app::core::frmFile_MotionStandby>(app::core::kMotionStandbyForm);
-                if (!list || !chooseCamera)
+                if (!list)
                     return Answer{Button::Cancel, {}};
+                if (!chooseCamera) {
+                    list->cmdCancel_Click();
+                    return Answer{Button::Cancel, {}};
+                }
                 list->lvTalmyre->setCurrentRow(0);
                 list->cmdOk_Click();
                 return Answer{Button::Ok, {}};
@@ -347,6 +351,8 @@ TEST_F(CardBrowser, RefusalsAndFailuresLeaveTheLocalSideAlone)
          },
          false, listing, {100}, false},
         {"the standby list cancelled", 20, [](CardBrowser& t) { t.chooseCamera = false; }, false, listing, {}, false},
+        {"a second listing cancelled in the standby list", 20, [](CardBrowser& t) { t.chooseCamera = false; }, true,
+         listing, {}, false},
         {"the card is recorded onto (type 20): 246", 20,
          [](CardBrowser& t) { t.sim->updateState([](camsim::CameraState& s) { s.localRecInfo[2] = 1; }); }, false,
          listing, {246}, false},
@@ -384,6 +390,14 @@ TEST_F(CardBrowser, RefusalsAndFailuresLeaveTheLocalSideAlone)
              t.sim->updateState([](camsim::CameraState& s) { s.cardFiles.erase(s.cardFiles.begin()); });
          },
          true, ok, {232}, false},
+        {"OK: a copy that cannot be played: 234, the copy removed", 20,
+         [](CardBrowser& t) {
+             t.sim->updateState([](camsim::CameraState& s) {
+                 s.cardFiles[0].content.assign(9000, 'x');
+                 s.cardFiles[0].size = 9000;
+             });
+         },
+         true, ok, {234}, true},
         {"the relisting after a deletion fails: 231", 20,
          [](CardBrowser& t) {
              t.answers.push_back(Answer{Button::Ok, {}});
@@ -429,7 +443,7 @@ TEST_F(CardBrowser, RefusalsAndFailuresLeaveTheLocalSideAlone)
             expectLocalMode();
         }
         if (fs::exists(home / "a.rec"))
-            EXPECT_EQ(kdtest::readFile(home / "a.rec"), "operator's file") << "an operator's file is never replaced";
+            EXPECT_EQ(kdtest::readFile(home / "a.rec"), "operator's file") << "only an operator's file stays";
         session().Connected = false;
     }
 }
