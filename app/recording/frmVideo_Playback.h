@@ -105,7 +105,7 @@ private:
     void openCardSelection();
     bool cardPasswordAccepted();
     bool cardRecordingRefused();
-    bool transferCardList();
+    bool transferCardList();  // the browser hidden meanwhile; the caller shows it again
     void showCardList(int rule);
     void leaveCameraSide();
     void greyFolderControls(bool grey);

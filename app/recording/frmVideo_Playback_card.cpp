@@ -222,7 +222,6 @@ bool frmVideo_Playback::transferCardList()
     if (s.Result == kOk)
         pb.LocalRecFileCount = core::eventArgument(args, 0);
     notice.end();
-    show();
     return s.Result == kOk;
 }
 
@@ -268,11 +267,14 @@ void frmVideo_Playback::cmdLocalRec_Click()
     }
     enableFolderControls(false);
     if (!transferCardList()) {
+        show();
         core::ShowMessage(kMessageListFailed);
         leaveCameraSide();
         return;
     }
+    // The browser comes back with the card's list in it.
     showCardList(static_cast<int>(CardListRule::Listing));
+    show();
 }
 
 bool frmVideo_Playback::fetchCardRecording(const RecordingListEntry& entry, core::HostedControl* control)
@@ -369,11 +371,13 @@ void frmVideo_Playback::mn_Delete_Click()
         s.Result = core::CallLumo1("DeleteLocalRecFile", {Variant(cardName(pb.RecordingList[index]).toStdString())});
     enableFolderControls(false);
     if (!transferCardList()) {
+        show();
         core::ShowMessage(kMessageListFailed);
         leaveCameraSide();
         return;
     }
     showCardList(static_cast<int>(CardListRule::AfterDeletion));
+    show();
 }
 
 void frmVideo_Playback::Mn_SaveAs_Click()
