@@ -160,6 +160,10 @@ void frmVideo_Playback::cmdConfer_Click()
         return;
     if (!disconnectLiveCamera())
         return;
+    // A picked file is the operator's own: the player, which deletes its
+    // list's files in camera-side mode as fetched copies, must not take it
+    // for one.
+    s.LocalRecMode = false;
     if (!s.AppPath.empty())
         QDir::setCurrent(QFile::decodeName(QByteArray::fromStdString(s.AppPath.string())));
     pb.DialogFile = chosen;

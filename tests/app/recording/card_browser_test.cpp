@@ -480,6 +480,25 @@ TEST_F(CardBrowser, AHostileCardListsOnlyPlainNames)
     EXPECT_EQ(lines(browser->lstFile), cardLines());
 }
 
+// A file picked with Open File while the card is listed is the operator's
+// own: closing the player leaves it on disk.
+TEST_F(CardBrowser, AFilePickedWhileTheCardIsListedIsNeverTakenForACopy)
+{
+    startCard();
+    ASSERT_NE(openLocalBrowser(), nullptr);
+    browser->cmdLocalRec_Click();
+    ASSERT_EQ(lines(browser->lstFile), cardLines());
+    answers.push_back(Answer{Button::Ok, path(local / "mine.rec")});
+    browser->cmdConfer_Click();
+    player = app::core::forms::loaded<app::recording::frmWork_Playback_Jpeg>(QLatin1String(app::recording::kJpegPlayer));
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(playback().PlaybackFile, path(local / "mine.rec"));
+    app::core::forms::unload(QLatin1String(app::recording::kJpegPlayer));
+    kdtest::pumpEvents(0ms);
+    EXPECT_TRUE(fs::exists(local / "mine.rec"));
+    EXPECT_FALSE(session().LocalRecMode);
+}
+
 // The list file read record by record: one table of hostile records, and
 // the two rules' limits (count 0, 257 records) and a count beyond the file.
 TEST(CardList, HostileListsListOnlyPlainRecordingNames)
