@@ -194,6 +194,9 @@ struct CameraState {
     // request gets them), and the reference image's header block as sent
     // (empty: the test pattern's JPEG header).
     std::vector<int> blockPagesLost;
+    // A slow card: the pages of the next list or file transfer go out this
+    // many milliseconds after its opening reply (then it is cleared).
+    int cardFirstPagesDelayMs = 0;
     // Multicast picture stream: sending to the group after 131 with flag 1;
     // frames every multicastFrameMs; sent from the foreign address instead
     // of the camera's when multicastFromForeign is set.

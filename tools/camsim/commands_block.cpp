@@ -33,6 +33,14 @@ void sendPages(std::vector<Datagram> pages, const Request& q, const CameraState&
     }
 }
 
+// The card's transfers: a slow card holds its first pages back once.
+void sendCardPages(std::vector<Datagram> pages, const Request& q, CameraState& s, Response& r)
+{
+    r.followUpDelay = std::chrono::milliseconds(s.cardFirstPagesDelayMs);
+    s.cardFirstPagesDelayMs = 0;
+    sendPages(std::move(pages), q, s, r);
+}
+
 }  // namespace
 
 void addBlockCommands(CommandTable& table, std::shared_ptr<FrameServer> frames)
@@ -46,7 +54,7 @@ void addBlockCommands(CommandTable& table, std::shared_ptr<FrameServer> frames)
                                                w.u16(6, kSending);
                                                w.u32(8, static_cast<std::uint32_t>(s.cardFiles.size()));
                                                if (!s.cardFiles.empty())
-                                                   sendPages(frames->holdBlock(kFileListId, cardFileList(s)), q, s, r);
+                                                   sendCardPages(frames->holdBlock(kFileListId, cardFileList(s)), q, s, r);
                                            });
         entry.resultOffset = 6;
         entry.refusedValue = 2;
@@ -68,7 +76,7 @@ void addBlockCommands(CommandTable& table, std::shared_ptr<FrameServer> frames)
                                 }
                                 w.u16(6, kSending);
                                 w.u32(8, it->size);
-                                sendPages(frames->holdBlock(kRecordedFileId, cardFileContent(*it)), q, s, r);
+                                sendCardPages(frames->holdBlock(kRecordedFileId, cardFileContent(*it)), q, s, r);
                             }));
     // Reference image: i16 1 at 6, then the header packet (251) with the
     // test pattern's JPEG header and the pages of its scan data.

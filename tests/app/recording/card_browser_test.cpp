@@ -200,8 +200,8 @@ TEST_F(CardBrowser, ListsTheCardsRecordingsDespiteALostPage)
     EXPECT_FALSE(fs::exists(home / "KDLocalRecLST.lst"));
 }
 
-// OK on two lines: each recording fetched through the player's control into
-// the program folder (copies equal to the card's files, their frames
+// OK on two lines (the card slow to send the first): each recording fetched
+// through the player's control into the program folder (copies equal to the card's files, their frames
 // counted by ffprobe), the player showing the first; closing the browser
 // removes the copies. A second OK fetches the same names again.
 TEST_F(CardBrowser, OkFetchesTheSelectedRecordingsAndPlaysTheCopies)
@@ -210,6 +210,9 @@ TEST_F(CardBrowser, OkFetchesTheSelectedRecordingsAndPlaysTheCopies)
     ASSERT_NE(openLocalBrowser(), nullptr);
     browser->cmdLocalRec_Click();
     ASSERT_EQ(lines(browser->lstFile), cardLines());
+    // A slow card: the first file's pages come well after the command
+    // time-out, within the fetch's own.
+    sim->updateState([](camsim::CameraState& s) { s.cardFirstPagesDelayMs = 800; });
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         select(browser->lstFile, {0, 1});

@@ -127,5 +127,24 @@ TEST_F(CamsimCardDelete, AnswersAndWhatStaysOnTheCard)
     }
 }
 
+// A slow card holds the pages of its next transfer back once: they still
+// come after the opening reply, and the next transfer is not held.
+TEST_F(CamsimCardDelete, ASlowCardHoldsItsFirstPagesBackOnce)
+{
+    sim.updateState([](CameraState& s) {
+        s.cardFiles = {named("a"), named("b")};
+        s.cardFirstPagesDelayMs = 300;
+    });
+    const std::string listRequest = "34 12 c3 00 00 00 00 00 00 00 00 00 ee ee 00 00 00 00 00 00";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(toHex(ask(listRequest)), toHex(hex("34 12 00 00 00 00 01 00 02 00 00 00")));
+        const auto page = client.receive(kReplyTimeout);
+        ASSERT_TRUE(page.has_value());
+        EXPECT_EQ(page->bytes.size(), 28u + 2 * 64);
+        EXPECT_EQ(sim.state().cardFirstPagesDelayMs, 0);
+    }
+}
+
 }  // namespace
 }  // namespace camsimtest
