@@ -81,7 +81,7 @@ CameraState::CardFile cardFileOf(std::string_view name, std::vector<std::uint8_t
         file.count = static_cast<std::int32_t>(u16At(bytes, kFrameCountOffset) |
                                                (static_cast<std::uint32_t>(u16At(bytes, kFrameCountOffset + 2)) << 16));
     } else {
-        file.count = 1;  // any other file counts as one piece
+        file.count = 1;  // any other file counts one
     }
     file.content = std::move(bytes);
     return file;
