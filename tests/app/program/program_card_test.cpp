@@ -101,6 +101,8 @@ TEST_F(Program, InARealXServerTheCameraSideButtonListsTheCardAndOkPlaysARecordin
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
     if (QStandardPaths::findExecutable("import").isEmpty())
         KD_MISSING_TOOL() << "ImageMagick's import is not installed";
+    if (QStandardPaths::findExecutable("xwininfo").isEmpty())
+        KD_MISSING_TOOL() << "xwininfo (x11-utils) is not installed";
     qputenv("DISPLAY", x.display().toLocal8Bit());
     ASSERT_TRUE(apptest::xInputAvailable()) << "the X test extension is needed for pointer input";
 
