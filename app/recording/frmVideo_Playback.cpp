@@ -175,9 +175,6 @@ void frmVideo_Playback::buildControls()
     Mn_SaveAs = Mn_Popup->addAction(QString());
     Mn_SaveAs->setObjectName(QStringLiteral("Mn_SaveAs"));
 
-    // The camera-side listing is not part of this window yet: its button
-    // stays off until it is.
-    cmdLocalRec->setEnabled(false);
     // The places a drive list offered: the mounted file systems.
     drvRec->addItems(mountedFolders());
 }
@@ -216,6 +213,9 @@ void frmVideo_Playback::connectHandlers()
     connect(lstFile, &QListWidget::itemDoubleClicked, this, [this] { cmdOk_Click(); });
     lstFile->viewport()->installEventFilter(this);
     connect(mn_Open, &QAction::triggered, this, [this] { cmdOk_Click(); });
+    connect(mn_Delete, &QAction::triggered, this, [this] { mn_Delete_Click(); });
+    connect(Mn_SaveAs, &QAction::triggered, this, [this] { Mn_SaveAs_Click(); });
+    connect(cmdLocalRec, &QPushButton::clicked, this, [this] { cmdLocalRec_Click(); });
     connect(cmdOk, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     connect(cmdConfer, &QPushButton::clicked, this, [this] { cmdConfer_Click(); });

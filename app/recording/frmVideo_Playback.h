@@ -7,7 +7,8 @@
 //
 // Split by concern: frmVideo_Playback.cpp (load, layout, camera and folder,
 // listing), frmVideo_Playback_open.cpp (opening the selection or a picked
-// file, the popup, closing).
+// file, the popup, closing), frmVideo_Playback_card.cpp (the recordings on a
+// camera's memory card: listing, fetching for play, deleting, saving).
 
 #include "app/core/camera_index.h"
 
@@ -26,9 +27,14 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 
+namespace app::core {
+class HostedControl;
+}
+
 namespace app::recording {
 
 class FolderList;
+struct RecordingListEntry;
 
 class frmVideo_Playback : public QWidget {
     Q_OBJECT
@@ -75,6 +81,11 @@ public:
     void cmdOk_Click();
     void cmdConfer_Click();
     void cmdCancel_Click();
+    // The camera-side recordings (frmVideo_Playback_card.cpp): listing the
+    // card, deleting the selected recordings, saving them under chosen names.
+    void cmdLocalRec_Click();
+    void mn_Delete_Click();
+    void Mn_SaveAs_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -90,6 +101,17 @@ private:
     bool disconnectLiveCamera();
     bool copyLine(int line, int n);
     void openChosen(int mpegMode, bool closeAfter);
+    // The camera-side steps (frmVideo_Playback_card.cpp).
+    void openCardSelection();
+    bool cardPasswordAccepted();
+    bool cardRecordingRefused();
+    bool transferCardList();  // the browser hidden meanwhile; the caller shows it again
+    void showCardList(int rule);
+    void leaveCameraSide();
+    void greyFolderControls(bool grey);
+    void enableFolderControls(bool enable);
+    std::vector<std::size_t> selectedEntries() const;
+    bool fetchCardRecording(const RecordingListEntry& entry, core::HostedControl* control);
 
     std::vector<core::camera_index::Entry> cameras_;  // m_CameraFiles: by camera list line
     QString m_CameraFile;

@@ -119,10 +119,11 @@ void frmVideo_Playback::cmdOk_Click()
         s.LocalRecMode = localRecMode;
     }
     pb.PlaybackFile.clear();
-    // Camera-side recordings are fetched before they play; that path comes
-    // with the camera-side listing, which this window does not offer yet.
-    if (s.LocalRecMode)
+    // Camera-side recordings are fetched before they play.
+    if (s.LocalRecMode) {
+        openCardSelection();
         return;
+    }
     // The list holds exactly the chosen recordings: no entry of an earlier
     // choice is left behind it for the player to step into.
     pb.SerialPlayList.clear();
@@ -159,6 +160,10 @@ void frmVideo_Playback::cmdConfer_Click()
         return;
     if (!disconnectLiveCamera())
         return;
+    // A picked file is the operator's own: the player, which deletes its
+    // list's files in camera-side mode as fetched copies, must not take it
+    // for one.
+    s.LocalRecMode = false;
     if (!s.AppPath.empty())
         QDir::setCurrent(QFile::decodeName(QByteArray::fromStdString(s.AppPath.string())));
     pb.DialogFile = chosen;

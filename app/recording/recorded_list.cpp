@@ -61,11 +61,16 @@ bool FormatRecordedFileTime(RecordingListEntry& entry, const ListTextParts& part
         return false;
     entry.StartTime = start;
     entry.EndTime = end;
+    fillListLine(entry, parts);
+    return true;
+}
+
+void fillListLine(RecordingListEntry& entry, const ListTextParts& parts)
+{
     const qsizetype equals = entry.FileName.indexOf(QLatin1Char('='));
     entry.NamePart = equals < 0 ? QString() : entry.FileName.left(equals);
-    entry.ListText = recordingTimeText(start, parts) + QLatin1Char(' ') + parts.between + QLatin1Char(' ') +
-                     recordingTimeText(end, parts);
-    return true;
+    entry.ListText = recordingTimeText(entry.StartTime, parts) + QLatin1Char(' ') + parts.between + QLatin1Char(' ') +
+                     recordingTimeText(entry.EndTime, parts);
 }
 
 QString listFolder(const QString& folder)
@@ -116,11 +121,16 @@ std::vector<std::size_t> displayOrder(const std::vector<RecordingListEntry>& ent
 {
     std::vector<std::size_t> order(entries.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
+    sortForDisplay(order, entries);
+    return order;
+}
+
+void sortForDisplay(std::vector<std::size_t>& order, const std::vector<RecordingListEntry>& entries)
+{
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         const int byText = entries[a].ListText.compare(entries[b].ListText);
         return byText != 0 ? byText < 0 : entries[a].FileName < entries[b].FileName;
     });
-    return order;
 }
 
 }  // namespace app::recording

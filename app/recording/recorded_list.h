@@ -34,6 +34,8 @@ QString recordingTimeText(const lumoc::SystemTime& time, const ListTextParts& pa
 // usable times (only the count is set).
 bool FormatRecordedFileTime(RecordingListEntry& entry, const ListTextParts& parts);
 bool FormatRecordedFileTime(RecordingListEntry& entry);
+// The entry's list line (from its times) and name part (from its FileName).
+void fillListLine(RecordingListEntry& entry, const ListTextParts& parts);
 
 // `folder` as the listing's folder: with one "/" at its end.
 QString listFolder(const QString& folder);
@@ -50,5 +52,7 @@ std::vector<RecordingListEntry> readRecordings(const QString& folder, const std:
 // Indices of `entries` in display order: by list line, equal lines by file
 // name.
 std::vector<std::size_t> displayOrder(const std::vector<RecordingListEntry>& entries);
+// Sorts indices of `entries` into that order.
+void sortForDisplay(std::vector<std::size_t>& order, const std::vector<RecordingListEntry>& entries);
 
 }  // namespace app::recording

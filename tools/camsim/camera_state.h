@@ -177,15 +177,26 @@ struct CameraState {
     std::array<std::uint8_t, 292> cf1{};
     std::array<std::uint8_t, 292> cf2{};
     // The recordings on the card, in the order the camera lists them.
+    // A file with `content` sends those bytes (size is then its length);
+    // one without sends `size` synthetic bytes. The list record carries the
+    // recording's first and last frame times (eight u16 fields each) and
+    // its frame count.
     struct CardFile {
         std::array<std::uint8_t, 32> name{};
         std::uint32_t size = 0;
+        std::vector<std::uint8_t> content;
+        std::array<std::uint16_t, 8> start{};
+        std::array<std::uint16_t, 8> end{};
+        std::int32_t count = 0;
     };
     std::vector<CardFile> cardFiles;
     // Block downloads: pages of a block that are not sent with it (a resend
     // request gets them), and the reference image's header block as sent
     // (empty: the test pattern's JPEG header).
     std::vector<int> blockPagesLost;
+    // A slow card: the pages of the next list or file transfer go out this
+    // many milliseconds after its opening reply (then it is cleared).
+    int cardFirstPagesDelayMs = 0;
     // Multicast picture stream: sending to the group after 131 with flag 1;
     // frames every multicastFrameMs; sent from the foreign address instead
     // of the camera's when multicastFromForeign is set.

@@ -37,14 +37,16 @@ SimulatorOptions defaultProgramOptions()
 std::string usageText()
 {
     return "usage: camsim [--bind 127.0.0.1] [--port 4000] [--type-code N] [--camera-type N]\n"
-           "              [--version N] [--rtsp-port N] [--start-flag-clear] [--log]\n"
+           "              [--version N] [--rtsp-port N] [--card-file PATH]... [--start-flag-clear] [--log]\n"
            "Simulates a camera's UDP command protocol on a loopback address until\n"
            "SIGINT or SIGTERM. --log prints one line per request (passwords masked).\n"
            "Live frames (requests 128/129, resend 240, block 254) are always served: a\n"
            "moving test pattern at the camera's frame size; --camera-type picks the\n"
            "frame format (11, 13 and 20 send their own JPEG header block).\n"
            "--rtsp-port also serves the MPEG-4 stream \"rtsp.mpg\" over RTSP on that port\n"
-           "(0: any free port), in the format of the camera's MPEG-4 settings.\n";
+           "(0: any free port), in the format of the camera's MPEG-4 settings.\n"
+           "--card-file puts a copy of the file on the camera's memory card under its own\n"
+           "name (list 195, fetch 196, delete 197).\n";
 }
 
 CliParse parseCommandLine(const std::vector<std::string>& args)
@@ -101,6 +103,10 @@ CliParse parseCommandLine(const std::vector<std::string>& args)
             if (!takeValue() || !parseNumber(value, port))
                 return fail("--rtsp-port needs a number from 0 to 65535");
             o.rtspPort = port;
+        } else if (name == "--card-file") {
+            if (!takeValue() || value.empty())
+                return fail("--card-file needs a file");
+            o.cardFiles.push_back(value);
         } else if (name == "--type-code") {
             if (!takeValue() || !parseNumber(value, o.simulator.identity.typeCode))
                 return fail("--type-code needs a 16-bit signed number");

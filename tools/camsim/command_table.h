@@ -6,6 +6,7 @@
 // result, and the handler that answers it. New commands are added to a table
 // without touching the engine or the transport.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,7 @@ struct Request {
 struct Response {
     Datagram reply = Datagram(kRequestHeaderLength, 0);
     std::vector<Datagram> followUps;  // whole datagrams sent after the reply
+    std::chrono::milliseconds followUpDelay{0};  // how much later the follow-ups go out
     bool silent = false;              // answer with nothing at all
 
     WireWriter writer() { return WireWriter(reply); }

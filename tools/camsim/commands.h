@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "tools/camsim/command_table.h"
 
@@ -158,10 +160,16 @@ void addBlockCommands(CommandTable& table, std::shared_ptr<FrameServer> frames);
 void addMulticastStreamCommands(CommandTable& table);
 inline constexpr std::uint16_t kGetCompDataMulticast = 131;
 
-// What the card holds, as the block downloads send it: the file list (per
-// file its 32-byte name and u32 size) and a recorded file's bytes.
+// What the card holds, as the block downloads send it. The file list: one
+// 64-byte record per file, in card order: the name's first 27 bytes (NUL
+// after a shorter name) at 0, a zero byte at 27, the first frame time at 28
+// and the last at 44 (eight u16 each), the frame count (i32) at 60. A file's
+// bytes: its content, else `size` synthetic bytes.
 Datagram cardFileList(const CameraState& state);
 Datagram cardFileContent(const CameraState::CardFile& file);
+// A card file named `name` holding `bytes`; a recording's header gives its
+// times and frame count, any other file has zero times and count 1.
+CameraState::CardFile cardFileOf(std::string_view name, std::vector<std::uint8_t> bytes);
 
 // All groups; the frame commands use `frames` (a fresh server when null).
 CommandTable standardCommandTable(std::shared_ptr<FrameServer> frames = nullptr);

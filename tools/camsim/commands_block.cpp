@@ -19,7 +19,6 @@ constexpr std::uint16_t kRecordedFileId = 0xFFFF;
 constexpr std::uint16_t kReferenceImageId = 0xDDDD;
 constexpr std::uint16_t kSending = 1;
 constexpr std::int16_t kNoSuchFile = 2;
-constexpr std::size_t kCardFileRecord = 36;
 
 // The pages go out after the opening reply, under its sequence; the pages
 // the state names as lost stay back until asked for again.
@@ -34,31 +33,20 @@ void sendPages(std::vector<Datagram> pages, const Request& q, const CameraState&
     }
 }
 
+// The card's transfers: a slow card holds its first pages back once.
+void sendCardPages(std::vector<Datagram> pages, const Request& q, CameraState& s, Response& r)
+{
+    r.followUpDelay = std::chrono::milliseconds(s.cardFirstPagesDelayMs);
+    s.cardFirstPagesDelayMs = 0;
+    sendPages(std::move(pages), q, s, r);
+}
+
 }  // namespace
-
-Datagram cardFileList(const CameraState& state)
-{
-    Datagram list;
-    WireWriter w(list);
-    for (std::size_t i = 0; i < state.cardFiles.size(); ++i) {
-        w.bytes(i * kCardFileRecord, state.cardFiles[i].name);
-        w.u32(i * kCardFileRecord + 32, state.cardFiles[i].size);
-    }
-    return list;
-}
-
-Datagram cardFileContent(const CameraState::CardFile& file)
-{
-    Datagram bytes(file.size);
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<std::uint8_t>((i * 31 + file.name[0] + (i >> 8)) & 0xFF);
-    return bytes;
-}
 
 void addBlockCommands(CommandTable& table, std::shared_ptr<FrameServer> frames)
 {
     // File list: u16 1 at 6 (sending) and the number of files at 8; the list
-    // follows when there is a file.
+    // (card_files.cpp) follows when there is a file.
     {
         CommandEntry entry = headerCommand(code::kGetLocalRecFileList, "get_local_rec_file_list", 20,
                                            [frames](const Request& q, CameraState& s, Response& r) {
@@ -66,7 +54,7 @@ void addBlockCommands(CommandTable& table, std::shared_ptr<FrameServer> frames)
                                                w.u16(6, kSending);
                                                w.u32(8, static_cast<std::uint32_t>(s.cardFiles.size()));
                                                if (!s.cardFiles.empty())
-                                                   sendPages(frames->holdBlock(kFileListId, cardFileList(s)), q, s, r);
+                                                   sendCardPages(frames->holdBlock(kFileListId, cardFileList(s)), q, s, r);
                                            });
         entry.resultOffset = 6;
         entry.refusedValue = 2;
@@ -88,7 +76,7 @@ void addBlockCommands(CommandTable& table, std::shared_ptr<FrameServer> frames)
                                 }
                                 w.u16(6, kSending);
                                 w.u32(8, it->size);
-                                sendPages(frames->holdBlock(kRecordedFileId, cardFileContent(*it)), q, s, r);
+                                sendCardPages(frames->holdBlock(kRecordedFileId, cardFileContent(*it)), q, s, r);
                             }));
     // Reference image: i16 1 at 6, then the header packet (251) with the
     // test pattern's JPEG header and the pages of its scan data.

@@ -11,6 +11,7 @@ namespace {
 constexpr std::int16_t kOk = 0;
 constexpr std::int16_t kBusy = 1;      // start while recording, stop while not
 constexpr std::int16_t kNoSuchFile = 2;
+constexpr std::int16_t kCardInUse = 3;  // deleting while the camera records onto the card
 
 void result(Response& r, std::int16_t word) { r.writer().i16(kReplyResultOffset, word); }
 
@@ -53,6 +54,8 @@ void addLocalRecordingCommands(CommandTable& table)
                                 for (std::size_t i = 0; i < s.localRecTime.size(); ++i)
                                     w.u16(40 + 2 * i, s.localRecTime[i]);
                             }));
+    // Deleting one file: 0 deleted, 2 no such file, 3 the card is being
+    // recorded onto (1, refused, comes from the password check).
     table.add(headerCommand(code::kDelLocalRecFile, "del_local_recfile", 52,
                             [](const Request& q, CameraState& s, Response& r) {
                                 const auto name = nameField(q, 12);
@@ -60,6 +63,8 @@ void addLocalRecordingCommands(CommandTable& table)
                                                        [&](const auto& f) { return f.name == name; });
                                 if (it == s.cardFiles.end())
                                     return result(r, kNoSuchFile);
+                                if (s.localRecording)
+                                    return result(r, kCardInUse);
                                 s.cardFiles.erase(it);
                                 result(r, kOk);
                             }));

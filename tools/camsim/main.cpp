@@ -5,11 +5,15 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/camsim/cli_options.h"
+#include "tools/camsim/commands.h"
 #include "tools/camsim/rtsp/rtsp_responder.h"
 #include "tools/camsim/simulator.h"
 
@@ -35,6 +39,16 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     camsim::Simulator simulator(parsed.options.simulator);
+    for (const std::string& file : parsed.options.cardFiles) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "camsim: cannot read card file %s\n", file.c_str());
+            return 1;
+        }
+        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const std::string name = std::filesystem::path(file).filename().string();
+        simulator.updateState([&](camsim::CameraState& s) { s.cardFiles.push_back(camsim::cardFileOf(name, std::move(bytes))); });
+    }
     if (parsed.options.logRequests) {
         simulator.setRequestObserver([](const camsim::LogEntry& entry) {
             std::printf("%s\n", camsim::formatLogLine(entry).c_str());

@@ -197,8 +197,11 @@ void Simulator::Impl::onDatagram(std::span<const std::uint8_t> bytes, Endpoint f
             for (Outgoing& o : faults.apply(decoded.command, outcome.response->reply))
                 outgoing.push_back(std::move(o));
             for (const Datagram& extra : outcome.response->followUps) {
-                for (Outgoing& o : faults.apply(decoded.command, extra))
+                for (Outgoing& o : faults.apply(decoded.command, extra)) {
+                    if (o.delay.count() == 0)
+                        o.delay = outcome.response->followUpDelay;
                     outgoing.push_back(std::move(o));
+                }
             }
         }
         log.push_back(entry);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "camsim_test_support.h"
+#include "test_support.h"
 #include "tools/camsim/cli_options.h"
 
 extern char** environ;
@@ -191,6 +192,8 @@ TEST(CamsimCli, RejectsBadArgumentsWithAMessage)
         {{"--frobnicate"}, "unknown option"},
         {{"--rtsp-port", "x"}, "--rtsp-port"},
         {{"--rtsp-port", "70000"}, "--rtsp-port"},
+        {{"--card-file"}, "--card-file"},
+        {{"--card-file="}, "--card-file"},
     };
     for (const Case& c : cases) {
         const camsim::CliParse parsed = camsim::parseCommandLine(c.args);
@@ -216,7 +219,8 @@ TEST(CamsimCli, ParsesEveryOption)
 
     const camsim::CliParse parsed = camsim::parseCommandLine(
         {"--bind", "127.1.2.3", "--port=0", "--type-code", "-1", "--camera-type", "0",
-         "--version=99", "--log", "--start-flag-clear", "--rtsp-port=8554"});
+         "--version=99", "--log", "--start-flag-clear", "--rtsp-port=8554", "--card-file", "a.rec",
+         "--card-file=b c.rec"});
     ASSERT_TRUE(parsed.error.empty()) << parsed.error;
     const auto& o = parsed.options;
     EXPECT_EQ(o.simulator.bindAddress, "127.1.2.3");
@@ -228,6 +232,8 @@ TEST(CamsimCli, ParsesEveryOption)
     EXPECT_FALSE(o.simulator.startFlagSet);
     EXPECT_EQ(o.rtspPort, std::optional<std::uint16_t>(8554));
     EXPECT_FALSE(defaults.options.rtspPort.has_value());
+    EXPECT_EQ(o.cardFiles, (std::vector<std::string>{"a.rec", "b c.rec"}));
+    EXPECT_TRUE(defaults.options.cardFiles.empty());
 }
 
 // Sends one RTSP request to 127.0.0.1:port and returns what came back within
@@ -279,6 +285,34 @@ TEST(CamsimCli, ServesTheStreamOverRtspWhenAskedTo)
 
     child.signal(SIGTERM);
     EXPECT_EQ(child.wait(kProcessTimeout), 0);
+}
+
+// Files named on the command line are on the card: the list (195) sends one
+// 64-byte record per file with its name and, for a recording, its count;
+// a file that cannot be read stops the program.
+TEST(CamsimCli, PutsTheNamedFilesOnTheCard)
+{
+    kdtest::TempDir temp;
+    const std::string other = (temp.path() / "notes.txt").string();
+    kdtest::writeFile(other, "not a recording");
+    Child child({CAMSIM_EXE, "--port", "0", "--start-flag-clear", "--card-file", other});
+    ASSERT_TRUE(child.started());
+    const std::uint16_t port = portFromBanner(child.readLine(kProcessTimeout));
+    ASSERT_NE(port, 0);
+    UdpClient client;
+    EXPECT_EQ(toHex(client.exchange(hex("34 12 c3 00 00 00 00 00 00 00 00 00 ee ee 00 00 00 00 00 00"), port)),
+              toHex(hex("34 12 00 00 00 00 01 00 01 00 00 00")));
+    const auto page = client.receive(kReplyTimeout);
+    ASSERT_TRUE(page.has_value());
+    ASSERT_EQ(page->bytes.size(), 28u + 64u);
+    EXPECT_EQ(std::string(page->bytes.begin() + 28, page->bytes.begin() + 37), "notes.txt");
+    EXPECT_EQ(page->bytes[28 + 60], 1) << "another file counts one";
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.wait(kProcessTimeout), 0);
+
+    Child missing({CAMSIM_EXE, "--port", "0", "--card-file", (temp.path() / "gone.rec").string()});
+    ASSERT_TRUE(missing.started());
+    EXPECT_EQ(missing.wait(kProcessTimeout), 1);
 }
 
 }  // namespace
