@@ -1,6 +1,7 @@
 #include "program_fixture.h"
 
 #include "platform/profile/profile_file.h"
+#include "tools/camsim/test_pattern.h"
 #include "x_input.h"
 
 #include <QColor>
@@ -366,6 +367,53 @@ std::optional<QPoint> menuItemOnScreen(Child& program, const std::string& menu, 
             return QPoint(xy[0].toInt(), xy[1].toInt());
     }
     return std::nullopt;
+}
+
+namespace {
+
+bool near(const QColor& c, int r, int g, int b)
+{
+    return std::abs(c.red() - r) < 48 && std::abs(c.green() - g) < 48 && std::abs(c.blue() - b) < 48;
+}
+
+}  // namespace
+
+std::optional<PictureOnScreen> findTestPattern(const QImage& screen)
+{
+    int yellowLeft = screen.width(), blueRight = -1, top = screen.height(), bottom = -1;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            if (near(c, 235, 235, 16)) {
+                yellowLeft = std::min(yellowLeft, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            } else if (near(c, 16, 16, 235)) {
+                blueRight = std::max(blueRight, x);
+            }
+        }
+    if (blueRight < 0 || bottom < 0)
+        return std::nullopt;
+    const int width = (blueRight + 1 - yellowLeft) * 8 / 6;
+    const int barsHeight = bottom - top + 1;
+    const int height = barsHeight * 8 / 7;
+    PictureOnScreen found;
+    found.rect = QRect(yellowLeft - width / 8, top, width, height);
+    if (found.rect.left() < 0 || found.rect.bottom() >= screen.height())
+        return std::nullopt;
+    const int stripY = top + barsHeight + (height - barsHeight) / 2;
+    int number = 0;
+    for (int cell = 0; cell < camsim::kCounterCells; ++cell) {
+        const int x = found.rect.left() + (2 * cell + 1) * width / (2 * camsim::kCounterCells);
+        if (screen.pixelColor(x, stripY).lightness() > 128)
+            number |= 1 << cell;
+    }
+    found.frameNumber = number;
+    const camsim::PatternLayout layout = camsim::patternLayout(width, height, static_cast<std::uint32_t>(number));
+    const QColor block = screen.pixelColor(found.rect.left() + layout.blockLeft + layout.blockSide / 2,
+                                           top + layout.blockTop + layout.blockSide / 2);
+    found.blockWhereTheFrameNumberPutsIt = near(block, 128, 128, 128);
+    return found;
 }
 
 }  // namespace programtest

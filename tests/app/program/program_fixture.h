@@ -153,4 +153,17 @@ std::optional<QPoint> menuItemOnScreen(Child& program, const std::string& menu, 
 // the item with Return.
 bool chooseItem(int downs);
 
+// What a screenshot shows of the simulator's test pattern: where it is and
+// the frame number its counter strip tells.
+struct PictureOnScreen {
+    QRect rect;
+    int frameNumber = -1;
+    bool blockWhereTheFrameNumberPutsIt = false;
+};
+
+// Finds the test pattern by its yellow and blue bars (the second and the
+// seventh of eight), then reads the counter strip along its bottom and
+// checks the grey block.
+std::optional<PictureOnScreen> findTestPattern(const QImage& screen);
+
 }  // namespace programtest
