@@ -141,6 +141,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     file[f->offset + f->size] == 0 && file[f->offset + f->size + 1] == 0 &&
                                     file[f->offset + f->size + 2] == 1 && file[f->offset + f->size + 3] <= 0x1F;
             check(endsAtCode || f->offset + f->size + 4 > file.size() || f->size == kMpegScanLimit);
+            if (f->size == kMpegScanLimit) {
+                // A block as long as the window or longer runs on to the next
+                // video object start code or the end of the file; the item
+                // keeps the window's worth of it.
+                std::size_t end = f->offset + 1;
+                while (end + 3 < file.size() &&
+                       !(file[end] == 0 && file[end + 1] == 0 && file[end + 2] == 1 && file[end + 3] <= 0x1F))
+                    ++end;
+                if (end + 3 >= file.size())
+                    end = file.size();
+                check(end >= f->offset + f->size);
+                next = end;
+                continue;
+            }
         }
         next = f->offset + f->size;
     }

@@ -643,14 +643,15 @@ bool ReadJpegFrameInfo(RecordedFile& file, std::uint64_t& offset, PlayInfo& info
 // its data), so the next one is where the next block begins.
 constexpr std::uint8_t kLastVideoObjectCode = 0x1F;
 
-std::size_t mpegBlockLength(std::span<const std::uint8_t> bytes)
+namespace {
+
+// Where the first block start code at or after `from` begins; the size of
+// `bytes` when none is whole in them.
+std::size_t nextBlockStart(std::span<const std::uint8_t> bytes, std::size_t from)
 {
-    if (bytes.size() < 7 || bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 1 || bytes[4] != 0 ||
-        bytes[5] != 0 || bytes[6] != 1)
-        return 0;
     const std::uint8_t* const data = bytes.data();
     const std::size_t n = bytes.size();
-    std::size_t pos = 1;
+    std::size_t pos = from;
     while (pos + 3 < n) {
         const void* one = std::memchr(data + pos + 2, 1, n - (pos + 2) - 1);
         if (one == nullptr)
@@ -664,17 +665,48 @@ std::size_t mpegBlockLength(std::span<const std::uint8_t> bytes)
     return n;
 }
 
+}  // namespace
+
+std::size_t mpegBlockLength(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < 7 || bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 1 || bytes[4] != 0 ||
+        bytes[5] != 0 || bytes[6] != 1)
+        return 0;
+    return nextBlockStart(bytes, 1);
+}
+
+std::uint64_t mpegBlockLengthAt(RecordedFile& file, std::uint64_t offset)
+{
+    const std::size_t first = mpegBlockLength(file.view(offset, kMpegScanLimit));
+    if (first < kMpegScanLimit)
+        return first;
+    // No start code in the whole window: the block goes on. Each further
+    // window overlaps the last by three bytes, so that a start code across
+    // their border is found.
+    std::uint64_t from = offset + first - 3;
+    for (;;) {
+        const std::span<const std::uint8_t> bytes = file.view(from, kMpegScanLimit);
+        if (bytes.size() < 4)
+            return std::max<std::uint64_t>(from + bytes.size(), offset + first) - offset;
+        const std::size_t at = nextBlockStart(bytes, 0);
+        if (at < bytes.size())
+            return from + at - offset;
+        if (bytes.size() < kMpegScanLimit)
+            return from + bytes.size() - offset;  // the block runs to the end of the file
+        from += bytes.size() - 3;
+    }
+}
+
 bool ReadMpegFrameInfo(RecordedFile& file, std::uint64_t& offset, PlayInfo& info, bool& endOfFile)
 {
-    const std::span<const std::uint8_t> bytes = file.view(offset, kMpegScanLimit);
-    const std::size_t length = mpegBlockLength(bytes);
+    const std::uint64_t length = mpegBlockLengthAt(file, offset);
     if (length == 0)
         return false;
     std::string path = std::move(info.file);
     info = PlayInfo{};
     info.file = std::move(path);
     info.offset = offset;
-    info.size = static_cast<std::uint32_t>(length);
+    info.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kMpegScanLimit));
     offset += length;
     endOfFile = offset >= file.length();
     return true;
@@ -700,7 +732,7 @@ bool FrameWalker::step()
         CommentItems items;
         length = jpegFrameAt<Items::SizeOnly>(file_, offset, items);
     } else {
-        length = mpegBlockLength(file_.view(offset, kMpegScanLimit));
+        length = mpegBlockLengthAt(file_, offset);
     }
     if (length == 0) {
         ended_ = true;

@@ -142,6 +142,13 @@ bool ParseFrameCommentByItems(std::span<const std::uint8_t> frameStart, PlayInfo
 // span. 0 when the bytes do not carry the start code prefix at 0 and at 4.
 std::size_t mpegBlockLength(std::span<const std::uint8_t> bytes);
 
+// The MPEG-4 block at `offset` of the file: its whole length, up to the next
+// block start code or the end of the file, followed on past the scan window
+// so that a block longer than the window does not hide the blocks behind
+// it; 0 when no block begins there. An item keeps at most kMpegScanLimit
+// bytes of a longer block (no player shows a block that large).
+std::uint64_t mpegBlockLengthAt(RecordedFile& file, std::uint64_t offset);
+
 // Frame index of one recorded file: the offset of each frame, found by
 // walking the body once, on demand. After frame i has been reached, looking
 // it up again costs constant time.

@@ -38,6 +38,11 @@ std::chrono::milliseconds showPacing(int queued, std::uint8_t rateByte)
     return {};
 }
 
+// How long ShowMpegFile waits for the graph to take the next of the item's
+// planes before it gives the wait up (a stopped graph): far above the
+// slowest pacing interval, 133 ms.
+constexpr std::chrono::milliseconds kShowStall{2000};
+
 }  // namespace
 
 std::int16_t CQuimbrelCtrl::SaveImage(const std::string& FileName)
@@ -93,6 +98,10 @@ std::int16_t CQuimbrelCtrl::ShowMpegFile(const std::string& FileName, std::int16
         graph_.configureCameraFormat(graphModeIndex_);
     }
     pushPacedPlanes(gov);
+    // The pacing lets the graph's queue hold the item's last few planes when
+    // the pushes end; the item counts as shown once they have been decoded,
+    // so that the picture saved next is the item's last one.
+    graph_.waitForPushedPlanes(kShowStall);
     if (widget())
         widget()->update();
     return kSnapshotOk;

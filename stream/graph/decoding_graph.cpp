@@ -296,6 +296,11 @@ int DecodingGraph::pushVideoSample(std::span<const std::uint8_t> plane, int* que
     return source_->video().push(plane, queueCount);
 }
 
+bool DecodingGraph::waitForPushedPlanes(std::chrono::milliseconds stall)
+{
+    return built_ && source_ && source_->video().waitUntilHandedOn(stall);
+}
+
 void DecodingGraph::release(bool clearServerFormats)
 {
     if (graph_) {

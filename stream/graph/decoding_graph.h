@@ -45,6 +45,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -108,6 +109,10 @@ public:
     // `queueCount` gets the number queued before this one. The first push
     // after a build, a configuration or a stop runs the graph.
     int pushVideoSample(std::span<const std::uint8_t> plane, int* queueCount = nullptr);
+    // Waits until the planes pushed so far have all gone through the
+    // decoder, so that the grabber holds the picture of the last one: true;
+    // false without a graph, or when no plane went on for `stall`.
+    bool waitForPushedPlanes(std::chrono::milliseconds stall);
     // Stops the graph, hides and drops the video window and every filter.
     // With clearServerFormats also forgets the mute state, the zoom (back to
     // 100) and the stream server's formats.

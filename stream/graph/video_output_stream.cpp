@@ -71,11 +71,24 @@ int VideoOutputStream::push(std::span<const std::uint8_t> bytes, int* before)
     return 1;
 }
 
+bool VideoOutputStream::waitUntilHandedOn(std::chrono::milliseconds stall)
+{
+    std::unique_lock lock(mutex_);
+    const auto done = [&] { return queue_.empty() && !inFlight_; };
+    while (!done()) {
+        const std::uint64_t before = handedOn_;
+        if (!handed_.wait_for(lock, stall, [&] { return done() || handedOn_ != before; }))
+            return false;
+    }
+    return true;
+}
+
 void VideoOutputStream::clearQueue()
 {
     std::lock_guard lock(mutex_);
     queue_.clear();
     deadline_.reset();
+    handed_.notify_all();
 }
 
 VideoOutputStream::Stats VideoOutputStream::stats() const
@@ -200,8 +213,10 @@ Result VideoOutputStream::fillFromQueue(MediaSample& sample)
     if (!sample.assign(block->bytes)) {
         // The queue refuses planes larger than the buffer, so this cannot
         // happen; the plane is dropped rather than cut.
+        handed_.notify_all();
         return kOk;
     }
+    inFlight_ = true;
     sample.arrival = block->arrival;
     const auto now = Clock::now();
     if (pacing.count() > 0) {
@@ -236,6 +251,14 @@ void VideoOutputStream::onDeliverError(Result error)
 
 void VideoOutputStream::onPhaseTimes(const MediaSample& sample, const PhaseTimes& times)
 {
+    {
+        std::lock_guard lock(mutex_);
+        if (inFlight_) {
+            inFlight_ = false;
+            ++handedOn_;
+            handed_.notify_all();
+        }
+    }
     if (sample.length() == 0)
         return;
     {

@@ -84,6 +84,10 @@ public:
     // number of planes queued before this one.
     int push(std::span<const std::uint8_t> bytes, int* before = nullptr);
     void clearQueue();
+    // Waits until every plane queued has been handed on and its delivery has
+    // returned (the filters downstream have it): true; false when no plane
+    // went on for `stall` while some were left (a stopped or stuck graph).
+    bool waitUntilHandedOn(std::chrono::milliseconds stall);
     // Takes the samples from `supplier` instead of the queue; none: the
     // queue again.
     void setSupplier(Supplier supplier) { hooks_.setSupplier(std::move(supplier)); }
@@ -124,6 +128,11 @@ private:
     std::optional<Clock::time_point> deadline_;
     std::int64_t runningTime_ = 0;
     Stats stats_;
+    // A plane taken from the queue whose delivery has not returned yet, and
+    // the planes handed on, for waitUntilHandedOn.
+    bool inFlight_ = false;
+    std::uint64_t handedOn_ = 0;
+    std::condition_variable handed_;
     mutable std::mutex fillTimesLock_;  // apart from mutex_: fills wait holding that
     VideoFillTimes fillTimes_;
 };

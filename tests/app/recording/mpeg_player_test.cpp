@@ -15,6 +15,8 @@
 #include "lumo/recordplay/recorded_file_format.h"
 #include "player_fixture.h"
 #include "tools/camsim/rtsp/gov_encoder.h"
+#include "tools/camsim/rtsp/rtsp_responder.h"
+#include "tools/camsim/simulator.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -22,6 +24,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <cmath>
 
 
 namespace {
@@ -46,6 +50,40 @@ std::optional<QByteArray> runTool(const QString& program, const QStringList& arg
         return std::nullopt;
     }
     return process.readAllStandardOutput();
+}
+
+// The last picture of one GOV as ffmpeg decodes it, as RGB rows; empty when
+// ffmpeg fails.
+QByteArray lastPictureOf(const QString& ffmpeg, const fs::path& scratch, const camsim::Bytes& gov, int width,
+                         int height)
+{
+    kdtest::writeFile(scratch, std::string(gov.begin(), gov.end()));
+    const auto rgb = runTool(ffmpeg, {"-nostdin", "-loglevel", "error", "-f", "m4v", "-i", QString::fromStdString(scratch.string()),
+                                      "-sws_flags", "neighbor+accurate_rnd+bitexact", "-f",
+                                      "rawvideo", "-pix_fmt", "rgb24", "-"});
+    const qsizetype frame = qsizetype{width} * height * 3;
+    if (!rgb || rgb->size() < frame || rgb->size() % frame != 0)
+        return {};
+    return rgb->right(frame);
+}
+
+// Peak signal-to-noise ratio of a picture against RGB rows of its size.
+double psnr(const QImage& shown, const QByteArray& rgb)
+{
+    const QImage a = shown.convertToFormat(QImage::Format_RGB888);
+    const int rowBytes = a.width() * 3;
+    if (rgb.size() != qsizetype{rowBytes} * a.height())
+        return 0;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* row = a.constScanLine(y);
+        for (int x = 0; x < rowBytes; ++x) {
+            const double d = double(row[x]) - double(static_cast<uchar>(rgb[y * rowBytes + x]));
+            sum += d * d;
+        }
+    }
+    const double mse = sum / (double(rowBytes) * a.height());
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 class MpegPlayer : public PlayerTest {
@@ -122,6 +160,19 @@ protected:
         return shown;
     }
 
+    // The picture on show, saved through the control at once: no waiting
+    // for the decoding thread, the item's pictures have all passed when the
+    // show returns. A null image when the save fails.
+    QImage savedPicture()
+    {
+        const fs::path file = dir / "saved.bmp";
+        fs::remove(file);
+        std::vector<Variant> args{Variant(file.string())};
+        if (mpeg->picMpeg4->call("SaveImage", args) != 0)
+            return {};
+        return QImage(path(file));
+    }
+
     QRect twips(const QWidget* w) const { return app::recording::PlayerWindow::twipsOf(w); }
 };
 
@@ -165,9 +216,9 @@ TEST(MpegPlayerFit, FitsTheWindowAroundTheFixedPicture)
 // keeps the size of its one fit whatever the frame size.
 TEST_F(MpegPlayer, ItemsAndPicturesMatchTheTools)
 {
-    const QString ffprobe = tool("ffprobe");
-    if (ffprobe.isEmpty())
-        KD_MISSING_TOOL() << "ffprobe not installed";
+    const QString ffprobe = tool("ffprobe"), ffmpeg = tool("ffmpeg");
+    if (ffprobe.isEmpty() || ffmpeg.isEmpty())
+        KD_MISSING_TOOL() << "ffprobe or ffmpeg not installed";
     struct Case {
         int width, height, rateMode, govs, govFrames;
         std::uint32_t claimed;
@@ -213,8 +264,12 @@ TEST_F(MpegPlayer, ItemsAndPicturesMatchTheTools)
             SCOPED_TRACE("item " + std::to_string(item));
             if (item > 1 || intra > 1)
                 mpeg->sldPictBar->setValue(item);
-            const QImage shown = shownPicture();
+            const QImage shown = savedPicture();
             ASSERT_EQ(shown.size(), QSize(c.width, c.height));
+            const QByteArray expected =
+                lastPictureOf(ffmpeg, dir / "gov.m4v", govs[static_cast<std::size_t>(item - 1)], c.width, c.height);
+            ASSERT_FALSE(expected.isEmpty()) << "ffmpeg decodes the GOV";
+            EXPECT_GT(psnr(shown, expected), 40.0) << "the item's last picture is on show";
             EXPECT_EQ(session().Result, 0) << "the item is shown";
             EXPECT_TRUE(mpeg->lblPlayTime->text().isEmpty());
             EXPECT_EQ(mpeg->size(), windowSize) << "never refitted";
@@ -370,6 +425,138 @@ TEST_F(MpegPlayer, BadInput)
     mpeg->sldPictBar->setValue(3);
     EXPECT_EQ(session().Result, 0);
     EXPECT_EQ(mpeg->lblNum->text(), "3/3");
+    EXPECT_TRUE(messages().empty());
+}
+
+// An item far longer than the indexing's scan window (a large intra
+// picture): it stays one item, refused by the control, and the items behind
+// it are found and shown.
+TEST_F(MpegPlayer, AnItemLongerThanTheScanWindowKeepsTheItemsBehindIt)
+{
+    const QString ffmpeg = tool("ffmpeg");
+    if (ffmpeg.isEmpty())
+        KD_MISSING_TOOL() << "ffmpeg not installed";
+    camsim::StreamFormat format;
+    format.govFrames = 2;
+    auto govs = encodeGovs(format, 3);
+    ASSERT_EQ(govs.size(), 3u);
+    // Padding after the last picture, free of start codes: 1.5 windows.
+    govs[1].resize(100000, 0x55);
+    writeM4r(dir / "large.m4r", govs, 3);
+
+    ASSERT_NE(openMpeg({dir / "large.m4r"}), nullptr);
+    EXPECT_EQ(playback().PlayFrameCount, 3);
+    EXPECT_EQ(mpeg->lblNum->text(), "1/3");
+    mpeg->sldPictBar->setValue(2);
+    EXPECT_EQ(session().Result, 4) << "the control refuses the item";
+    EXPECT_EQ(mpeg->lblNum->text(), "2/3");
+    mpeg->sldPictBar->setValue(3);
+    EXPECT_EQ(session().Result, 0);
+    EXPECT_EQ(mpeg->lblNum->text(), "3/3");
+    const QImage shown = savedPicture();
+    ASSERT_EQ(shown.size(), QSize(format.width, format.height));
+    const QByteArray expected = lastPictureOf(ffmpeg, dir / "gov.m4v", govs[2], format.width, format.height);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_GT(psnr(shown, expected), 40.0);
+    EXPECT_TRUE(messages().empty());
+}
+
+// A recording made by the streaming control itself from the simulated
+// type-11 camera's stream: every GOV recorded is an item, and each item
+// shows the last picture ffmpeg decodes of it.
+TEST_F(MpegPlayer, PlaysARecordingTheStreamingControlMadeFromTheSimulatedCamera)
+{
+    const QString ffmpeg = tool("ffmpeg");
+    if (ffmpeg.isEmpty())
+        KD_MISSING_TOOL() << "ffmpeg not installed";
+    camsim::SimulatorOptions options;
+    options.startFlagSet = false;
+    camsim::Simulator camera(options);
+    camera.updateState([](camsim::CameraState& st) {
+        st.identity = {12, 11, 110};
+        st.frameSize = {320, 240};
+    });
+    ASSERT_TRUE(camera.start()) << camera.lastError();
+    camsim::RtspResponderOptions rtspOptions;
+    rtspOptions.formatSource = [&camera] {
+        camsim::StreamFormat format = camsim::streamFormatOf(camera.state());
+        format.govFrames = 3;
+        return format;
+    };
+    camsim::RtspResponder rtsp(rtspOptions);
+    ASSERT_TRUE(rtsp.start()) << rtsp.lastError();
+
+    // Recorded through a control of its own, as the live window records.
+    const fs::path folder = dir / "recorded";
+    fs::create_directories(folder);
+    QWidget host;
+    auto* recorder = new app::core::HostedControl(&host, QStringLiteral("Recorder"),
+                                                  app::core::kStreamingControlProgId,
+                                                  app::core::kStreamingControlLibrary);
+    recorder->put("AutoPlay", Variant(std::int32_t{0}));
+    recorder->put("WindowSize", Variant(std::int32_t{2}));
+    recorder->put("RemoteIPAddress", Variant(camera.address()));
+    recorder->put("CameraPort", Variant(std::int32_t{camera.port()}));
+    recorder->put("RtspPort", Variant(std::int32_t{rtsp.port()}));
+    recorder->put("RtpRecvPort", Variant(std::int32_t{0}));
+    recorder->put("Timeout", Variant(std::int32_t{2000}));
+    ASSERT_EQ(recorder->call("StartStreaming", {}), 0);
+    ASSERT_EQ(recorder->call("StartRec", {Variant(folder.string())}), 0);
+    // Until four GOVs have begun in the file: three are whole.
+    const auto recordedFile = [&]() -> fs::path {
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".m4r")
+                return entry.path();
+        return {};
+    };
+    const std::string govStart("\0\0\1\0", 4);
+    const auto govsBegun = [&] {
+        const fs::path file = recordedFile();
+        if (file.empty())
+            return std::size_t{0};
+        const std::string bytes = kdtest::readFile(file);
+        std::size_t n = 0;
+        for (std::size_t at = bytes.find(govStart, lumo::recfile::kHeaderSize); at != std::string::npos;
+             at = bytes.find(govStart, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_TRUE(kdtest::waitFor([&] { return govsBegun() >= 4; }, std::chrono::seconds(30)));
+    EXPECT_EQ(recorder->call("StopRec", {}), 0);
+    recorder->call("StopStreaming", {});
+    delete recorder;
+    const fs::path file = recordedFile();
+    ASSERT_FALSE(file.empty());
+
+    // The recording's GOVs, cut where each begins.
+    const std::string bytes = kdtest::readFile(file);
+    const auto header = lumo::recfile::parseHeader(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(header);
+    std::vector<camsim::Bytes> govs;
+    for (std::size_t at = lumo::recfile::kHeaderSize; at < bytes.size();) {
+        ASSERT_EQ(bytes.compare(at, 4, govStart), 0) << "a GOV at " << at;
+        std::size_t next = bytes.find(govStart, at + 1);
+        if (next == std::string::npos)
+            next = bytes.size();
+        govs.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(next));
+        at = next;
+    }
+    ASSERT_GE(govs.size(), 3u);
+    EXPECT_EQ(header->frameCount, govs.size());
+
+    ASSERT_NE(openMpeg({file}), nullptr);
+    ASSERT_EQ(playback().PlayFrameCount, static_cast<std::int32_t>(govs.size()));
+    for (std::size_t item = 1; item <= govs.size(); ++item) {
+        SCOPED_TRACE("item " + std::to_string(item));
+        mpeg->sldPictBar->setValue(static_cast<int>(item));
+        EXPECT_EQ(session().Result, 0);
+        const QImage shown = savedPicture();
+        ASSERT_EQ(shown.size(), QSize(320, 240));
+        const QByteArray expected = lastPictureOf(ffmpeg, dir / "gov.m4v", govs[item - 1], 320, 240);
+        ASSERT_FALSE(expected.isEmpty()) << "ffmpeg decodes the GOV";
+        EXPECT_GT(psnr(shown, expected), 40.0);
+    }
     EXPECT_TRUE(messages().empty());
 }
 

@@ -625,6 +625,59 @@ TEST_F(PlaybackTest, MpegRecordingIsWalkedByStartCodes)
     EXPECT_TRUE(out.contains("nb_read_frames=20")) << out.toStdString();
 }
 
+// A block longer than the scan window (a large intra picture) is one item
+// and the blocks behind it stay items: the walk and the play list follow it
+// to the next start code, wherever that falls against the window's border.
+// The item keeps the window's worth of its bytes.
+TEST_F(PlaybackTest, MpegBlockLongerThanTheScanWindowKeepsTheBlocksBehindIt)
+{
+    const auto block = [](std::size_t length) {
+        Bytes b = {0, 0, 1, 0, 0, 0, 1, 0x20, 0, 0, 1, 0xB6};
+        b.resize(length, 0x55);  // no start code in the picture's data
+        return b;
+    };
+    const std::size_t kWindow = kMpegScanLimit;
+    const std::size_t longs[] = {kWindow - 1, kWindow, kWindow + 1, kWindow + 2, 2 * kWindow - 3,
+                                 2 * kWindow - 2, 3 * kWindow + 1000};
+    for (const std::size_t big : longs) {
+        for (const bool last : {false, true}) {
+            SCOPED_TRACE("a block of " + std::to_string(big) + (last ? " at the end" : " in the middle"));
+            std::vector<std::size_t> sizes = {100, big};
+            if (!last)
+                sizes.insert(sizes.end(), {300, 40});
+            Bytes file = finishedHeader(static_cast<std::uint32_t>(sizes.size()), {}, {});
+            std::vector<std::uint64_t> offsets;
+            for (const std::size_t size : sizes) {
+                offsets.push_back(file.size());
+                const Bytes b = block(size);
+                file.insert(file.end(), b.begin(), b.end());
+            }
+            const fs::path path = write("20261217100000.m4r", file);
+
+            PlaybackEngine engine(lumo::recfile::Kind::Mpeg4, {});
+            auto* play = engine.OpenPlayFile(path.string(), true);
+            ASSERT_NE(play, nullptr);
+            std::vector<PlayInfo> infos;
+            PlayInfo info;
+            for (bool ok = engine.GetFirstPlayInfo(play, info); ok && infos.size() < 10;
+                 ok = engine.GetNextPlayInfo(play, info))
+                infos.push_back(info);
+            engine.ClosePlayFile(play);
+            ASSERT_EQ(infos.size(), sizes.size());
+            for (std::size_t k = 0; k < sizes.size(); ++k) {
+                EXPECT_EQ(infos[k].offset, offsets[k]) << "item " << k;
+                EXPECT_EQ(infos[k].size, std::min(sizes[k], kWindow)) << "item " << k;
+            }
+
+            RecordedFile recorded;
+            ASSERT_TRUE(recorded.open(path));
+            FrameWalker walker(recorded, lumo::recfile::Kind::Mpeg4);
+            EXPECT_EQ(walker.walkAll(), sizes.size());
+            EXPECT_TRUE(walker.frame(sizes.size() - 1).has_value());
+        }
+    }
+}
+
 TEST(MpegBlockLength, StartCodesDecideTheLength)
 {
     struct Case {

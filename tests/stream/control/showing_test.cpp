@@ -143,7 +143,9 @@ TEST_F(ShowingTest, AGovFileIsShownAndItsPictureSaved)
         EXPECT_EQ(control.streamConfiguration(), c.configuration);
         const stream::graph::SampleGrabber* const grabber = control.decodingGraph().grabber();
         ASSERT_NE(grabber, nullptr);
-        ASSERT_TRUE(kdtest::waitFor([&] { return shownPictures->load() >= shownSoFar + kFrames; }, 10s))
+        // The show returns once the GOV's pictures have all been decoded:
+        // what is saved next is its last picture, with no wait.
+        ASSERT_GE(shownPictures->load(), shownSoFar + kFrames)
             << shownPictures->load() << " pictures (" << shownSoFar << " before)";
         shownSoFar += kFrames;
         EXPECT_EQ(shownPictures->load(), shownSoFar) << "every picture of the GOV, no more";
