@@ -13,8 +13,6 @@ build_pkgs=(cmake ninja-build g++ pkg-config ccache python3
   # Japanese glyphs for the factory default box's fixed texts.
   fonts-ipafont-gothic)
 test_pkgs=(clang libclang-rt-dev lld ffmpeg libjpeg-turbo-progs imagemagick
-  # xwininfo: where the program's windows stand on the X server in the end-to-end tests.
-  x11-utils
   # A real RTSP server for the RTSP client's tests (tests/lumo/camera_rtsp).
   gir1.2-gst-rtsp-server-1.0 python3-gi gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-tools
