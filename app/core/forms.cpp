@@ -83,9 +83,9 @@ void unload(const QString& name)
     // form is still loaded while they run: what they reach through it (its
     // controls, a recording its control makes) is this form's, not a fresh
     // one loaded by the reference.
-    if (form->metaObject()->indexOfMethod("unloadByCode()") >= 0) {
+    if (auto* procedures = dynamic_cast<UnloadedByCode*>(form)) {
         registry().unloading.insert(form);
-        QMetaObject::invokeMethod(form, "unloadByCode", Qt::DirectConnection);
+        procedures->unloadByCode();
         registry().unloading.remove(form);
     }
     if (registry().loaded.value(name) == form)

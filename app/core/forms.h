@@ -13,7 +13,19 @@
 
 #include <functional>
 
-namespace app::core::forms {
+namespace app::core {
+
+// A form with unload procedures of its own implements this: unload() runs
+// them before the form goes.
+class UnloadedByCode {
+public:
+    virtual void unloadByCode() = 0;
+
+protected:
+    ~UnloadedByCode() = default;
+};
+
+namespace forms {
 
 using Loader = std::function<QWidget*()>;
 
@@ -70,8 +82,8 @@ Form* loaded()
 // connect started by the load) reach it by name.
 void registerLoading(const QString& name, QWidget* form);
 
-// Unloads the form: runs its unload procedures when it has them (an
-// invokable unloadByCode()), hides it and deletes it once control returns
+// Unloads the form: runs its unload procedures when it has them
+// (UnloadedByCode), hides it and deletes it once control returns
 // to the event loop. A later get() loads a fresh one. Nothing happens when the form
 // is not loaded.
 void unload(const QString& name);
@@ -80,4 +92,5 @@ void unload(const QString& name);
 // the program's end, and tests.
 void unloadAll();
 
-}  // namespace app::core::forms
+}  // namespace forms
+}  // namespace app::core

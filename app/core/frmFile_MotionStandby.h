@@ -10,6 +10,7 @@
 // Passwords are found and kept by camera connection file, never by a list
 // position.
 
+#include "app/core/forms.h"
 #include "app/core/camera_file_pages.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ inline constexpr const char* kMotionStandbyForm = "frmFile_MotionStandby";
 // index line: the field's leading number.
 int standbyIconNumber(const QString& typeField);
 
-class frmFile_MotionStandby : public CameraFilePage {
+class frmFile_MotionStandby : public CameraFilePage, public UnloadedByCode {
     Q_OBJECT
 
 public:
@@ -38,7 +39,7 @@ public:
     void cmdOk_Click() override;
     void cmdCancel_Click() override;
 
-    Q_INVOKABLE void unloadByCode();
+    void unloadByCode() override;
 
 private:
     void Form_Load();

@@ -12,6 +12,7 @@
 // and deletes it once control is back in the event loop, and its timer
 // stops before any message or reopen.
 
+#include "app/core/forms.h"
 #include "app/core/form_timer.h"
 #include "platform/automation/variant.h"
 
@@ -25,7 +26,7 @@ class HostedControl;
 
 namespace app::liveview {
 
-class frmCamW_Mpeg4 : public QWidget {
+class frmCamW_Mpeg4 : public QWidget, public core::UnloadedByCode {
     Q_OBJECT
 
 public:
@@ -44,7 +45,7 @@ public:
     int lastEndCode() const { return m_LastEndCode; }
 
     // Unloading by code (forms::unload): the closing steps.
-    Q_INVOKABLE void unloadByCode();
+    void unloadByCode() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

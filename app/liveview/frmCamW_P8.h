@@ -25,6 +25,7 @@
 // popup menu, double-click), frmCamW_P8_retry.cpp (stream retry and the
 // alarm-recording stop timer), frmCamW_P8_alarm.cpp (the alarm handler).
 
+#include "app/core/forms.h"
 #include "app/core/window_calls.h"
 #include "app/core/form_timer.h"
 #include "platform/automation/variant.h"
@@ -45,7 +46,7 @@ class HostedControl;
 
 namespace app::liveview {
 
-class frmCamW_P8 : public QWidget, public core::JpegCameraWindowCalls {
+class frmCamW_P8 : public QWidget, public core::JpegCameraWindowCalls, public core::UnloadedByCode {
     Q_OBJECT
 
 public:
@@ -104,7 +105,7 @@ public:
     void Mn_MotionDetect_Click();
 
     // Unloading by code (forms::unload): the closing steps.
-    Q_INVOKABLE void unloadByCode();
+    void unloadByCode() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

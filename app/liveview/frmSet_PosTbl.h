@@ -15,6 +15,7 @@
 // zoom and mouse input (_steering), the lens frame (_lens), the table
 // records and row texts (_table).
 
+#include "app/core/forms.h"
 #include "app/core/window_calls.h"
 #include "app/core/form_timer.h"
 #include "app/liveview/frmSet_PosTbl_table.h"
@@ -35,7 +36,7 @@ class QSlider;
 
 namespace app::liveview {
 
-class frmSet_PosTbl : public QWidget, public core::PositionEditorCalls {
+class frmSet_PosTbl : public QWidget, public core::PositionEditorCalls, public core::UnloadedByCode {
     Q_OBJECT
 
 public:
@@ -115,7 +116,7 @@ public:
     void cmdOk_Click();
     void cmdCancel_Click();
     // Called by forms::unload: the closing steps of the close box.
-    Q_INVOKABLE void unloadByCode();
+    void unloadByCode() override;
 
     // ---- Memorise and move (frmSet_PosTbl_positions.cpp) ----
     void cmdMem_Click(int Index);

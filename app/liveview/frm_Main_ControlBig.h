@@ -184,7 +184,7 @@ public:
     void imgButton_RecStart_Click() override;
     void imgButton_RecStop_MouseDown(int Button);
     void imgButton_RecStop_MouseUp(int Button);
-    Q_INVOKABLE void imgButton_RecStop_Click() override;
+    void imgButton_RecStop_Click() override;
     // Blinks the record lamp every half second while recording; stops
     // itself (lamp off) when not.
     void tmrRecLamp_Timer();

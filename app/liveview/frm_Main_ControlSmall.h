@@ -10,6 +10,7 @@
 // dragging, camera list), frm_Main_ControlSmall_pad.cpp (pad, position list,
 // angle step), frm_Main_ControlSmall_switch.cpp (the switch back).
 
+#include "app/core/forms.h"
 #include "app/core/window_calls.h"
 #include "app/core/form_timer.h"
 
@@ -25,7 +26,7 @@ class QLineEdit;
 
 namespace app::liveview {
 
-class frm_Main_ControlSmall : public QWidget, public core::CompactControlBarCalls {
+class frm_Main_ControlSmall : public QWidget, public core::CompactControlBarCalls, public core::UnloadedByCode {
     Q_OBJECT
     // The status text the large window shows in its status label; the bar
     // keeps it (and shows nothing of it) until the switch back copies it.
@@ -88,7 +89,7 @@ public:
 
     // Unloading by code (forms::unload): saves the position. A close
     // request of the window system is refused.
-    Q_INVOKABLE void unloadByCode();
+    void unloadByCode() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

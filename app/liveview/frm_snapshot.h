@@ -12,6 +12,8 @@
 // cannot be written or shown it reports so and the window counts as closed
 // while loading: its slot stays free and whoever loaded it unloads it.
 
+#include "app/core/forms.h"
+
 #include <QWidget>
 
 class QAction;
@@ -25,7 +27,7 @@ class HostedControl;
 
 namespace app::liveview {
 
-class frmSnap : public QWidget {
+class frmSnap : public QWidget, public core::UnloadedByCode {
     Q_OBJECT
 
 public:
@@ -48,7 +50,7 @@ public:
     void Mn_NoSaveEnd_Click();
 
     // Unloading by code (forms::unload): the close handling.
-    Q_INVOKABLE void unloadByCode();
+    void unloadByCode() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,8 @@
 // a control, its kind, the frame it lies in (none: the form) and its
 // rectangle in twips, relative to what holds it.
 
+#include "app/core/forms.h"
+
 #include <QDialog>
 #include <QRect>
 #include <QString>
@@ -34,7 +36,7 @@ void centreOnScreen(QWidget* form);
 // What both folder dialogs share: modal, with a fixed border, loaded by
 // name, and unloaded as soon as they close. Cancel, Esc and the close box
 // set FolderDlgCancelled; a close by code leaves it alone.
-class FolderDialog : public QDialog {
+class FolderDialog : public QDialog, public core::UnloadedByCode {
     Q_OBJECT
 
 public:
@@ -47,7 +49,7 @@ public:
     // Esc and the close box end here: the Cancel button's procedure.
     void reject() override;
     // Closed by code: the result stays as it was.
-    Q_INVOKABLE void unloadByCode();
+    void unloadByCode() override;
 
 protected:
     // Ends the dialog with `code` and unloads it.

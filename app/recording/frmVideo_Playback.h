@@ -10,6 +10,7 @@
 // file, the popup, closing), frmVideo_Playback_card.cpp (the recordings on a
 // camera's memory card: listing, fetching for play, deleting, saving).
 
+#include "app/core/forms.h"
 #include "app/core/camera_index.h"
 
 #include <QWidget>
@@ -36,7 +37,7 @@ namespace app::recording {
 class FolderList;
 struct RecordingListEntry;
 
-class frmVideo_Playback : public QWidget {
+class frmVideo_Playback : public QWidget, public core::UnloadedByCode {
     Q_OBJECT
 
 public:
@@ -68,7 +69,7 @@ public:
     Q_INVOKABLE void MakeFileList();
     Q_INVOKABLE void AddCameraName();
     // The window's unload procedures (closing by code or by the user).
-    Q_INVOKABLE void unloadByCode();
+    void unloadByCode() override;
 
     // Event procedures.
     void cmbFileName_Click();

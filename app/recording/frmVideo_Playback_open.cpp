@@ -4,6 +4,7 @@
 
 #include "app/recording/frmVideo_Playback.h"
 
+#include "app/core/window_calls.h"
 #include "app/core/connection_display.h"
 #include "app/core/file_dialog.h"
 #include "app/core/form_controls.h"
@@ -63,8 +64,8 @@ bool frmVideo_Playback::disconnectLiveCamera()
         return true;
     if (core::ShowMessage(kMessageDisconnect) == core::kAnswerCancel)
         return false;
-    if (QWidget* big = core::forms::loaded(QLatin1String(core::kBigPanel)))
-        QMetaObject::invokeMethod(big, "imgButton_RecStop_Click", Qt::DirectConnection);
+    if (auto* big = core::callsOf<core::MainControlWindowCalls>(core::forms::loaded(QLatin1String(core::kBigPanel))))
+        big->imgButton_RecStop_Click();
     s.Recording = false;
     s.LocalRecState = 0;
     core::forms::unload(s.MpegMode != 0 ? QStringLiteral("frmCamW_Mpeg4") : QStringLiteral("frmCamW_P8"));

@@ -7,6 +7,7 @@
 // state, the names of its control's extract and show members, the text of
 // its time label, and what it does once a frame has been extracted.
 
+#include "app/core/forms.h"
 #include "app/recording/player_window.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ class HostedControl;
 
 namespace app::recording {
 
-class PlaybackPlayer : public PlayerWindow {
+class PlaybackPlayer : public PlayerWindow, public core::UnloadedByCode {
     Q_OBJECT
 
 public:
@@ -25,7 +26,7 @@ public:
 
     // Public procedure: does nothing.
     Q_INVOKABLE void Playback_FileOpen() {}
-    Q_INVOKABLE void unloadByCode();
+    void unloadByCode() override;
 
     // Event procedures, reached by the window's signals and by tests.
     void lstFileList_Click();              // opens the selected line

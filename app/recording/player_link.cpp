@@ -43,8 +43,11 @@ bool callPlayerOpener(const QString& name)
 
 bool redrawPlayerTime(const QString& player)
 {
-    QWidget* form = core::forms::loaded(player);
-    return form && QMetaObject::invokeMethod(form, "RedrawTime", Qt::DirectConnection);
+    auto* form = dynamic_cast<PlayerTimeRedraw*>(core::forms::loaded(player));
+    if (!form)
+        return false;
+    form->RedrawTime();
+    return true;
 }
 
 void clearPlayerOpeners()

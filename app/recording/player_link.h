@@ -2,8 +2,8 @@
 // How the browser reaches the players, by name only: the players register
 // their openers here (OpenJpegPlaybackWait, OpenJpegPlayback,
 // OpenMpegPlaybackWait), and their forms (frmWork_Playback_Jpeg,
-// frmWork_Playback_Mpeg) offer the public operation RedrawTime as an
-// invokable method. While a kind's opener is not registered, the browser
+// frmWork_Playback_Mpeg) offer the public operation RedrawTime through
+// PlayerTimeRedraw. While a kind's opener is not registered, the browser
 // fills the serial-play list and does nothing more.
 
 #include <QString>
@@ -20,13 +20,22 @@ inline constexpr const char* kOpenMpegPlaybackWait = "OpenMpegPlaybackWait";
 
 using PlayerOpener = std::function<void()>;
 
+// What a player form offers the browser.
+class PlayerTimeRedraw {
+public:
+    virtual void RedrawTime() = 0;
+
+protected:
+    ~PlayerTimeRedraw() = default;
+};
+
 // Sets (or, with an empty one, removes) the opener called `name`.
 void setPlayerOpener(const QString& name, PlayerOpener opener);
 bool playerOpenerRegistered(const QString& name);
 // Calls the opener `name`; false when none is registered.
 bool callPlayerOpener(const QString& name);
 // Calls RedrawTime of the loaded player form `player`; false when it is not
-// loaded or has no such operation.
+// loaded or is no player.
 bool redrawPlayerTime(const QString& player);
 // Forgets every opener (tests).
 void clearPlayerOpeners();

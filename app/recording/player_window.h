@@ -11,6 +11,7 @@
 // The player decides what the buttons do: it gets the clicks of the left
 // button through the virtual click procedures.
 
+#include "app/recording/player_link.h"
 #include "app/core/form_timer.h"
 
 #include <QRect>
@@ -32,7 +33,7 @@ namespace app::recording {
 // file or an empty name is no error.
 void removePlaybackFile(const QString& file);
 
-class PlayerWindow : public QWidget {
+class PlayerWindow : public QWidget, public PlayerTimeRedraw {
     Q_OBJECT
 
 public:
@@ -64,7 +65,7 @@ public:
     Q_INVOKABLE void LoadImage_Playback(int number);
     Q_INVOKABLE void LoadImage_Speaker(int number);
     Q_INVOKABLE void SetBaseImage();
-    Q_INVOKABLE void RedrawTime();
+    void RedrawTime() override;
 
     // Mouse procedures of the image buttons (Button: 1 left, 2 right, 4
     // middle), reached by the window's own mouse handling and by tests.

@@ -10,6 +10,8 @@
 // The close box (the user) and an unload by the program are told apart:
 // the close box runs closeBox(), an unload by code passes unchanged.
 
+#include "app/core/forms.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -81,7 +83,7 @@ inline constexpr FailureReport kRateFailure{{Disable::No, true}, {Disable::No, t
 inline constexpr FailureReport kRestoreFailure{
     {Disable::No, true}, {Disable::AllControls, false}, {Disable::No, false}};
 
-class SettingsDialog : public QWidget {
+class SettingsDialog : public QWidget, public core::UnloadedByCode {
     Q_OBJECT
 
 public:
@@ -93,7 +95,7 @@ public:
 
     // The unload by the program's code (forms::unload): the dialog's
     // unload procedures, nothing written back.
-    Q_INVOKABLE void unloadByCode();
+    void unloadByCode() override;
 
     // The dialog's disable procedure: its settings controls, cmdOk and
     // cmdDefault disabled, cmdCancel left enabled.

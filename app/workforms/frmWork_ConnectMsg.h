@@ -5,6 +5,7 @@
 // which the connect looks at between its steps (and which ends its waits at
 // once). Every close enables the active main control window again.
 
+#include "app/core/forms.h"
 #include "app/core/form_timer.h"
 
 #include <QWidget>
@@ -15,7 +16,7 @@ class QPushButton;
 
 namespace app::workforms {
 
-class frmWork_ConnectMsg : public QWidget {
+class frmWork_ConnectMsg : public QWidget, public core::UnloadedByCode {
     Q_OBJECT
 
 public:
@@ -29,7 +30,7 @@ public:
 
     void cmdCancel_Click();
     // Code unloads the notice (forms::unload): no cancel.
-    Q_INVOKABLE void unloadByCode();
+    void unloadByCode() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -290,10 +290,22 @@ TEST_F(Program, InARealXServerThePicturesMenuShowsTheCamerasPropertyBox)
 
     // The right button pops the picture's menu up at the pointer; its
     // properties item is chosen with the pointer where the program says the
-    // item is on the screen.
-    const std::size_t before = program.lines().size();
-    ASSERT_TRUE(apptest::xClickButton(picture->rect.center(), 3));
-    const std::optional<QPoint> item = menuItemOnScreen(program, "rightclick", "menu_prop", 30s, before);
+    // item is on the screen. A click while the connect still holds the
+    // program modal, or while the window still takes the camera's size, is
+    // lost: the picture is looked for again and clicked again.
+    std::optional<QPoint> item;
+    for (int attempt = 0; attempt < 6 && !item; ++attempt) {
+        if (attempt > 0)
+            kdtest::waitFor(
+                [&] {
+                    picture = findTestPattern(grabScreen(x.display()));
+                    return picture.has_value();
+                },
+                30000ms);
+        const std::size_t before = program.lines().size();
+        ASSERT_TRUE(apptest::xClickButton(picture->rect.center(), 3));
+        item = menuItemOnScreen(program, "rightclick", "menu_prop", 10s, before);
+    }
     ASSERT_TRUE(item) << "the picture's menu is on the screen";
     ASSERT_TRUE(apptest::xClick(*item));
     EXPECT_TRUE(program.waitForLine("shown frmProp", 30s)) << "the properties item shows the property box";

@@ -17,13 +17,13 @@
 
 namespace apptest {
 
-// A player form as the players offer it to the browser: RedrawTime by name.
-class StandInPlayer : public QWidget {
+// A player form as the players offer it to the browser.
+class StandInPlayer : public QWidget, public app::recording::PlayerTimeRedraw {
     Q_OBJECT
 
 public:
     explicit StandInPlayer(const QString& name) { setObjectName(name); }
-    Q_INVOKABLE void RedrawTime() { ++redraws; }
+    void RedrawTime() override { ++redraws; }
     int redraws = 0;
 };
 
