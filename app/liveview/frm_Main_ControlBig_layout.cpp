@@ -170,7 +170,11 @@ void frm_Main_ControlBig::buildControls()
     cmdAlarmOut = child<QPushButton>(this, "cmdAlarmOut");
     cmdGetMac = child<QPushButton>(this, "cmdGetMac");
     cmdIni = child<QPushButton>(this, "cmdIni");
-    // Invisible and disabled by design; the settings switches show them.
+    // Service buttons with fixed captions (no UI text names them),
+    // invisible and disabled by design; the settings switches show them.
+    cmdAlarmOut->setText(QStringLiteral("Alarm Output"));
+    cmdGetMac->setText(QStringLiteral("MAC Address"));
+    cmdIni->setText(QStringLiteral("Factory Default"));
     for (QPushButton* service : {cmdAlarmOut, cmdGetMac, cmdIni}) {
         service->setVisible(false);
         service->setEnabled(false);

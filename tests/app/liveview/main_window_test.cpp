@@ -169,6 +169,10 @@ TEST_F(MainWindow, SettingsSwitchesShowTheServiceButtons)
     for (QPushButton* button : {w.cmdAlarmOut, w.cmdGetMac, w.cmdIni}) {
         EXPECT_TRUE(button->isVisibleTo(&w)) << button->objectName().toStdString();
         EXPECT_TRUE(button->isEnabled());
+        // A shown button says what it does, in full.
+        EXPECT_FALSE(button->text().isEmpty()) << button->objectName().toStdString();
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width())
+            << button->objectName().toStdString();
     }
 }
 

@@ -191,10 +191,12 @@ TEST_F(CameraWindow, EventsThatEndOrInterruptTheSession)
             EXPECT_EQ(main->lblCamStatus->text(), uiText("PLAYSTATUS_A", "1"));
             EXPECT_TRUE(main->imgButton_RecStart->isEnabled());
         }
-        if (c.messages == std::vector<int>{315})
+        if (c.messages == std::vector<int>{315}) {
             EXPECT_EQ(main->cmbCam->currentIndex(), -1);
-        if (window && !c.connected)
+        }
+        if (window && !c.connected) {
             EXPECT_FALSE(window->tmrCheck.enabled());
+        }
         TearDown();
         SetUp();
     }
@@ -246,8 +248,9 @@ TEST_F(CameraWindow, RetryTicksActOnEachEndCode)
         ASSERT_TRUE(window->tmrCheck.enabled());
         const bool waits = c.ticks == 20 && !c.script;
         EXPECT_EQ(tickWhileRunning(), c.ticks);
-        if (waits)
+        if (waits) {
             EXPECT_TRUE(sim->log().empty()) << "codes the retry does not know send nothing before the give-up";
+        }
         EXPECT_EQ(messages(), c.messages);
         EXPECT_EQ(dialogsShown("frmWork_Password_Cport"), c.passwordDialogs);
         EXPECT_EQ(session().Connected, c.connected);
@@ -256,10 +259,12 @@ TEST_F(CameraWindow, RetryTicksActOnEachEndCode)
             EXPECT_TRUE(pictureComesAgain());
             EXPECT_EQ(session().RetryCount, 1);
         }
-        if (!c.typed.empty() && c.connected)
+        if (!c.typed.empty() && c.connected) {
             EXPECT_EQ(app::core::storedPassword(), app::core::fixedText("secret", 8));
-        if (c.messages == std::vector<int>{207, 301})
+        }
+        if (c.messages == std::vector<int>{207, 301}) {
             EXPECT_TRUE(session().ConnectCancel);
+        }
         TearDown();
         SetUp();
     }

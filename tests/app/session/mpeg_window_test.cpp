@@ -98,8 +98,9 @@ TEST_F(MpegWindow, RetryTicksActOnEachEndCode)
         // The window whose timer ticked is hidden with its timer stopped,
         // and deleted only once control is back in the event loop (the
         // reopen's own waits may have let that happen already).
-        if (!c.reopened)
+        if (!c.reopened) {
             ASSERT_NE(ticking, nullptr);
+        }
         if (ticking) {
             EXPECT_FALSE(ticking->tmrCheck.enabled());
             EXPECT_TRUE(ticking->isHidden());

@@ -178,8 +178,9 @@ TEST_F(StandbyList, EachRoadsOutcomeAgainstTheCamera)
         if (c.armed) {
             EXPECT_EQ(s.ConnectedCameraFile, app::core::pathText(cameraFile));
             // The accepted password is kept by the camera's file.
-            if (c.passwordDialogs > 0)
+            if (c.passwordDialogs > 0) {
                 EXPECT_EQ(app::core::storedPassword().trimmed(), "secret");
+            }
         }
     }
 }
