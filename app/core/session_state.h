@@ -200,10 +200,6 @@ struct SessionState {
     std::uint8_t AlarmRegist = 0;
     QString AlarmMessage;
     std::uint8_t LastAlarmType = 0;       // 1, 10, 100
-    std::int32_t AlarmExeProcess1 = 0;
-    std::int32_t AlarmExeProcess2 = 0;
-    std::int32_t AlarmExeProcess3 = 0;
-    std::int32_t AlarmExeProcess4 = 0;
     std::int32_t ExeModeAlarm1 = 0;
     std::int32_t ExeModeAlarm2 = 0;
     std::int32_t ExeModeRelayAlarm = 0;

@@ -77,10 +77,6 @@ void resetExternalLinks(SessionState& s)
 {
     s.ExtCtrlWnd = 0;
     s.ExtCtrlMsgBusy = false;
-    s.AlarmExeProcess1 = 0;
-    s.AlarmExeProcess2 = 0;
-    s.AlarmExeProcess3 = 0;
-    s.AlarmExeProcess4 = 0;
 }
 
 // Loading the main control window connects a camera named on the command
