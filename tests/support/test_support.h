@@ -46,7 +46,8 @@ bool waitFor(const std::function<bool()>& pred,
 // free what it still uses.
 [[noreturn]] void failStuck(const std::string& what);
 
-// Runs the Qt event loop for the given time.
+// Runs the Qt event loop for the given time, at least one pass (0 handles
+// what is already posted).
 void pumpEvents(std::chrono::milliseconds duration);
 
 // Whole content of a file as bytes; empty when it cannot be read.
