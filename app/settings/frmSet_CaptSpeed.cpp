@@ -67,9 +67,7 @@ void frmSet_CaptSpeed::Form_Load()
     switch (checkPassword()) {
     case PasswordCheck::Accepted: break;
     case PasswordCheck::Refused:
-        hideWaitNotice();
-        disableControls();
-        core::ShowMessage(kMessageNoValidPassword);
+        refuseAtOpening();
         return;
     case PasswordCheck::OtherError:
         // The list stays empty; OK and Cancel close without a camera call.

@@ -105,9 +105,7 @@ void frmSet_FrameSize_MpegCam::Form_Load()
     switch (checkPassword()) {
     case PasswordCheck::Accepted: break;
     case PasswordCheck::Refused:
-        hideWaitNotice();
-        disableControls();
-        core::ShowMessage(kMessageNoValidPassword);
+        refuseAtOpening();
         return;
     case PasswordCheck::OtherError:
         // The options stay enabled but do nothing: the loading flag stays up.

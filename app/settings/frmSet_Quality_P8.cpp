@@ -104,9 +104,7 @@ void frmSet_Quality_P8::Form_Load()
     switch (checkPassword()) {
     case PasswordCheck::Accepted: break;
     case PasswordCheck::Refused:
-        hideWaitNotice();
-        disableControls();
-        core::ShowMessage(kMessageNoValidPassword);
+        refuseAtOpening();
         return;
     case PasswordCheck::OtherError:
         hideWaitNotice();

@@ -227,9 +227,7 @@ void PictureDialog::Form_Load()
     switch (checkPassword()) {
     case PasswordCheck::Accepted: break;
     case PasswordCheck::Refused:
-        hideWaitNotice();
-        disableAllControls();
-        core::ShowMessage(kMessageNoValidPassword);
+        refuseAtOpening();
         return;
     case PasswordCheck::OtherError:
         hideWaitNotice();

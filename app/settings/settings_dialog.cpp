@@ -116,6 +116,13 @@ PasswordCheck SettingsDialog::checkPassword()
     return s.Result == 0 ? PasswordCheck::Accepted : PasswordCheck::Refused;
 }
 
+void SettingsDialog::refuseAtOpening()
+{
+    hideWaitNotice();
+    disableAllControls();
+    core::ShowMessage(kMessageNoValidPassword);
+}
+
 void SettingsDialog::reportFailure(const FailureReport& report)
 {
     const core::SessionState& s = core::session();

@@ -130,6 +130,9 @@ protected:
     // CheckPassword(1, stored password) on Lumo1; a refusal asks the user
     // (CheckAndSetPassword). The status stays in session().Result.
     PasswordCheck checkPassword();
+    // The opening's password was refused: the wait notice goes, every
+    // control but Cancel is disabled, and message 312 says why.
+    void refuseAtOpening();
 
     // Ends a camera call whose status is not 0 as `report` says for the
     // session's state.
