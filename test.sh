@@ -17,6 +17,14 @@ scripts/install-deps.sh test
 
 configs=${KD_CONFIGS:-asan release}
 jobs=$(nproc)
+# Most tests wait (on timers, sockets, other programs) far more than they
+# compute: on two cores the optimised build's tests kept the CPU 35% busy at
+# two at a time and finished 2.2 times sooner at six. Three per core, at
+# most sixteen at once.
+test_jobs=$((jobs * 3))
+if [ "$test_jobs" -gt 16 ]; then
+  test_jobs=16
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -48,7 +56,7 @@ for config in $configs; do
   cmake --build "$build" -j "$jobs"
   echo "== $config: built in $((SECONDS - start)) s; testing"
   start=$SECONDS
-  if (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@"); then
+  if (cd "$build" && ctest --output-on-failure -j "$test_jobs" --timeout 600 "$@"); then
     echo "== $config: tests passed in $((SECONDS - start)) s"
   else
     echo "== $config: tests FAILED after $((SECONDS - start)) s"

@@ -70,8 +70,11 @@ function(kd_precompile_common_headers)
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
     list(LENGTH sources source_count)
-    # One source file gains nothing from a header built just for it.
-    if(source_count LESS 2)
+    # One source file gains nothing from a header built just for it, nor
+    # does a unity build's batch of them (the test programs), which parses
+    # the common headers once per batch of eight.
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(source_count LESS 2 OR unity)
       continue()
     endif()
     get_target_property(libs ${target} LINK_LIBRARIES)

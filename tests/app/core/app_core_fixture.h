@@ -117,4 +117,7 @@ private:
 // The value of section/key of a profile file, nullopt when missing.
 std::optional<std::string> iniValue(const fs::path& file, const char* section, const char* key);
 
+// The comment line the program writes first in a camera file.
+inline const QString kCameraFileComment = QStringLiteral("; Camera connection file");
+
 }  // namespace apptest

@@ -2,6 +2,7 @@
 // readers on hand-made variants, exclusive creation and the name rules.
 
 #include "app/core/camera_file.h"
+#include "app_core_fixture.h"
 #include "platform/profile/profile_file.h"
 #include "test_support.h"
 
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace cf = app::core::camera_file;
 
-const QString kComment = QStringLiteral("; Camera connection file");
+using apptest::kCameraFileComment;
 
 cf::NewCamera gate()
 {
@@ -89,11 +90,11 @@ TEST(CameraFile, EachWriterWritesItsOwnFormAndEveryKeyReadsBack)
         cf::NewCamera camera = gate();
         camera.id = c.id;
         camera.externalControl = c.externalControl;
-        const cf::CreateResult result = cf::createCameraFile(dir.path(), 0, kComment, camera, c.form);
+        const cf::CreateResult result = cf::createCameraFile(dir.path(), 0, kCameraFileComment, camera, c.form);
         ASSERT_TRUE(result.created);
         EXPECT_EQ(result.created->path, dir / "lumo1.dat");
 
-        std::vector<std::string> expected = {kComment.toStdString(), "[camera]"};
+        std::vector<std::string> expected = {kCameraFileComment.toStdString(), "[camera]"};
         expected.insert(expected.end(), c.cameraLines.begin(), c.cameraLines.end());
         for (const char* line : {"[connection]", "dialup=0", "[Alarm]"})
             expected.push_back(line);
@@ -124,11 +125,11 @@ TEST(CameraFile, ADialupFileHasItsSectionBeforeTheAlarmsAndAnUnknownTypeIsTwoBla
     camera.dialup = true;
     camera.dialupEntry = QStringLiteral("Office line");
     camera.autoConnect = true;
-    const auto result = cf::createCameraFile(dir.path(), 0, kComment, camera, cf::WriterForm::PlainWizard);
+    const auto result = cf::createCameraFile(dir.path(), 0, kCameraFileComment, camera, cf::WriterForm::PlainWizard);
     ASSERT_TRUE(result.created);
     const std::vector<std::string> text = lines(result.created->path);
     const std::vector<std::string> head(text.begin(), text.begin() + 12);
-    EXPECT_EQ(head, (std::vector<std::string>{kComment.toStdString(), "[camera]", "NAME=Gate", "IPAd=127.0.0.5",
+    EXPECT_EQ(head, (std::vector<std::string>{kCameraFileComment.toStdString(), "[camera]", "NAME=Gate", "IPAd=127.0.0.5",
                                               "TYPE=\"  \"", "FOLDER=/rec/Gate", "REC=0", "[connection]", "DIALUP=1",
                                               "[dialup]", "CONNECT=Office line", "AUTOCONNECT=1"}));
     EXPECT_EQ(text[12], "[Alarm]");
@@ -187,7 +188,7 @@ TEST(CameraFile, NewFilesTakeTheNextFreeNumberAndNeverOverwriteWhatExists)
     kdtest::writeFile(dir / "lumo2.dat", "two");
     fs::create_directory(dir / "lumo3.dat");
     kdtest::writeFile(dir / "LUMO4.DAT", "four");
-    const auto result = cf::createCameraFile(dir.path(), 1, kComment, gate(), cf::WriterForm::PlainWizard);
+    const auto result = cf::createCameraFile(dir.path(), 1, kCameraFileComment, gate(), cf::WriterForm::PlainWizard);
     ASSERT_TRUE(result.created);
     EXPECT_EQ(result.created->number, 5);
     EXPECT_EQ(kdtest::readFile(dir / "lumo1.dat"), "one");
@@ -195,7 +196,7 @@ TEST(CameraFile, NewFilesTakeTheNextFreeNumberAndNeverOverwriteWhatExists)
     EXPECT_EQ(kdtest::readFile(dir / "LUMO4.DAT"), "four");
 
     // A count beyond the files starts there: freed numbers below it stay free.
-    const auto later = cf::createCameraFile(dir.path(), 9, kComment, gate(), cf::WriterForm::PlainWizard);
+    const auto later = cf::createCameraFile(dir.path(), 9, kCameraFileComment, gate(), cf::WriterForm::PlainWizard);
     ASSERT_TRUE(later.created);
     EXPECT_EQ(later.created->number, 10);
 }
@@ -210,7 +211,7 @@ TEST(CameraFile, NamesThatWouldBreakTheIndexOrAPathNeverReachAFile)
         kdtest::TempDir dir;
         cf::NewCamera camera = gate();
         camera.name = name;
-        const auto result = cf::createCameraFile(dir.path(), 0, kComment, camera, cf::WriterForm::PlainWizard);
+        const auto result = cf::createCameraFile(dir.path(), 0, kCameraFileComment, camera, cf::WriterForm::PlainWizard);
         EXPECT_FALSE(result.created);
         EXPECT_EQ(result.error, cf::CreateError::BadName);
         EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -228,7 +229,7 @@ TEST(CameraFile, AValueThatCannotBeStoredLeavesNoFileBehind)
     kdtest::TempDir dir;
     cf::NewCamera camera = gate();
     camera.recordingFolder = QStringLiteral("/rec\nNAME=Other");
-    const auto result = cf::createCameraFile(dir.path(), 0, kComment, camera, cf::WriterForm::PlainWizard);
+    const auto result = cf::createCameraFile(dir.path(), 0, kCameraFileComment, camera, cf::WriterForm::PlainWizard);
     EXPECT_EQ(result.error, cf::CreateError::BadValue);
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }

@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 namespace ci = app::core::camera_index;
 using apptest::iniValue;
 
-const QString kComment = QStringLiteral("; Camera connection file");
+using apptest::kCameraFileComment;
 
 void writeCamera(const fs::path& file, const std::string& name, const std::string& typeLine = "TYPE=11",
-                 const std::string& first = kComment.toStdString())
+                 const std::string& first = kCameraFileComment.toStdString())
 {
     kdtest::writeFile(file, first + "\r\n[camera]\r\nNAME=" + name + "\r\nIPAd=127.0.0.1\r\n" + typeLine + "\r\n");
 }
@@ -28,7 +28,7 @@ void writeCamera(const fs::path& file, const std::string& name, const std::strin
 class CameraIndex : public apptest::AppCoreTest {
 protected:
     fs::path index() const { return home / "inf.$$$"; }
-    QStringList rebuild() { return ci::rebuild(home, index(), kComment); }
+    QStringList rebuild() { return ci::rebuild(home, index(), kCameraFileComment); }
     std::vector<std::string> indexKeys() const { return platform::profile::keys(index(), ci::kSection); }
 };
 

@@ -137,14 +137,6 @@ std::string linesAfter(Child& program, std::size_t skip)
     return text + program.errors();
 }
 
-bool typeText(const std::string& text)
-{
-    for (const char c : text)
-        if (!apptest::xKey(static_cast<unsigned char>(c)))
-            return false;
-    return true;
-}
-
 // A private PulseAudio server whose one sink discards what it gets: the
 // program's sound device, asked what plays on it.
 class SoundServer {

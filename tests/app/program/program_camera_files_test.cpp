@@ -54,9 +54,8 @@ struct CentredPage {
     QRect rect(QRect twips) const { return {point(twips.topLeft()), twips.size() / 15}; }
 };
 
-// The main control window at 100, 500 pixels (its File menu's caption at
-// 16, 11 of it); the camera window, when there is one, opens at the top left.
-const QPoint kMainWindow(100, 500);
+// The main control window's File menu caption is at 16, 11 of it; the
+// camera window, when there is one, opens at the top left.
 const char* const kMainWindowAt = "[app]\r\nCtlB=1500,7500\r\n";
 
 constexpr unsigned long kKeyLeft = 0xff51;
@@ -69,15 +68,6 @@ int changedPixels(const QImage& before, const QImage& now, const QRect& area)
         for (int x = area.left(); x <= area.right(); ++x)
             changed += before.pixel(x, y) != now.pixel(x, y) ? 1 : 0;
     return changed;
-}
-
-// Controls typed into: keys of plain digits and lower-case letters.
-bool typeText(const std::string& text)
-{
-    for (const char c : text)
-        if (!apptest::xKey(static_cast<unsigned char>(c)))
-            return false;
-    return true;
 }
 
 class CameraFiles : public Program {

@@ -55,7 +55,7 @@ camsim::Bytes bytesOf(const fs::path& file)
 
 // The top left corner on the screen of the window titled `title` on the X
 // server at `display`, as the server tells it (xwininfo), once it is mapped.
-std::optional<QPoint> windowOnScreen(const QString& display, const std::string& title)
+std::optional<QPoint> windowTopLeftOnScreen(const QString& display, const std::string& title)
 {
     std::optional<QPoint> found;
     kdtest::waitFor(
@@ -128,16 +128,16 @@ TEST_F(Program, InARealXServerTheCameraSideButtonListsTheCardAndOkPlaysARecordin
     ASSERT_TRUE(program.waitForLine("shown frm_Main_ControlBig", 60s)) << program.errors();
 
     // The playback button of the main window (2400, 1800 twips, 570 x 390).
-    const auto main = windowOnScreen(x.display(), deliveredText("TITLE_BROWSER", "1"));
+    const auto main = windowTopLeftOnScreen(x.display(), deliveredText("TITLE_BROWSER", "1"));
     ASSERT_TRUE(main) << "the main window is on the screen";
     ASSERT_TRUE(apptest::xClick(*main + QPoint(2400 + 285, 1800 + 195) / 15));
     ASSERT_TRUE(program.waitForLine("shown frmVideo_Playback", 60s)) << program.errors();
-    const auto browser = windowOnScreen(x.display(), deliveredText("VIDEO_PLAYBACK_A", "1"));
+    const auto browser = windowTopLeftOnScreen(x.display(), deliveredText("VIDEO_PLAYBACK_A", "1"));
     ASSERT_TRUE(browser) << "the browser is on the screen";
     // The camera-side button (240, 810, 3120 x 375).
     ASSERT_TRUE(apptest::xClick(*browser + QPoint(240 + 1560, 810 + 187) / 15));
     // The standby list: its first camera (the list at 120, 420) double-clicked.
-    const auto standby = windowOnScreen(x.display(), deliveredText("FILE_MOTIONSTANDBY_A", "3"));
+    const auto standby = windowTopLeftOnScreen(x.display(), deliveredText("FILE_MOTIONSTANDBY_A", "3"));
     ASSERT_TRUE(standby) << "the standby list is on the screen\n" << traceOf(program);
     ASSERT_TRUE(apptest::xDoubleClick(*standby + QPoint(120 + 600, 420 + 120) / 15, false));
 
@@ -154,7 +154,7 @@ TEST_F(Program, InARealXServerTheCameraSideButtonListsTheCardAndOkPlaysARecordin
     // The first line (the list at 3720, 600) chosen, then OK (6120, 6060,
     // 1140 x 375): the recording fetched into the program folder and played.
     // The browser was hidden while the list came: on the screen again first.
-    const auto listing = windowOnScreen(x.display(), deliveredText("VIDEO_PLAYBACK_A", "1"));
+    const auto listing = windowTopLeftOnScreen(x.display(), deliveredText("VIDEO_PLAYBACK_A", "1"));
     ASSERT_TRUE(listing) << "the browser is back on the screen";
     ASSERT_TRUE(apptest::xClick(*listing + QPoint(3720 + 600, 600 + 120) / 15));
     ASSERT_TRUE(apptest::xClick(*listing + QPoint(6120 + 570, 6060 + 187) / 15));
@@ -162,7 +162,7 @@ TEST_F(Program, InARealXServerTheCameraSideButtonListsTheCardAndOkPlaysARecordin
     EXPECT_EQ(bytesOf(home / "a.rec"), bytesOf(made / "a.rec"));
     EXPECT_FALSE(fs::exists(home / "b.rec"));
 
-    ASSERT_TRUE(windowOnScreen(x.display(), deliveredText("WORK_PLAYBACK_JPEG_A", "1"))) << "the player is on the screen";
+    ASSERT_TRUE(windowTopLeftOnScreen(x.display(), deliveredText("WORK_PLAYBACK_JPEG_A", "1"))) << "the player is on the screen";
     const fs::path shot = freshArtefact("card_recording_playing.png");
     const auto drawn = [&] {
         const QImage screen = grabScreen(x.display());

@@ -35,12 +35,6 @@ QPoint inCentredWindow(QSize sizeTwips, QPoint twips)
     return at(topLeft, twips);
 }
 
-// The centre of a control's rectangle in twips.
-QPoint centreOf(QRect twips)
-{
-    return twips.topLeft() + QPoint(twips.width() / 2, twips.height() / 2);
-}
-
 bool black(const QImage& screen, QPoint p)
 {
     return screen.pixelColor(p) == QColor(Qt::black);
@@ -67,12 +61,6 @@ bool waitUntilUncovered(const QString& display, QPoint p)
             return !screen.isNull() && black(screen, p);
         },
         30s);
-}
-
-bool saveScreen(const QString& display, const char* name)
-{
-    const QImage screen = grabScreen(display);
-    return !screen.isNull() && screen.save(QString::fromStdString(freshArtefact(name).string()), "PNG");
 }
 
 // ---- The picture dialog of a type-11 camera ----

@@ -500,4 +500,23 @@ Registers registersOf(const camsim::Simulator& camera, const Registers& which)
     return values;
 }
 
+bool saveScreen(const QString& display, const char* name)
+{
+    const QImage screen = grabScreen(display);
+    return !screen.isNull() && screen.save(QString::fromStdString(freshArtefact(name).string()), "PNG");
+}
+
+QPoint centreOf(QRect twips)
+{
+    return twips.topLeft() + QPoint(twips.width() / 2, twips.height() / 2);
+}
+
+bool typeText(const std::string& text)
+{
+    for (const char c : text)
+        if (!apptest::xKey(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
 }  // namespace programtest

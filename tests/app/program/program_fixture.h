@@ -103,6 +103,20 @@ std::filesystem::path freshArtefact(const char* name);
 // The X server's whole screen, through ImageMagick's import.
 QImage grabScreen(const QString& display);
 
+// Saves the X server's screen as the artefact `name`; false when it could not.
+bool saveScreen(const QString& display, const char* name);
+
+// The centre of a control's rectangle in twips.
+QPoint centreOf(QRect twips);
+
+// Types `text` (plain digits and lower-case letters) into the control with
+// the keyboard focus; false when a key could not be sent.
+bool typeText(const std::string& text);
+
+// Where the main control window shows when its settings put it at 1500,
+// 7500 twips, below the camera window, which opens at the top left.
+inline const QPoint kMainWindow(100, 500);
+
 // The simulated camera on the cameras' own port 4000, on a loopback address
 // of its own (another one when that one is taken).
 std::unique_ptr<camsim::Simulator> cameraOnItsOwnPort(std::int16_t type, std::string& address);

@@ -40,18 +40,6 @@ constexpr unsigned long kKeyEscape = 0xff1b;
 constexpr unsigned long kKeyRight = 0xff53;
 constexpr unsigned long kKeyEnd = 0xff57;
 
-bool saveScreen(const QString& display, const char* name)
-{
-    const QImage screen = grabScreen(display);
-    return !screen.isNull() && screen.save(QString::fromStdString(freshArtefact(name).string()), "PNG");
-}
-
-// The centre of a control's rectangle in twips.
-QPoint centreOf(QRect twips)
-{
-    return twips.topLeft() + QPoint(twips.width() / 2, twips.height() / 2);
-}
-
 // Screen pixels of a point `twips` inside `window`.
 QPoint inWindow(const XWindow& window, QPoint twips)
 {
@@ -65,10 +53,6 @@ std::optional<XWindow> dialogOfSize(const QString& display, QSize sizeTwips)
     return waitForWindow(
         display, [&](const XWindow& w) { return w.geometry.size() == pixels; }, 60s);
 }
-
-// Where startProgram() puts the main control window: at 1500, 7500 twips,
-// below the camera window, which opens at the top left.
-const QPoint kMainWindow(100, 500);
 
 // Opens Setting and clicks its item `item` where the program says it is.
 bool chooseSettingItem(Child& program, MainMenus& menus, const std::string& item)

@@ -13,6 +13,7 @@
 #include "app/recording/frmWork_Playback_Mpeg.h"
 #include "app/recording/mpeg_player_fit.h"
 #include "lumo/recordplay/recorded_file_format.h"
+#include "external_tools.h"
 #include "player_fixture.h"
 #include "tools/camsim/rtsp/gov_encoder.h"
 #include "tools/camsim/rtsp/rtsp_responder.h"
@@ -35,23 +36,6 @@ using app::core::session;
 using app::recording::playback;
 using platform::automation::Variant;
 
-QString tool(const char* name)
-{
-    return QStandardPaths::findExecutable(QLatin1String(name));
-}
-
-std::optional<QByteArray> runTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished(5000);
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput();
-}
-
 // The last picture of one GOV as ffmpeg decodes it, as RGB rows; empty when
 // ffmpeg fails.
 QByteArray lastPictureOf(const QString& ffmpeg, const fs::path& scratch, const camsim::Bytes& gov, int width,
@@ -65,25 +49,6 @@ QByteArray lastPictureOf(const QString& ffmpeg, const fs::path& scratch, const c
     if (!rgb || rgb->size() < frame || rgb->size() % frame != 0)
         return {};
     return rgb->right(frame);
-}
-
-// Peak signal-to-noise ratio of a picture against RGB rows of its size.
-double psnr(const QImage& shown, const QByteArray& rgb)
-{
-    const QImage a = shown.convertToFormat(QImage::Format_RGB888);
-    const int rowBytes = a.width() * 3;
-    if (rgb.size() != qsizetype{rowBytes} * a.height())
-        return 0;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const uchar* row = a.constScanLine(y);
-        for (int x = 0; x < rowBytes; ++x) {
-            const double d = double(row[x]) - double(static_cast<uchar>(rgb[y * rowBytes + x]));
-            sum += d * d;
-        }
-    }
-    const double mse = sum / (double(rowBytes) * a.height());
-    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 class MpegPlayer : public PlayerTest {

@@ -7,6 +7,7 @@
 
 #include "app/core/session_state.h"
 #include "lumo/recordplay/recorded_file_format.h"
+#include "external_tools.h"
 #include "player_fixture.h"
 
 #include <QGroupBox>
@@ -32,46 +33,12 @@ using platform::presenter::Button;
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-// The tools the checks lean on, or an empty name.
-QString tool(const char* name)
-{
-    return QStandardPaths::findExecutable(QLatin1String(name));
-}
-
-// Runs a tool to its end (bounded); its standard output, nullopt on failure.
-std::optional<QByteArray> runTool(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished(5000);
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput();
-}
-
 // The recording's body: everything after its header.
 fs::path writeBody(const fs::path& recording, const fs::path& to)
 {
     const std::string bytes = kdtest::readFile(recording);
     kdtest::writeFile(to, bytes.substr(lumo::recfile::kHeaderSize));
     return to;
-}
-
-double psnr(const QImage& shown, const QByteArray& rgb)
-{
-    const QImage a = shown.convertToFormat(QImage::Format_RGB888);
-    double sum = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        const uchar* row = a.constScanLine(y);
-        for (int x = 0; x < kWidth * 3; ++x) {
-            const double d = double(row[x]) - double(static_cast<uchar>(rgb[y * kWidth * 3 + x]));
-            sum += d * d;
-        }
-    }
-    const double mse = sum / (kWidth * kHeight * 3);
-    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 class PlayerPlay : public PlayerTest {};

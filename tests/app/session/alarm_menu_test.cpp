@@ -15,15 +15,6 @@ namespace {
 
 using app::core::session;
 
-// The camera answers the registration with `word` and registers nothing.
-void answerRegistrationWith(camsim::Simulator& camera, std::int16_t word)
-{
-    camera.addCommand(camsim::headerCommand(camsim::code::kAlarmRegister, "alarm_register", 14,
-                                            [word](const camsim::Request&, camsim::CameraState&, camsim::Response& r) {
-                                                r.writer().i16(camsim::kReplyResultOffset, word);
-                                            }));
-}
-
 class AlarmMenu : public SessionTest {
 public:
     using SessionTest::typed;

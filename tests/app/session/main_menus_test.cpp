@@ -55,7 +55,7 @@ private:
     std::vector<std::string>& shown_;
 };
 
-std::string joined(const std::vector<std::string>& parts)
+std::string joinedText(const std::vector<std::string>& parts)
 {
     std::string all;
     for (const std::string& part : parts)
@@ -117,7 +117,7 @@ protected:
             if (entry.command != camsim::code::kGetCompData && entry.command != camsim::code::kGetCompData2
                 && entry.command != camsim::code::kBlockData && entry.command != camsim::code::kResendPage)
                 names.push_back(entry.commandName);
-        return joined(names);
+        return joinedText(names);
     }
 
     // Opens the File menu, as the operator does, and closes it again.
@@ -136,7 +136,7 @@ protected:
                               main->Mn_AlarmReg, main->Mn_Alarm, main->Mn_FileInfo})
             if (item->isEnabled())
                 usable.push_back(item->objectName().toStdString());
-        return joined(usable);
+        return joinedText(usable);
     }
 
     std::string checkedItems() const
@@ -145,7 +145,7 @@ protected:
         for (QAction* item : {main->Mn_Standby, main->Mn_AlarmReg})
             if (item->isChecked())
                 checked.push_back(item->objectName().toStdString());
-        return joined(checked);
+        return joinedText(checked);
     }
 
     // The forms asked for: "name" shown modeless, "name modal" shown modal.
@@ -155,7 +155,7 @@ protected:
         for (const Prompt& prompt : prompts)
             if (prompt.kind == platform::presenter::PromptKind::Dialog)
                 asked.push_back(prompt.text.toStdString() + " modal");
-        return joined(asked);
+        return joinedText(asked);
     }
 };
 
@@ -428,7 +428,7 @@ TEST_F(MainMenus, ARefusedPasswordAsAMenuOpensReconnectsOnlyAnMpegCamera)
             if (c.menu)
                 (main->*c.menu)->hide();
         }
-        EXPECT_EQ(joined(shownModeless), c.asked);
+        EXPECT_EQ(joinedText(shownModeless), c.asked);
         TearDown();
         SetUp();
     }
@@ -478,7 +478,7 @@ TEST_F(MainMenus, AModalFormThatIsNoDialogHoldsTheItemUntilItCloses)
     showMainWindow();
     main->Mn_FileInfo->trigger();
     seen.push_back("item done");
-    EXPECT_EQ(joined(seen), "shown modal closed item done");
+    EXPECT_EQ(joinedText(seen), "shown modal closed item done");
     EXPECT_EQ(app::core::forms::loaded("frmFile_Info"), nullptr);
 }
 

@@ -222,4 +222,12 @@ private:
     std::optional<platform::presenter::ScopedScript> script_;
 };
 
+// The camera answers the registration with `word` and registers nothing.
+inline void answerRegistrationWith(camsim::Simulator& camera, std::int16_t word)
+{
+    camera.addCommand(camsim::headerCommand(camsim::code::kAlarmRegister, "alarm_register", 14,
+                                            [word](const camsim::Request&, camsim::CameraState&, camsim::Response& r) {
+                                                r.writer().i16(camsim::kReplyResultOffset, word);
+                                            }));
+}
 }  // namespace apptest

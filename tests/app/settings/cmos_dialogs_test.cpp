@@ -81,13 +81,6 @@ protected:
 const std::map<int, std::int16_t> kPicture = {{0, 0},   {1, 1},  {2, 0},  {4, 1},   {5, 1},   {12, 30},
                                               {13, 100}, {14, 64}, {15, 200}, {16, 70}, {18, 55}, {19, 128}};
 
-std::map<int, std::int16_t> with(std::map<int, std::int16_t> registers, std::map<int, std::int16_t> changes)
-{
-    for (const auto& [reg, value] : changes)
-        registers[reg] = value;
-    return registers;
-}
-
 TEST_F(CmosDialogs, OpeningReadsInEachTwinsOrderAndSizesTheDialog)
 {
     struct Case {

@@ -27,21 +27,6 @@ class PictureControls : public SettingsTest {};
 // The camera of the row that runs, for rows that clear its log midway.
 camsim::Simulator* rowCamera = nullptr;
 
-// Type 11 as the rows start unless they say otherwise: AGC, AWB, BLC and
-// AES on, saturation 20 with the second gain 40, 1/60 s, centre area, DC
-// iris level 0.
-const std::map<int, std::int16_t> kType11 = {{5, 1},  {8, 1},  {9, 1},  {10, 1}, {20, 20}, {21, 40},
-                                             {22, 60}, {23, 30}, {24, 24}, {25, 5}, {30, 150}};
-const std::map<int, std::int16_t> kType13 = {{5, 1},  {8, 1},  {9, 1},  {20, 20}, {21, 40},
-                                             {22, 60}, {23, 30}, {24, 24}, {25, 5}};
-
-std::map<int, std::int16_t> with(std::map<int, std::int16_t> registers, std::map<int, std::int16_t> changes)
-{
-    for (const auto& [reg, value] : changes)
-        registers[reg] = value;
-    return registers;
-}
-
 // Types into `box` as the user does: the box takes the focus, its text is
 // selected, then the keys go through its key filter.
 void typeInto(QLineEdit* box, const char* keys)

@@ -39,10 +39,6 @@ protected:
     }
 };
 
-const std::map<int, std::int16_t> kType11 = {{5, 1},  {8, 1},  {9, 1},  {10, 1}, {20, 20}, {21, 40},
-                                             {22, 60}, {23, 30}, {24, 24}, {25, 5}, {30, 150}};
-const std::map<int, std::int16_t> kType13 = {{5, 1},  {8, 1},  {9, 1},  {20, 20}, {21, 40},
-                                             {22, 60}, {23, 30}, {24, 24}, {25, 5}};
 // Zoom 20 %, focus automatic at 40 %, iris automatic at 20 % (manual 80 %).
 const std::array<std::uint16_t, 7> kLensAutomatic = {0, 51, 0, 102, 0, 51, 204};
 // The same with focus and iris manual.

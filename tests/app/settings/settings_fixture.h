@@ -146,4 +146,19 @@ protected:
     std::int16_t cameraRegister(int reg) const { return sim->state().cameraInfo[static_cast<std::size_t>(reg)]; }
 };
 
+// Type 11 as the rows start unless they say otherwise: AGC, AWB, BLC and
+// AES on, saturation 20 with the second gain 40, 1/60 s, centre area, DC
+// iris level 0.
+inline const std::map<int, std::int16_t> kType11 = {{5, 1},  {8, 1},  {9, 1},  {10, 1}, {20, 20}, {21, 40},
+                                             {22, 60}, {23, 30}, {24, 24}, {25, 5}, {30, 150}};
+inline const std::map<int, std::int16_t> kType13 = {{5, 1},  {8, 1},  {9, 1},  {20, 20}, {21, 40},
+                                             {22, 60}, {23, 30}, {24, 24}, {25, 5}};
+
+inline std::map<int, std::int16_t> with(std::map<int, std::int16_t> registers, std::map<int, std::int16_t> changes)
+{
+    for (const auto& [reg, value] : changes)
+        registers[reg] = value;
+    return registers;
+}
+
 }  // namespace apptest

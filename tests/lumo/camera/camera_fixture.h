@@ -181,4 +181,8 @@ private:
     kdtest::TempDir home_;
 };
 
+// The channel's password text, and the same as its 8-byte field.
+inline constexpr const char* kStored = "opensesame";
+inline const std::string kStoredField = "opensesa";
+
 }  // namespace camtest

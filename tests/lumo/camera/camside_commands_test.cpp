@@ -14,9 +14,6 @@ namespace {
 
 using lumo::CameraCommands;
 
-constexpr const char* kStored = "opensesame";
-const std::string kStoredField = "opensesa";
-
 Bytes pattern(std::size_t n, int seed)
 {
     Bytes b(n);
@@ -40,7 +37,7 @@ Bytes name32(const std::string& text)
     return b;
 }
 
-struct GoldenRow {
+struct CamsideRow {
     const char* name;
     Bytes request;
     std::function<void(camsim::Simulator&)> setup;
@@ -49,7 +46,7 @@ struct GoldenRow {
     std::function<void(const camsim::CameraState&)> after;
 };
 
-std::vector<GoldenRow> goldenRows()
+std::vector<CamsideRow> camsideRows()
 {
     auto noSetup = [](camsim::Simulator&) {};
     auto state = [](std::function<void(camsim::CameraState&)> change) {
@@ -550,7 +547,7 @@ protected:
 TEST_F(CameraSideCommandTest, EveryCommandSendsItsBytesAndReadsItsReply)
 {
     std::set<std::uint16_t> covered;
-    for (const GoldenRow& row : goldenRows()) {
+    for (const CamsideRow& row : camsideRows()) {
         SCOPED_TRACE(row.name);
         resetBetweenCases();
         row.setup(*sim);

@@ -14,9 +14,6 @@ namespace {
 
 using lumo::CameraCommands;
 
-constexpr const char* kStored = "opensesame";  // the channel's password text
-const std::string kStoredField = "opensesa";    // ... as its 8-byte field
-
 // Commands the simulator does not have: the streaming control's MPEG-4 query
 // (answers mode 2, bit rate 768) and the RTSP keep-alive (answers nothing).
 void addStreamingCommands(camsim::Simulator& sim, RawRequests& raw)

@@ -6,6 +6,7 @@
 #include "tools/camsim/commands.h"
 #include "tools/camsim/simulator.h"
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -153,6 +154,20 @@ inline std::vector<std::uint8_t> wordsAsBytes(std::initializer_list<std::uint16_
 inline std::uint16_t wordOf(const std::vector<std::uint8_t>& bytes, std::size_t index)
 {
     return static_cast<std::uint16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
+}
+
+// A fault a test puts on the simulated camera: a command refused, or its
+// replies dropped.
+using Fault = std::function<void(camsim::Simulator&)>;
+
+inline Fault refuse(int command)
+{
+    return [command](camsim::Simulator& s) { s.refuseCommand(command); };
+}
+
+inline Fault drop(int command)
+{
+    return [command](camsim::Simulator& s) { s.dropReplies(camsim::kAlways, command); };
 }
 
 }  // namespace lumotest

@@ -31,7 +31,7 @@ struct PropertyRow {
     bool readable;
 };
 
-const PropertyRow kProperties[] = {
+const PropertyRow kInterfaceProperties[] = {
     {1, "Visible", VarType::Bool, true},        {2, "Stretch", VarType::Bool, true},
     {3, "Timeout", VarType::I4, true},          {4, "UpsideDown", VarType::Bool, true},
     {5, "LocalFrameRate", VarType::I4, true},   {6, "CameraPort", VarType::I4, true},
@@ -121,7 +121,7 @@ TEST_F(LumoCtrlTest, DispatchTableHoldsThePinnedPropertiesAndMethods)
     const auto& table = control.dispatchTable();
     std::set<std::pair<std::int32_t, MemberKind>> pinned;
 
-    for (const PropertyRow& p : kProperties) {
+    for (const PropertyRow& p : kInterfaceProperties) {
         SCOPED_TRACE(p.name);
         const auto* put = table.find(p.dispid, MemberKind::PropertyPut);
         ASSERT_NE(put, nullptr);

@@ -8,19 +8,8 @@
 namespace lumotest {
 namespace {
 
-using Fault = std::function<void(camsim::Simulator&)>;
-
 constexpr int kGetMotorPos = 33, kGetMotorTbl = 34, kSetMotorTbl = 35, kMoveMotorTbl = 36, kMoveMotorPos = 37,
               kGetExMotorTbl = 38, kSetExMotorTbl = 39, kGetZfi = 560, kSetZfi = 561;
-
-Fault refuse(int command)
-{
-    return [command](camsim::Simulator& s) { s.refuseCommand(command); };
-}
-Fault drop(int command)
-{
-    return [command](camsim::Simulator& s) { s.dropReplies(camsim::kAlways, command); };
-}
 
 using MotorTest = CameraMethodTest;
 

@@ -9,20 +9,11 @@
 namespace lumotest {
 namespace {
 
-using Fault = std::function<void(camsim::Simulator&)>;
 using State = std::function<void(camsim::CameraState&)>;
 
 constexpr int kSetCameraInfo = 49, kSetCcdDefault = 50, kGetCameraInfo = 65, kSetFrameSize = 113,
               kSetScaleFactor = 116, kGetScaleFactor = 117, kGetCaptSpeed = 118, kGetCaptSize = 119;
 
-Fault refuse(int command)
-{
-    return [command](camsim::Simulator& s) { s.refuseCommand(command); };
-}
-Fault drop(int command)
-{
-    return [command](camsim::Simulator& s) { s.dropReplies(camsim::kAlways, command); };
-}
 Fault force(int command, std::int16_t word)
 {
     return [command, word](camsim::Simulator& s) { s.forceResultWord(command, word); };

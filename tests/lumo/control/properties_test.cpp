@@ -21,7 +21,7 @@ struct PropertyCase {
     Variant otherValue;
 };
 
-const PropertyCase kProperties[] = {
+const PropertyCase kPropertyCases[] = {
     {lumo::kDispidVisible, "Visible", Variant(true), Variant(false)},
     {lumo::kDispidStretch, "Stretch", Variant(false), Variant(true)},
     {lumo::kDispidTimeout, "Timeout", Variant(std::int32_t{500}), Variant(std::int32_t{1500})},
@@ -36,14 +36,14 @@ const PropertyCase kProperties[] = {
 TEST_F(LumoCtrlTest, PropertiesStartAtTheirDefaultsAndTakeNewValues)
 {
     lumo::CLumoCtrl& control = makeControl();
-    for (const PropertyCase& p : kProperties) {
+    for (const PropertyCase& p : kPropertyCases) {
         SCOPED_TRACE(p.name);
         EXPECT_EQ(control.dispatchTable().dispidOf(p.name), p.dispid);
         EXPECT_EQ(get(control, p.dispid), p.defaultValue);
     }
     EXPECT_FALSE(control.isModified());
 
-    for (const PropertyCase& p : kProperties) {
+    for (const PropertyCase& p : kPropertyCases) {
         SCOPED_TRACE(p.name);
         control.setModified(false);
         put(control, p.dispid, p.otherValue);
@@ -93,7 +93,7 @@ TEST_F(LumoCtrlTest, AboutBoxIsAMethodWithoutResult)
 // Every persisted property set to its non-default value.
 void setOtherValues(lumo::CLumoCtrl& control)
 {
-    for (const PropertyCase& p : kProperties) {
+    for (const PropertyCase& p : kPropertyCases) {
         std::vector<Variant> args{p.otherValue};
         Variant result;
         ASSERT_EQ(platform::automation::invoke(control, p.dispid, MemberKind::PropertyPut, args, result),
@@ -126,7 +126,7 @@ TEST_F(LumoCtrlTest, SavedPropertiesLoadIntoANewControlInExchangeOrder)
     PropertyExchange load(reread, PropertyExchange::Mode::Load);
     loaded.DoPropExchange(load);
     EXPECT_FALSE(load.failed());
-    for (const PropertyCase& p : kProperties) {
+    for (const PropertyCase& p : kPropertyCases) {
         SCOPED_TRACE(p.name);
         EXPECT_EQ(get(loaded, p.dispid), p.otherValue);
     }
@@ -177,7 +177,7 @@ TEST_F(LumoCtrlTest, ResetStateAndAnEmptyBagGiveTheDefaults)
     lumo::CLumoCtrl& control = makeControl();
     setOtherValues(control);
     control.OnResetState();
-    for (const PropertyCase& p : kProperties) {
+    for (const PropertyCase& p : kPropertyCases) {
         SCOPED_TRACE(p.name);
         EXPECT_EQ(get(control, p.dispid), p.defaultValue);
     }

@@ -8,6 +8,7 @@
 #include "platform/jpeg/jpeg.h"
 #include "platform/net/udp_socket.h"
 #include "platform/paths/paths.h"
+#include "byte_fields.h"
 #include "quality_tables.h"
 #include "test_support.h"
 #include "tools/camsim/simulator.h"
@@ -31,14 +32,8 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using lumo::FrameDownloader;
+using picturetest::put16;
 
-void put16(Bytes& b, std::size_t at, int v)
-{
-    if (b.size() < at + 2)
-        b.resize(at + 2, 0);
-    b[at] = static_cast<std::uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
 void put32(Bytes& b, std::size_t at, std::uint32_t v)
 {
     put16(b, at, static_cast<int>(v & 0xFFFF));
@@ -234,7 +229,7 @@ private:
     int served_ = 0;
 };
 
-Bytes pattern(std::size_t n, std::uint32_t seed = 7)
+Bytes bytePattern(std::size_t n, std::uint32_t seed = 7)
 {
     Bytes b(n);
     for (auto& v : b) {
@@ -359,7 +354,7 @@ public:
 Script threePages()
 {
     Script s;
-    s.scan = pattern(2600);  // pages of 1000, 1000, 600
+    s.scan = bytePattern(2600);  // pages of 1000, 1000, 600
     s.pageSize = 1000;
     return s;
 }
@@ -380,7 +375,7 @@ TEST(FrameDownload, AFrameWhosePagesAllArriveIsDeliveredWithOneBlockAndNoResend)
     EXPECT_EQ(file[1], 0xD8);
     EXPECT_EQ(file[file.size() - 2], 0xFF);
     EXPECT_EQ(file.back(), 0xD9);
-    EXPECT_TRUE(Harness::scanOf(file, 2600) == pattern(2600)) << "the scan data at their places";
+    EXPECT_TRUE(Harness::scanOf(file, 2600) == bytePattern(2600)) << "the scan data at their places";
 
     const auto blocks = d.camera.logOf(254);
     ASSERT_EQ(blocks.size(), 1u);
@@ -433,7 +428,7 @@ TEST(FrameDownload, PagesAreReassembledWhateverTheOrderAndLosses)
             resent.push_back(l.p14);
         EXPECT_EQ(resent, c.resent);
         ASSERT_EQ(d.frames().size(), 1u);
-        EXPECT_TRUE(Harness::scanOf(d.frames()[0], 2600) == pattern(2600)) << "the scan data at their places";
+        EXPECT_TRUE(Harness::scanOf(d.frames()[0], 2600) == bytePattern(2600)) << "the scan data at their places";
     }
 }
 
@@ -482,7 +477,7 @@ TEST(FrameDownload, UnusableFramesAreDroppedAndTheDownloadGoesOn)
         d.downloader->stopAndWait();
         ASSERT_EQ(d.frames().size(), 1u);
         if (s.headerBlock.empty())
-            EXPECT_TRUE(Harness::scanOf(d.frames()[0], 2600) == pattern(2600)) << "the next frame whole";
+            EXPECT_TRUE(Harness::scanOf(d.frames()[0], 2600) == bytePattern(2600)) << "the next frame whole";
         const auto requests = d.camera.logOf(s.cameraType == 20 ? 129 : 128);
         ASSERT_GE(requests.size(), 2u);
         EXPECT_EQ(requests[1].p12, (requests[0].p12 + 1) & 0xFFFF);
@@ -645,7 +640,7 @@ TEST(FrameDownload, AHeaderBlockOf1300BytesIsKeptWhole)
     Script s = threePages();
     s.typeCode = 12;
     s.cameraType = 20;
-    s.headerBlock = pattern(1300, 99);
+    s.headerBlock = bytePattern(1300, 99);
     s.headerBlock[0] = 0xFF;
     s.headerBlock[1] = 0xD8;
     Download d(s);
@@ -654,7 +649,7 @@ TEST(FrameDownload, AHeaderBlockOf1300BytesIsKeptWhole)
     ASSERT_TRUE(d.waitFrames(1));
     d.downloader->stopAndWait();
     Bytes expected = s.headerBlock;
-    const Bytes scan = pattern(2600);
+    const Bytes scan = bytePattern(2600);
     expected.insert(expected.end(), scan.begin(), scan.end());
     ASSERT_EQ(d.frames().size(), 1u);
     EXPECT_EQ(d.frames()[0], expected) << "type 20: the camera's block unchanged, no end marker appended";

@@ -44,7 +44,7 @@ QImage quadrants(int width, int height, Rgb tl = kRed, Rgb tr = kGreen, Rgb bl =
     return image;
 }
 
-bool near(Rgb got, Rgb want, int tolerance = 30)
+bool nearRgb(Rgb got, Rgb want, int tolerance = 30)
 {
     return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance
            && std::abs(got.b - want.b) <= tolerance;
@@ -52,7 +52,7 @@ bool near(Rgb got, Rgb want, int tolerance = 30)
 
 ::testing::AssertionResult pixelIs(Rgb got, Rgb want)
 {
-    if (near(got, want))
+    if (nearRgb(got, want))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b << ") want (" << want.r
                                          << "," << want.g << "," << want.b << ")";

@@ -3,6 +3,7 @@
 // resent pages, and the limits that keep every write inside the buffer.
 
 #include "lumo/picture/page_assembly.h"
+#include "byte_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,7 @@ using Bytes = std::vector<std::uint8_t>;
 using lumo::PageAssembler;
 using lumo::PagePacket;
 using Outcome = PageAssembler::Outcome;
-
-void put16(Bytes& b, std::size_t at, int v)
-{
-    b[at] = static_cast<std::uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
+using picturetest::put16;
 
 // The scan data of the frames here: 2600 bytes, never 0 (the buffer's fill).
 Bytes scan(std::size_t n = 2600)

@@ -2,6 +2,7 @@
 #include "platform/automation/dispatch.h"
 #include "test_calc.h"
 #include "test_support.h"
+#include "variant_values.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ public:
     bool fire(std::int32_t dispid, std::vector<Variant> args) { return fireEvent(dispid, std::move(args)); }
 };
 
-Variant i2(int v) { return Variant(static_cast<std::int16_t>(v)); }
-Variant i4(int v) { return Variant(static_cast<std::int32_t>(v)); }
+using testvalues::i2;
+using testvalues::i4;
 
 // Records every eventFired of a control.
 struct EventLog {

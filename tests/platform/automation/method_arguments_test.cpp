@@ -1,6 +1,7 @@
 #include "platform/automation/automation_object.h"
 #include "platform/automation/dispatch.h"
 #include "platform/automation/method_arguments.h"
+#include "variant_values.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@
 namespace platform::automation {
 namespace {
 
-Variant i2(int v) { return Variant(static_cast<std::int16_t>(v)); }
-Variant i4(int v) { return Variant(static_cast<std::int32_t>(v)); }
+using testvalues::i2;
+using testvalues::i4;
 
 // Wraps `slot` in the helper for `kind`, gives back the value the body sees
 // on entry and leaves `set` as the body's result.

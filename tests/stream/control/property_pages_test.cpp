@@ -24,7 +24,7 @@ using stream::control::CQuimbrelPropPage;
 using stream::control::PageExchange;
 using stream::control::PropertyPage;
 
-Variant getProperty(CQuimbrelCtrl& control, std::int32_t dispid)
+Variant getPropertyById(CQuimbrelCtrl& control, std::int32_t dispid)
 {
     std::vector<Variant> args;
     Variant result;
@@ -32,7 +32,7 @@ Variant getProperty(CQuimbrelCtrl& control, std::int32_t dispid)
     return result;
 }
 
-void putProperty(CQuimbrelCtrl& control, std::int32_t dispid, Variant value)
+void putPropertyById(CQuimbrelCtrl& control, std::int32_t dispid, Variant value)
 {
     std::vector<Variant> args{std::move(value)};
     Variant result;
@@ -118,14 +118,14 @@ TEST_F(QuimbrelTest, EachPageFieldExchangesItsPropertyByDispid)
         auto* field = page->findChild<QWidget*>(QString::fromLatin1(b.field));
         ASSERT_NE(field, nullptr);
 
-        putProperty(control, b.dispid, b.loaded);
-        ASSERT_EQ(getProperty(control, b.dispid), b.loaded);
+        putPropertyById(control, b.dispid, b.loaded);
+        ASSERT_EQ(getPropertyById(control, b.dispid), b.loaded);
         page->exchange(control, PageExchange::Load);
         EXPECT_EQ(fieldValue(field), b.shown);
 
         setFieldValue(field, QString::fromLatin1(b.entered));
         page->exchange(control, PageExchange::Save);
-        EXPECT_EQ(getProperty(control, b.dispid), b.saved);
+        EXPECT_EQ(getPropertyById(control, b.dispid), b.saved);
     }
 }
 
@@ -160,7 +160,7 @@ TEST_F(QuimbrelTest, PageRangesAndListsMatchTheProperties)
     layout.exchange(control, PageExchange::Save);
     for (std::int32_t dispid = stream::control::kDispidSrcRectX; dispid <= stream::control::kDispidDestRectHeight;
          ++dispid)
-        EXPECT_EQ(getProperty(control, dispid), Variant(std::int32_t{-1}));
+        EXPECT_EQ(getPropertyById(control, dispid), Variant(std::int32_t{-1}));
 }
 
 TEST_F(QuimbrelTest, TheOtherPagesBrowseFillsTheFolderField)

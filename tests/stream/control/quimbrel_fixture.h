@@ -17,8 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace streamtest {
@@ -140,5 +143,11 @@ private:
     kdtest::TempDir home_;
     std::vector<std::unique_ptr<CQuimbrelCtrl>> controls_;
 };
+
+// Writes a test's bytes as the whole file.
+inline void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes)
+{
+    kdtest::writeFile(file, std::string(bytes.begin(), bytes.end()));
+}
 
 }  // namespace streamtest

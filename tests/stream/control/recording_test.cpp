@@ -33,11 +33,6 @@ Bytes bytesOf(const fs::path& file)
     return Bytes(text.begin(), text.end());
 }
 
-void writeBytes(const fs::path& file, const Bytes& bytes)
-{
-    kdtest::writeFile(file, std::string(bytes.begin(), bytes.end()));
-}
-
 // Standard output of a tool, or nothing when it is missing or fails.
 std::optional<std::string> runTool(const char* tool, const QStringList& args)
 {

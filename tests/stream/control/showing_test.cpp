@@ -25,11 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-void writeBytes(const fs::path& file, const Bytes& bytes)
-{
-    kdtest::writeFile(file, std::string(bytes.begin(), bytes.end()));
-}
-
 // GOV number `skipGovs` (from 0) of the simulated camera's encoder: the
 // test pattern from frame skipGovs * frames on, `frames` pictures.
 Bytes encodedGov(int width, int height, int rateMode, int frames, int skipGovs = 0)

@@ -81,4 +81,15 @@ protected:
     ClearedSimulatorFixture() : SimulatorFixture(options(false)) {}
 };
 
+// Little-endian fields of a reply; 0 past its end.
+inline std::uint16_t le16(const Bytes& b, std::size_t at)
+{
+    return at + 2 <= b.size() ? static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)) : 0;
+}
+
+inline std::uint32_t le32(const Bytes& b, std::size_t at)
+{
+    return at + 4 <= b.size() ? static_cast<std::uint32_t>(le16(b, at) | (le16(b, at + 2) << 16)) : 0;
+}
+
 }  // namespace camsimtest

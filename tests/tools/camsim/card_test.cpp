@@ -16,9 +16,6 @@ namespace {
 
 using camsim::CameraState;
 
-std::uint16_t le16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); }
-std::uint32_t le32(const Bytes& b, std::size_t at) { return le16(b, at) | (static_cast<std::uint32_t>(le16(b, at + 2)) << 16); }
-
 CameraState::CardFile named(const std::string& name)
 {
     CameraState::CardFile f;

@@ -31,15 +31,6 @@ constexpr std::chrono::milliseconds kQuiet = 300ms;
 constexpr std::size_t kPageHeader = 28;
 constexpr std::size_t kPageSize = 1375;
 
-std::uint16_t le16(const Bytes& b, std::size_t at)
-{
-    return at + 2 <= b.size() ? static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)) : 0;
-}
-std::uint32_t le32(const Bytes& b, std::size_t at)
-{
-    return at + 4 <= b.size() ? static_cast<std::uint32_t>(le16(b, at) | (le16(b, at + 2) << 16)) : 0;
-}
-
 Bytes request(std::uint16_t seq, std::uint16_t command, std::initializer_list<std::uint16_t> params)
 {
     Bytes out{static_cast<std::uint8_t>(seq), static_cast<std::uint8_t>(seq >> 8),

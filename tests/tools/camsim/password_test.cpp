@@ -21,7 +21,7 @@ constexpr const char* kSup = "73 75 70 00 00 00 00 00";     // "sup"
 constexpr const char* kWrong = "78 78 78 00 00 00 00 00";   // "xxx"
 constexpr const char* kLong = "31 32 33 34 35 36 37 38";    // "12345678" of "123456789"
 
-std::string request(const char* head, const char* password, const char* params = "")
+std::string passwordRequest(const char* head, const char* password, const char* params = "")
 {
     return std::string(head) + " " + password + " " + params;
 }
@@ -29,23 +29,23 @@ std::string request(const char* head, const char* password, const char* params =
 TEST_F(CamsimPasswords, EnabledPasswordGuardsCommandsWithPasswordField)
 {
     // Open camera: any password field passes.
-    EXPECT_EQ(toHex(ask(request("01 00 76 00", kWrong))), "01 00 00 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("01 00 76 00", kWrong))), "01 00 00 00 00 00 00 00");
 
     sim.setPassword(camsim::kAdministratorLevel, "adm");
-    EXPECT_EQ(toHex(ask(request("02 00 76 00", kWrong))), "02 00 00 00 01 00");
-    EXPECT_EQ(toHex(ask(request("03 00 76 00", kEmpty))), "03 00 00 00 01 00");
-    EXPECT_EQ(toHex(ask(request("04 00 76 00", kAdm))), "04 00 00 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("02 00 76 00", kWrong))), "02 00 00 00 01 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("03 00 76 00", kEmpty))), "03 00 00 00 01 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("04 00 76 00", kAdm))), "04 00 00 00 00 00 00 00");
     // Short requests have no password field and are always answered.
     EXPECT_EQ(toHex(ask("05 00 01 00")), "05 00 00 00 0c 00 14 00 6e 00");
     // A refused set changes nothing.
-    EXPECT_EQ(toHex(ask(request("06 00 a1 00", kWrong, "0a 01 02 03"))), "06 00 00 00 01 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("06 00 a1 00", kWrong, "0a 01 02 03"))), "06 00 00 00 01 00");
     EXPECT_EQ(sim.state().ipAddress, (camsim::IPv4{192, 168, 0, 10}));
     ASSERT_TRUE(sim.waitForRequests(6, kReplyTimeout));
     EXPECT_TRUE(sim.log()[5].refused);
 
     // A text longer than 8 characters is cut to its first 8 on both sides.
     sim.setPassword(camsim::kAdministratorLevel, "123456789");
-    EXPECT_EQ(toHex(ask(request("07 00 76 00", kLong))), "07 00 00 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("07 00 76 00", kLong))), "07 00 00 00 00 00 00 00");
 }
 
 TEST_F(CamsimPasswords, RequiredLevelNeedsThatLevelOrAHigherOne)
@@ -55,25 +55,25 @@ TEST_F(CamsimPasswords, RequiredLevelNeedsThatLevelOrAHigherOne)
     sim.setRequiredLevel(camsim::code::kSetIpAddress, camsim::kAdministratorLevel);
 
     // Level 0 commands take either enabled password.
-    EXPECT_EQ(toHex(ask(request("01 00 76 00", kUsr))), "01 00 00 00 00 00 00 00");
-    EXPECT_EQ(toHex(ask(request("02 00 76 00", kAdm))), "02 00 00 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("01 00 76 00", kUsr))), "01 00 00 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("02 00 76 00", kAdm))), "02 00 00 00 00 00 00 00");
     // The administrator command refuses the user password.
-    EXPECT_EQ(toHex(ask(request("03 00 a1 00", kUsr, "0a 01 02 03"))), "03 00 00 00 01 00");
-    EXPECT_EQ(toHex(ask(request("04 00 a1 00", kAdm, "0a 01 02 03"))), "04 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("03 00 a1 00", kUsr, "0a 01 02 03"))), "03 00 00 00 01 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("04 00 a1 00", kAdm, "0a 01 02 03"))), "04 00 00 00 00 00");
     EXPECT_EQ(sim.state().ipAddress, (camsim::IPv4{10, 1, 2, 3}));
 
     // Needing the super-user level while that level is off: the highest
     // enabled level (administrator) suffices.
     sim.setRequiredLevel(camsim::code::kSetIpAddress, camsim::kSuperUserLevel);
-    EXPECT_EQ(toHex(ask(request("05 00 a1 00", kUsr, "0a 01 02 04"))), "05 00 00 00 01 00");
-    EXPECT_EQ(toHex(ask(request("06 00 a1 00", kAdm, "0a 01 02 04"))), "06 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("05 00 a1 00", kUsr, "0a 01 02 04"))), "05 00 00 00 01 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("06 00 a1 00", kAdm, "0a 01 02 04"))), "06 00 00 00 00 00");
     sim.setPassword(camsim::kSuperUserLevel, "sup");
-    EXPECT_EQ(toHex(ask(request("07 00 a1 00", kAdm, "0a 01 02 05"))), "07 00 00 00 01 00");
-    EXPECT_EQ(toHex(ask(request("08 00 a1 00", kSup, "0a 01 02 05"))), "08 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("07 00 a1 00", kAdm, "0a 01 02 05"))), "07 00 00 00 01 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("08 00 a1 00", kSup, "0a 01 02 05"))), "08 00 00 00 00 00");
 
     // An open command ignores the password field.
     sim.setRequiredLevel(camsim::code::kGetCaptSpeed, camsim::kOpenAccess);
-    EXPECT_EQ(toHex(ask(request("09 00 76 00", kWrong))), "09 00 00 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest("09 00 76 00", kWrong))), "09 00 00 00 00 00 00 00");
 }
 
 TEST(CamsimPasswordRule, AcceptanceByLevelTable)
@@ -131,27 +131,27 @@ TEST_P(CamsimPasswordLevels, SetCheckDisableCycle)
 
     EXPECT_EQ(toHex(ask(query)), "01 00 00 00 00 00");
     // A disabled level checks any password as right.
-    EXPECT_EQ(toHex(ask(request((head + p.check).c_str(), kWrong))), "02 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest((head + p.check).c_str(), kWrong))), "02 00 00 00 00 00");
 
     // Set from disabled: old password field empty, new "adm" at 12.
-    EXPECT_EQ(toHex(ask(request((head + p.set).c_str(), kEmpty, kAdm))), "02 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest((head + p.set).c_str(), kEmpty, kAdm))), "02 00 00 00 00 00");
     EXPECT_TRUE(slot().enabled);
     EXPECT_EQ(slot().password, camsim::makePassword("adm"));
     EXPECT_EQ(toHex(ask(query)), "01 00 00 00 01 00");
 
-    EXPECT_EQ(toHex(ask(request((head + p.check).c_str(), kWrong))), "02 00 00 00 01 00");
-    EXPECT_EQ(toHex(ask(request((head + p.check).c_str(), kAdm))), "02 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest((head + p.check).c_str(), kWrong))), "02 00 00 00 01 00");
+    EXPECT_EQ(toHex(ask(passwordRequest((head + p.check).c_str(), kAdm))), "02 00 00 00 00 00");
 
     // Changing needs the old password.
-    EXPECT_EQ(toHex(ask(request((head + p.set).c_str(), kWrong, kSup))), "02 00 00 00 01 00");
+    EXPECT_EQ(toHex(ask(passwordRequest((head + p.set).c_str(), kWrong, kSup))), "02 00 00 00 01 00");
     EXPECT_EQ(slot().password, camsim::makePassword("adm"));
-    EXPECT_EQ(toHex(ask(request((head + p.set).c_str(), kAdm, kSup))), "02 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest((head + p.set).c_str(), kAdm, kSup))), "02 00 00 00 00 00");
     EXPECT_EQ(slot().password, camsim::makePassword("sup"));
 
     // Disabling needs the password too.
-    EXPECT_EQ(toHex(ask(request((head + p.disable).c_str(), kAdm))), "02 00 00 00 01 00");
+    EXPECT_EQ(toHex(ask(passwordRequest((head + p.disable).c_str(), kAdm))), "02 00 00 00 01 00");
     EXPECT_TRUE(slot().enabled);
-    EXPECT_EQ(toHex(ask(request((head + p.disable).c_str(), kSup))), "02 00 00 00 00 00");
+    EXPECT_EQ(toHex(ask(passwordRequest((head + p.disable).c_str(), kSup))), "02 00 00 00 00 00");
     EXPECT_FALSE(slot().enabled);
     EXPECT_EQ(toHex(ask(query)), "01 00 00 00 00 00");
 
