@@ -47,11 +47,15 @@ function(kd_add_gtest)
     set(label ${T_NAME})
   endif()
   if(T_ONE_PROCESS_PER_TEST)
+    # These run several programs each (an X server, the program, the
+    # simulated camera): each counts as two of ctest's parallel jobs, and
+    # its cost (its time bound) mixes them among the suites instead of
+    # leaving them all to start together at the end.
     gtest_discover_tests(${T_NAME}
       TEST_PREFIX "${T_NAME}."
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${label})
+      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${label} COST ${T_TIMEOUT} PROCESSORS 2)
   else()
     kd_discover_test_suites(${T_NAME} ${T_TIMEOUT} ${label})
   endif()
