@@ -65,12 +65,12 @@ void pumpEvents(std::chrono::milliseconds duration)
     // At least one pass, so that pumpEvents(0ms) handles what is already
     // posted instead of nothing.
     const auto deadline = std::chrono::steady_clock::now() + duration;
-    do {
+    for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (std::chrono::steady_clock::now() >= deadline)
-            break;
+            return;
         QThread::msleep(1);
-    } while (std::chrono::steady_clock::now() < deadline);
+    }
 }
 
 std::string readFile(const std::filesystem::path& file)

@@ -11,7 +11,6 @@
 #include "x_input.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -54,34 +53,15 @@ camsim::Bytes bytesOf(const fs::path& file)
 }
 
 // The top left corner on the screen of the window titled `title` on the X
-// server at `display`, as the server tells it (xwininfo), once it is mapped.
+// server at `display`, as the server tells it, once it is mapped.
 std::optional<QPoint> windowTopLeftOnScreen(const QString& display, const std::string& title)
 {
-    std::optional<QPoint> found;
-    kdtest::waitFor(
-        [&] {
-            QProcess info;
-            info.start(QStringLiteral("xwininfo"), {"-display", display, "-name", QString::fromStdString(title)});
-            if (!info.waitForFinished(10000) || info.exitCode() != 0)
-                return false;
-            int x = -1, y = -1;
-            bool viewable = false;
-            for (const QByteArray& line : info.readAllStandardOutput().split('\n')) {
-                const QByteArray text = line.trimmed();
-                if (text.startsWith("Absolute upper-left X:"))
-                    x = text.mid(text.indexOf(':') + 1).trimmed().toInt();
-                else if (text.startsWith("Absolute upper-left Y:"))
-                    y = text.mid(text.indexOf(':') + 1).trimmed().toInt();
-                else if (text.startsWith("Map State:"))
-                    viewable = text.contains("IsViewable");
-            }
-            if (x < 0 || y < 0 || !viewable)
-                return false;
-            found = QPoint(x, y);
-            return true;
-        },
-        60s);
-    return found;
+    const QString wanted = QString::fromStdString(title);
+    const std::optional<XWindow> window =
+        waitForWindow(display, [&](const XWindow& w) { return w.title == wanted; }, 60s);
+    if (!window)
+        return std::nullopt;
+    return window->geometry.topLeft();
 }
 
 // The trace so far, for a failure's message.
