@@ -6,6 +6,7 @@
 #include "app/core/numbered_messages.h"
 #include "app/core/password_check.h"
 #include "app/core/session_state.h"
+#include "app/core/started_programs.h"
 #include "platform/presenter/presenter.h"
 #include "platform/process/child_process.h"
 
@@ -79,6 +80,8 @@ bool start(const QString& program, const QStringList& words, int descriptor)
     if (!child.start(program.toStdString(), args))
         return false;
     controllers().push_back(std::move(child));
+    // The program is never waited for: it is reaped once it ends.
+    watchStartedPrograms("external controllers", runningExternalControllers);
     return true;
 }
 

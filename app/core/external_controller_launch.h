@@ -31,7 +31,8 @@ QStringList controllerArguments(bool linked);
 bool isRunnableProgram(const QString& path);
 
 // Controller programs started by this program that still run (those that
-// ended are reaped on the way).
+// ended are reaped on the way; the reaping timer of started_programs.h
+// calls it while any runs).
 int runningExternalControllers();
 
 }  // namespace app::core

@@ -49,6 +49,12 @@ std::vector<std::unique_ptr<Link>>& links()
 
 int dropped = 0;
 
+// The link window whose controller reported the linked id last (0: none):
+// only that link's end unlinks the controller. Another copy that never
+// linked, or an old controller that outlived its close request, ends
+// without touching the link of the controller linked now.
+std::int64_t linkedWindow = 0;
+
 Link* linkOfWindow(std::int64_t hwnd)
 {
     for (const auto& link : links())
@@ -93,6 +99,23 @@ void destroyWindow(Link& link)
     link.window->deleteLater();
     link.window = nullptr;
     prune();
+}
+
+// The controller on the link window `hwnd` (`link` while that window
+// exists) reports `id`: a non-zero id links it; 0 ends its link, which
+// unlinks the linked controller only when it linked through this window.
+void reportControllerId(std::int64_t hwnd, Link* link, std::uint32_t id)
+{
+    SessionState& s = session();
+    if (link)
+        link->controllerId = id;
+    if (id != 0) {
+        s.ExtCtrlWnd = id;
+        linkedWindow = hwnd;
+    } else if (hwnd == linkedWindow) {
+        s.ExtCtrlWnd = 0;
+        linkedWindow = 0;
+    }
 }
 
 void deliver(Link& link, const platform::LinkRecord& record)
@@ -186,9 +209,7 @@ std::int32_t ExtControllerWndProc(std::int64_t hwnd, std::uint32_t message, std:
     Link* link = linkOfWindow(hwnd);
     switch (message) {
     case kWmUser:
-        s.ExtCtrlWnd = wParam;
-        if (link)
-            link->controllerId = wParam;
+        reportControllerId(hwnd, link, wParam);
         if (wParam == 0 && link)
             destroyWindow(*link);
         s.ExtCtrlMsgBusy = false;
@@ -203,11 +224,9 @@ std::int32_t ExtControllerWndProc(std::int64_t hwnd, std::uint32_t message, std:
         s.ExtCtrlMsgBusy = false;
         break;
     case kWmNull:
-        s.ExtCtrlWnd = wParam;
-        if (link) {
-            link->controllerId = wParam;
+        reportControllerId(hwnd, link, wParam);
+        if (link)
             destroyWindow(*link);
-        }
         break;
     default:
         // WM_DESTROY and every other message: nothing to do.
@@ -257,6 +276,7 @@ void closeExtControllerLink()
         s.ExtCtrlName.clear();
         s.ExtCtrlExe.clear();
         s.ExtCtrlPort = -1;
+        linkedWindow = 0;
         prune();
     }
     if (s.ExtCtrlMsgBusy) {
@@ -274,6 +294,7 @@ void resetExtControllerLinks()
 {
     links().clear();
     dropped = 0;
+    linkedWindow = 0;
 }
 
 }  // namespace app::core

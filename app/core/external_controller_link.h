@@ -6,7 +6,9 @@
 //
 // The controller links itself by sending WM_USER with its own id (any
 // non-zero number; 0 ends the link), and closing the socket counts as that
-// 0, so a controller that crashed can be started again. The program asks a
+// 0, so a controller that crashed can be started again. A link's end
+// unlinks only the controller that linked through it: another copy, or an
+// old controller ending late, leaves the linked one linked. The program asks a
 // linked controller to close with WM_SYSCOMMAND / SC_CLOSE over the same
 // socket. Everything runs on the GUI thread.
 
@@ -38,8 +40,9 @@ int extControllerEnd();
 void releaseExtControllerEnd();
 
 // The window procedure of the link window `hwnd`: the session's link state
-// follows the message (WM_USER: the controller's id, 0 ends the link;
-// WM_CLOSE: the window goes; WM_NULL: the id, then the window goes;
+// follows the message (WM_USER: the controller's id, 0 ends this link and
+// unlinks its controller when it is the linked one; WM_CLOSE: the window
+// goes; WM_NULL: the id, then the window goes;
 // WM_SYSCOMMAND: nothing; other messages: nothing, the busy mark stays).
 std::int32_t ExtControllerWndProc(std::int64_t hwnd, std::uint32_t message, std::uint32_t wParam,
                                   std::uint32_t lParam);

@@ -3,6 +3,7 @@
 #include "app/core/form_controls.h"
 #include "app/core/form_show.h"
 #include "app/core/forms.h"
+#include "app/core/started_programs.h"
 #include "platform/process/child_process.h"
 
 #include <QCoreApplication>
@@ -70,9 +71,19 @@ std::array<platform::ChildProcess, kAlarmProgramSlots>& programSlots()
     return all;
 }
 
+// The slots' programs that still run; those that ended are reaped.
+int runningSlotPrograms()
+{
+    int running = 0;
+    for (platform::ChildProcess& slot : programSlots())
+        running += slot.running() ? 1 : 0;
+    return running;
+}
+
 // Starts the kind's program unless its run mode allows one run at a time
 // and the last one still runs. The slot's earlier program, when one is
-// replaced, goes on running on its own.
+// replaced, goes on running on its own. None is waited for: each is reaped
+// once it ends.
 void startProgram(const AlarmKind& kind, const QString& path)
 {
     platform::ChildProcess& slot = programSlots()[static_cast<std::size_t>(kind.slot)];
@@ -84,6 +95,7 @@ void startProgram(const AlarmKind& kind, const QString& path)
     if (!program.start(path.toStdString(), {}))
         return;
     slot = std::move(program);
+    core::watchStartedPrograms("alarm programs", runningSlotPrograms);
 }
 
 // Shows the kind's message window with `text`; a window on show is left as

@@ -297,6 +297,35 @@ TEST_F(AlarmReaction, RunModeOneStartsTheProgramOnceWhileItRuns)
     }
 }
 
+// The programs are never waited for: each one that ends, in its slot or
+// replaced there by a later alarm's, is reaped while the program runs on.
+TEST_F(AlarmReaction, EndedAlarmProgramsAreReapedWhileTheProgramRuns)
+{
+    frmCamW_P8* window = connectCamera();
+    ASSERT_NE(window, nullptr);
+    const fs::path quick = home / "quick-program";
+    kdtest::writeFile(quick, "#!/bin/sh\nexit 0\n");
+    ::chmod(quick.c_str(), 0755);
+    allSwitches(0);
+    session().DAlarmExe = -1;
+    session().DAlarmExePath = QString::fromStdString(quick.string());
+    session().ExeModeRelayAlarm = 0;
+    std::vector<pid_t> started;
+    for (int n = 0; n < 2; ++n) {
+        window->Lumo1_Alarm("127.0.0.1", 10);
+        started.push_back(app::liveview::alarmProgramSlot(2).pid());
+    }
+    ASSERT_NE(started[0], 0);
+    ASSERT_NE(started[0], started[1]) << "the second replaced the first in its slot";
+    const auto ourChild = [](pid_t pid) {
+        const std::vector<ChildOfTest> children = childrenOfTest();
+        return std::any_of(children.begin(), children.end(), [pid](const ChildOfTest& c) { return c.pid == pid; });
+    };
+    EXPECT_TRUE(kdtest::waitFor([&] { return !ourChild(started[0]) && !ourChild(started[1]); }, 20s))
+        << "both ended and were reaped";
+    EXPECT_TRUE(zombieChildren().empty());
+}
+
 TEST_F(AlarmReaction, RecordTypeOneStopsTheRecordingAtTheThirdMinute)
 {
     frmCamW_P8* window = connectCamera("[RecStop]\r\nminute=3\r\n");

@@ -13,6 +13,7 @@
 #include "session_fixture.h"
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -133,6 +134,71 @@ TEST_F(ExtControllerLinkTest, ASecondLinkAfterAnUnlinkGetsANewWindow)
     EXPECT_NE(windows[0], windows[1]);
 }
 
+// Two links at once, as a second copy started before the first linked, or
+// an old controller still running after its close request, makes them: a
+// link's end unlinks only the controller that linked through it.
+TEST_F(ExtControllerLinkTest, ALinksEndUnlinksOnlyTheControllerThatLinkedThroughIt)
+{
+    using namespace app::core;
+    struct Step {
+        int link;            // 0 or 1
+        std::uint32_t id;    // WM_USER with it; kEnd: the controller's end closed
+        std::int64_t linked; // ExtCtrlWnd afterwards
+    };
+    constexpr std::uint32_t kEnd = 0xFFFFFFFF;
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a copy that never linked ends", {{1, 0x20, 0x20}, {0, kEnd, 0x20}, {1, kEnd, 0}}},
+        {"a copy that never linked ends the link by message", {{1, 0x20, 0x20}, {0, 0, 0x20}, {1, 0, 0}}},
+        {"the earlier controller ends after the later one linked", {{0, 0x10, 0x10}, {1, 0x20, 0x20}, {0, kEnd, 0x20}}},
+        {"the linked one ends while another waits", {{0, 0x10, 0x10}, {0, kEnd, 0}, {1, 0x20, 0x20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetExtControllerLinks();
+        SessionState& s = session();
+        s.ExtCtrlWnd = 0;
+        std::int64_t windows[2] = {};
+        int controllers[2] = {};
+        for (int n = 0; n < 2; ++n) {
+            ASSERT_TRUE(CreateExtControllerWindow());
+            windows[n] = s.ExtCtrlHostWnd;
+            controllers[n] = ::fcntl(extControllerEnd(), F_DUPFD_CLOEXEC, 3);
+            ASSERT_GE(controllers[n], 0);
+            releaseExtControllerEnd();
+        }
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.link);
+            const int controller = controllers[step.link];
+            if (step.id == kEnd)
+                ::shutdown(controller, SHUT_RDWR);
+            else
+                sendRecord(controller, kWmUser, step.id);
+            // The state itself: the link's window goes with its end, and a
+            // link takes its id.
+            if (step.id == kEnd || step.id == 0)
+                EXPECT_TRUE(kdtest::waitFor([&] { return !extControllerWindowExists(windows[step.link]); }));
+            else
+                EXPECT_TRUE(kdtest::waitFor([&] { return s.ExtCtrlWnd == step.id; }));
+            EXPECT_EQ(s.ExtCtrlWnd, step.linked);
+        }
+        if (s.ExtCtrlWnd != 0) {
+            // The linked controller still hears the close request.
+            const int controller = controllers[s.ExtCtrlWnd == 0x20 ? 1 : 0];
+            closeExtControllerLink();
+            std::uint8_t buffer[32];
+            ASSERT_EQ(::recv(controller, buffer, sizeof buffer, MSG_DONTWAIT), 12);
+            EXPECT_EQ(platform::readLinkRecord(std::span(buffer, 12)),
+                      (platform::LinkRecord{kWmSysCommand, kScClose, 0}));
+        }
+        for (int controller : controllers)
+            ::close(controller);
+    }
+}
+
 TEST(ExtControllerPassword, EachCharacterIsItsCodeInUpperCaseHexWithoutLeadingZeros)
 {
     struct Case {
@@ -212,10 +278,22 @@ protected:
         return lines;
     }
 
-    bool logged(const std::string& line) const
+    bool logged(const std::string& line) const { return timesLogged(line) > 0; }
+
+    int timesLogged(const std::string& line) const
     {
         const auto lines = logLines();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+
+    // The stand-in controllers that run.
+    static std::vector<ChildOfTest> standIns()
+    {
+        std::vector<ChildOfTest> found;
+        for (const ChildOfTest& child : childrenOfTest())
+            if (child.state != 'Z' && child.command == KD_STAND_IN_CONTROLLER)
+                found.push_back(child);
+        return found;
     }
 
     int starts() const
@@ -390,6 +468,78 @@ TEST_F(ExternalController, TheCameraWindowClosingAsksALinkedControllerToClose)
         TearDown();
         SetUp();
     }
+}
+
+// Two controllers at once: one that ends while another is linked leaves
+// that one linked, so the camera window's closing still asks it to close
+// and the menu starts no further copy.
+TEST_F(ExternalController, AnotherControllersEndLeavesTheLinkedOneLinked)
+{
+    struct Case {
+        const char* name;
+        bool firstLinksAndIgnoresItsClose;  // else: a second copy started before the first linked
+    };
+    const Case cases[] = {
+        {"a copy started before the first linked ends", false},
+        {"an old controller that ignored its close request ends late", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect(20);
+        app::core::SessionState& s = session();
+        launch(c.firstLinksAndIgnoresItsClose ? "ignore-close link:4660" : "");
+        const std::int64_t firstWindow = s.ExtCtrlHostWnd;
+        ASSERT_TRUE(kdtest::waitFor([&] { return starts() == 1; }, 20s));
+        ASSERT_EQ(standIns().size(), 1u);
+        const pid_t first = standIns().front().pid;
+        if (c.firstLinksAndIgnoresItsClose) {
+            ASSERT_TRUE(kdtest::waitFor([&] { return s.ExtCtrlWnd == 4660; }, 20s));
+            // The camera window closes: the controller hears it and stays.
+            app::core::forms::unload(QStringLiteral("frmCamW_P8"));
+            ASSERT_TRUE(kdtest::waitFor([&] { return logged("msg 112 F060 0 "); }, 20s));
+            main->cmbCam->setCurrentIndex(-1);
+            choose(0);
+            ASSERT_TRUE(s.Connected) << "the camera connects again";
+        }
+        launch("link:4661");
+        ASSERT_TRUE(kdtest::waitFor([&] { return s.ExtCtrlWnd == 4661; }, 20s));
+
+        ::kill(first, SIGKILL);
+        ASSERT_TRUE(kdtest::waitFor([&] { return !app::core::extControllerWindowExists(firstWindow); }, 20s))
+            << "the first controller's link has ended";
+        EXPECT_EQ(s.ExtCtrlWnd, 4661) << "the linked controller stays linked";
+        launch("link:4662");
+        EXPECT_EQ(starts(), 2) << "no further copy while one is linked";
+
+        app::core::forms::unload(QStringLiteral("frmCamW_P8"));
+        EXPECT_TRUE(kdtest::waitFor(
+            [&] { return timesLogged("msg 112 F060 0 ") == (c.firstLinksAndIgnoresItsClose ? 2 : 1); }, 20s))
+            << "the linked controller is asked to close";
+        EXPECT_TRUE(kdtest::waitFor([] { return app::core::runningExternalControllers() == 0; }, 20s));
+        TearDown();
+        SetUp();
+    }
+}
+
+// A started controller is never waited for: once it ends, however it
+// ends, it is reaped while the program runs on, leaving no zombie.
+TEST_F(ExternalController, EndedControllersAreReapedWhileTheProgramRuns)
+{
+    connect(20);
+    // It ends on its own.
+    launch("link:4660 exit");
+    ASSERT_TRUE(kdtest::waitFor([&] { return logged("exit"); }, 20s));
+    // The controllers are the test's only children: none is left, running
+    // or ended.
+    EXPECT_TRUE(kdtest::waitFor([] { return childrenOfTest().empty(); }, 20s)) << "reaped";
+    // It ends on the camera window's close request.
+    ASSERT_TRUE(kdtest::waitFor([] { return session().ExtCtrlWnd == 0; }, 20s));
+    launch("link:4661");
+    ASSERT_TRUE(kdtest::waitFor([] { return session().ExtCtrlWnd == 4661; }, 20s));
+    app::core::forms::unload(QStringLiteral("frmCamW_P8"));
+    ASSERT_TRUE(kdtest::waitFor([&] { return logged("msg 112 F060 0 "); }, 20s));
+    EXPECT_TRUE(kdtest::waitFor([] { return childrenOfTest().empty(); }, 20s)) << "reaped";
+    EXPECT_EQ(starts(), 2);
 }
 
 TEST_F(ExternalController, AControllerThatCrashedCanBeStartedAgain)

@@ -26,6 +26,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace apptest {
@@ -221,6 +226,52 @@ private:
 
     std::optional<platform::presenter::ScopedScript> script_;
 };
+
+// A child process of the test program, as /proc shows it.
+struct ChildOfTest {
+    pid_t pid;
+    char state;           // 'Z': ended and not yet reaped
+    std::string command;  // the program path it was started with
+};
+
+// The test program's child processes, the ended ones not yet reaped among
+// them.
+inline std::vector<ChildOfTest> childrenOfTest()
+{
+    std::vector<ChildOfTest> children;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (name) state ppid ...", the name possibly holding blanks and
+        // parentheses.
+        std::ifstream statFile(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) != 2 || parent != ::getpid())
+            continue;
+        std::ifstream commandFile(entry.path() / "cmdline");
+        std::string command;
+        std::getline(commandFile, command, '\0');
+        children.push_back({static_cast<pid_t>(std::stol(name)), state, command});
+    }
+    return children;
+}
+
+// The test program's children that ended and were not reaped: zombies.
+inline std::vector<pid_t> zombieChildren()
+{
+    std::vector<pid_t> zombies;
+    for (const ChildOfTest& child : childrenOfTest())
+        if (child.state == 'Z')
+            zombies.push_back(child.pid);
+    return zombies;
+}
 
 // The camera answers the registration with `word` and registers nothing.
 inline void answerRegistrationWith(camsim::Simulator& camera, std::int16_t word)
