@@ -1,5 +1,6 @@
 // The JPEG camera window's alarm handler: the motion-standby switch and the
 // alarm recording here, the other actions through the alarm kinds' table.
+// Only the alarms of the running session's camera act.
 // The control keeps its alarm registration in both picture modes, so the
 // handler also runs while the MPEG-4 window shows the picture.
 
@@ -17,11 +18,42 @@
 #include <QComboBox>
 #include <QPointer>
 
+#include <algorithm>
+#include <array>
+
 namespace app::liveview {
 
 namespace {
 
 constexpr int kMinuteMs = 60000;
+
+// An address text read as the camera control reads the address it connects
+// to: each run of digits is a number (capped, so that it cannot overflow),
+// any other character moves on to the next number, the fourth such
+// character ends the reading.
+std::array<long, 4> addressNumbers(const QString& text)
+{
+    constexpr long kNumberCap = 100000;
+    std::array<long, 4> numbers{};
+    std::size_t index = 0;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            numbers[index] = std::min(numbers[index] * 10 + (c.unicode() - '0'), kNumberCap);
+        else if (++index == numbers.size())
+            break;
+    }
+    return numbers;
+}
+
+// True when the alarm names the camera of the running session (the one
+// connected, or the standby camera waited on). The control also takes the
+// alarms of a camera it could not withdraw from; they are not this
+// session's.
+bool fromSessionCamera(const QString& alarmAddress)
+{
+    const QString& camera = core::session().CameraIP;
+    return !camera.isEmpty() && addressNumbers(alarmAddress) == addressNumbers(camera);
+}
 
 // Ends motion standby, then opens the standby camera through the active
 // camera list: the connect's own alarm registration and the session's
@@ -61,7 +93,8 @@ void switchToStandbyCamera()
 
 void frmCamW_P8::Lumo1_Alarm(const QString& IPAddress, int AlarmType)
 {
-    Q_UNUSED(IPAddress);
+    if (!fromSessionCamera(IPAddress))
+        return;
     core::SessionState& s = core::session();
     // Alarms that come in while the switch connects the standby camera
     // belong to the old state: they are passed over.

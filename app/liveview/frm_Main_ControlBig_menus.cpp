@@ -30,7 +30,8 @@ namespace {
 using core::Showing;
 using platform::automation::Variant;
 
-constexpr std::int16_t kRegistered = 0;
+// The camera's answers to a registration or its withdrawal.
+constexpr std::int16_t kDone = 0;
 constexpr std::int16_t kNoAnswer = 1;
 constexpr std::int16_t kRefused = 2;
 constexpr std::int16_t kCameraError = 3;
@@ -38,6 +39,8 @@ constexpr std::int16_t kCameraError = 3;
 constexpr std::int16_t kFirstAlarmType = 3;
 // The camera list is full.
 constexpr int kMessageTooManyCameraFiles = 305;
+// The camera refused a command for its password and did not carry it out.
+constexpr int kMessageNotCarriedOut = 312;
 const QString kStandbyList = QStringLiteral("frmFile_MotionStandby");
 const QString kPositionEditor = QStringLiteral("frmSet_PosTbl");
 
@@ -191,10 +194,16 @@ void frm_Main_ControlBig::Mn_AlarmReg_Click()
     if (!s.Connected || s.CameraType < kFirstAlarmType)
         return;
     if (Mn_AlarmReg->isChecked()) {
-        // Withdrawn whatever the camera answers: the program stops
-        // listening either way.
+        // Only a withdrawal the camera took counts: the camera control takes
+        // the camera's alarms until then, so a refused or unanswered one
+        // leaves the mark, the session and the file registered.
         s.Result = core::CallLumo1("AlarmDeregister", {});
-        core::RecordAlarmRegistration(0);
+        switch (s.Result) {
+        case kDone: core::RecordAlarmRegistration(0); break;
+        case kRefused: core::ShowMessage(kMessageNotCarriedOut); break;
+        case kNoAnswer: core::ShowMessage(316, QStringLiteral("TimeOut")); break;
+        default: core::ShowMessage(316); break;
+        }
         return;
     }
     // A registration the camera refused for its password goes again once a
@@ -202,7 +211,7 @@ void frm_Main_ControlBig::Mn_AlarmReg_Click()
     s.PasswordEntered = false;
     s.Result = core::SendWithPasswordCheck([] { return core::CallLumo1("AlarmRegister", {}); });
     switch (s.Result) {
-    case kRegistered: core::RecordAlarmRegistration(1); break;
+    case kDone: core::RecordAlarmRegistration(1); break;
     case kNoAnswer:
     case kRefused: core::ShowMessage(316, QStringLiteral("TimeOut")); break;
     case kCameraError: core::ShowMessage(305); break;

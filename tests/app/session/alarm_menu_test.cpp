@@ -101,6 +101,45 @@ TEST_F(AlarmMenu, RegisteringThenWithdrawingWritesOneThenZero)
     EXPECT_TRUE(messages().empty());
 }
 
+// The camera control takes a camera's alarms until the camera took the
+// withdrawal: one it refused or left unanswered keeps the mark, the session
+// and the file registered, and says so.
+TEST_F(AlarmMenu, AWithdrawalTheCameraDidNotTakeKeepsTheRegistration)
+{
+    struct Case {
+        const char* what;
+        std::function<void(camsim::Simulator&)> script;
+        std::vector<int> messages;
+        std::size_t receivers;  // the camera's list (a lost answer: it took it)
+    } const cases[] = {
+        {"refused", [](camsim::Simulator& c) { c.refuseCommand(camsim::code::kAlarmDeregister); }, {312}, 1},
+        {"no answer", [](camsim::Simulator& c) { c.dropReplies(camsim::kAlways, camsim::code::kAlarmDeregister); },
+         {316}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connectCamera(20);
+        main->Mn_AlarmReg->trigger();
+        ASSERT_TRUE(main->Mn_AlarmReg->isChecked());
+        c.script(*sim);
+        main->Mn_AlarmReg->trigger();
+        EXPECT_EQ(messages(), c.messages);
+        EXPECT_TRUE(main->Mn_AlarmReg->isChecked());
+        EXPECT_EQ(session().AlarmRegist, 1);
+        EXPECT_EQ(regist(), "1");
+        EXPECT_EQ(requests(camsim::code::kAlarmDeregister), 1);
+        EXPECT_EQ(receivers(), c.receivers);
+        if (c.receivers == 1) {
+            // The camera still alarms, and the alarm still acts.
+            session().LastAlarmType = 77;
+            ASSERT_EQ(sim->pushAlarm(10), 1u);
+            EXPECT_TRUE(kdtest::waitFor([] { return session().LastAlarmType == 10; }, 10s));
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(AlarmMenu, CamerasBelowTypeThreeAreNotAsked)
 {
     for (int type : {0, 1, 2}) {

@@ -155,6 +155,20 @@ protected:
             *flag = on;
     }
 
+    // Arms motion standby on the first camera of the list, chosen in the
+    // standby list: the control registers with that camera.
+    void armStandbyOnFirstCamera()
+    {
+        auto* list = app::core::forms::get<app::core::frmFile_MotionStandby>(app::core::kMotionStandbyForm);
+        ASSERT_NE(list, nullptr);
+        main->Mn_Standby->setChecked(true);
+        list->lvTalmyre->setCurrentRow(0);
+        list->cmdOk_Click();
+        kdtest::pumpEvents(0ms);
+        ASSERT_EQ(session().StandbyIndex, 1) << "standby is armed";
+        ASSERT_EQ(sim->state().alarmTargets.size(), 1u);
+    }
+
     void stopAnyRecording()
     {
         if (session().LocalRecState == 1)
@@ -326,6 +340,53 @@ TEST_F(AlarmReaction, EndedAlarmProgramsAreReapedWhileTheProgramRuns)
     EXPECT_TRUE(zombieChildren().empty());
 }
 
+// The control still takes the alarms of a camera whose withdrawal the
+// camera refused. Motion standby on one camera, ended, then another camera
+// connected through the same control: the first camera's alarms are not
+// that session's and do nothing.
+TEST_F(AlarmReaction, AlarmsOfACameraLeftBehindDoNotAct)
+{
+    startCamera(20).refuseCommand(camsim::code::kAlarmDeregister);
+    camsim::SimulatorOptions options;
+    options.bindAddress = "127.0.0.3";
+    options.port = sim->port();  // the camera windows are aimed at one port
+    options.startFlagSet = false;
+    camsim::Simulator other(options);
+    other.updateState([](camsim::CameraState& st) { st.identity = {12, 20, 110}; });
+    if (!other.start())
+        KD_MISSING_TOOL() << "a second loopback address: " << other.lastError();
+    const std::string alarms = alarmSection((home / "alarm-program").string(), "1");
+    writeCameraFile(1, "Gate", alarms);
+    kdtest::writeFile(home / "lumo2.dat", uiText("comment", "1").toStdString()
+                                              + "\r\n[CAMERA]\r\nNAME=Yard\r\nIPAD=127.0.0.3\r\nFOLDER="
+                                              + home.string() + "\r\n[step]\r\npantil=15\r\n" + alarms);
+    showMainWindow();
+    ASSERT_NO_FATAL_FAILURE(armStandbyOnFirstCamera());
+    main->Mn_Standby_Click();
+    ASSERT_EQ(session().StandbyIndex, -1) << "standby has ended";
+    ASSERT_EQ(sim->state().alarmTargets.size(), 1u) << "the first camera refused the withdrawal";
+    auto* window = app::core::forms::loaded<frmCamW_P8>("frmCamW_P8");
+    ASSERT_NE(window, nullptr);
+    choose(1);
+    ASSERT_TRUE(session().Connected);
+    ASSERT_EQ(session().CameraIP, "127.0.0.3");
+    ASSERT_EQ(app::core::forms::loaded<frmCamW_P8>("frmCamW_P8"), window) << "through the same control";
+    ASSERT_EQ(other.state().alarmTargets.size(), 1u);
+
+    allSwitches(0);
+    session().DAlarmWave = -1;
+    session().Alarm2Wave = -1;
+    // The camera left behind, then the session's camera, whose alarm
+    // behind it proves the first was read.
+    ASSERT_EQ(sim->pushAlarm(10), 1u);
+    ASSERT_EQ(other.pushAlarm(1), 1u);
+    const QString ours = QString::fromStdString((home / "a2.wav").string());
+    ASSERT_TRUE(kdtest::waitFor([&] { return !sounds.empty() && sounds.back() == ours; }, 10s));
+    EXPECT_EQ(sounds, std::vector<QString>{ours});
+    EXPECT_EQ(session().LastAlarmType, 2);
+    stopAnyRecording();
+}
+
 TEST_F(AlarmReaction, RecordTypeOneStopsTheRecordingAtTheThirdMinute)
 {
     frmCamW_P8* window = connectCamera("[RecStop]\r\nminute=3\r\n");
@@ -405,15 +466,8 @@ TEST_F(AlarmReaction, AMotionAlarmInStandbySwitchesToTheStandbyCamera)
     startCamera(20);
     cameraFile = writeCameraFile(1, "Gate", alarmSection((home / "alarm-program").string(), "1"));
     showMainWindow();
-    auto* list = app::core::forms::get<app::core::frmFile_MotionStandby>(app::core::kMotionStandbyForm);
-    ASSERT_NE(list, nullptr);
-    main->Mn_Standby->setChecked(true);
-    list->lvTalmyre->setCurrentRow(0);
-    list->cmdOk_Click();
-    kdtest::pumpEvents(0ms);
-    ASSERT_EQ(session().StandbyIndex, 1) << "standby is armed";
+    ASSERT_NO_FATAL_FAILURE(armStandbyOnFirstCamera());
     ASSERT_FALSE(session().Connected);
-    ASSERT_EQ(sim->state().alarmTargets.size(), 1u);
     auto* window = app::core::forms::loaded<frmCamW_P8>("frmCamW_P8");
     ASSERT_NE(window, nullptr);
 
