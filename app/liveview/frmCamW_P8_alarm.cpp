@@ -45,14 +45,14 @@ std::array<long, 4> addressNumbers(const QString& text)
     return numbers;
 }
 
-// True when the alarm names the camera of the running session (the one
-// connected, or the standby camera waited on). The control also takes the
-// alarms of a camera it could not withdraw from; they are not this
-// session's.
+// True when a session runs (a camera connected, or motion standby waiting
+// on its camera) and the alarm names its camera. The control also takes
+// the alarms of a camera it could not withdraw from; they are no session's.
 bool fromSessionCamera(const QString& alarmAddress)
 {
-    const QString& camera = core::session().CameraIP;
-    return !camera.isEmpty() && addressNumbers(alarmAddress) == addressNumbers(camera);
+    const core::SessionState& s = core::session();
+    const bool running = s.Connected || s.StandbyIndex != -1;
+    return running && !s.CameraIP.isEmpty() && addressNumbers(alarmAddress) == addressNumbers(s.CameraIP);
 }
 
 // Ends motion standby, then opens the standby camera through the active

@@ -341,9 +341,9 @@ TEST_F(AlarmReaction, EndedAlarmProgramsAreReapedWhileTheProgramRuns)
 }
 
 // The control still takes the alarms of a camera whose withdrawal the
-// camera refused. Motion standby on one camera, ended, then another camera
-// connected through the same control: the first camera's alarms are not
-// that session's and do nothing.
+// camera refused. Motion standby on one camera, ended: no session runs,
+// and the camera's alarms do nothing; then another camera connected
+// through the same control: they are not that session's and do nothing.
 TEST_F(AlarmReaction, AlarmsOfACameraLeftBehindDoNotAct)
 {
     startCamera(20).refuseCommand(camsim::code::kAlarmDeregister);
@@ -367,6 +367,8 @@ TEST_F(AlarmReaction, AlarmsOfACameraLeftBehindDoNotAct)
     ASSERT_EQ(sim->state().alarmTargets.size(), 1u) << "the first camera refused the withdrawal";
     auto* window = app::core::forms::loaded<frmCamW_P8>("frmCamW_P8");
     ASSERT_NE(window, nullptr);
+    // Read before the connect below, in the order sent.
+    ASSERT_EQ(sim->pushAlarm(10), 1u);
     choose(1);
     ASSERT_TRUE(session().Connected);
     ASSERT_EQ(session().CameraIP, "127.0.0.3");
@@ -377,7 +379,7 @@ TEST_F(AlarmReaction, AlarmsOfACameraLeftBehindDoNotAct)
     session().DAlarmWave = -1;
     session().Alarm2Wave = -1;
     // The camera left behind, then the session's camera, whose alarm
-    // behind it proves the first was read.
+    // behind them proves the first ones were read.
     ASSERT_EQ(sim->pushAlarm(10), 1u);
     ASSERT_EQ(other.pushAlarm(1), 1u);
     const QString ours = QString::fromStdString((home / "a2.wav").string());
