@@ -207,16 +207,18 @@ TEST_F(PlayerPlay, AFrameClaimingAHugeSizeLeavesTheWindowAlone)
         EXPECT_EQ(playback().PlayFrameCount, 3);
         const auto small = [this] { return std::max(player->width(), player->height()) < 1000; };
         EXPECT_TRUE(small()) << "the opening";
-        if (hostile != 0)
+        if (hostile != 0) {
             EXPECT_EQ(player->size(), fitted);
+        }
         // A plain frame fits the window to it; the hostile one leaves the
         // window as it was.
         for (const int value : {2, 3, 1}) {
             const QSize before = player->size();
             player->sldPictBar->setValue(value);
             EXPECT_TRUE(small()) << "frame " << value;
-            if (value - 1 == hostile)
+            if (value - 1 == hostile) {
                 EXPECT_EQ(player->size(), before) << "frame " << value;
+            }
         }
         EXPECT_TRUE(messages().empty());
         app::core::forms::unload(QLatin1String(app::recording::kJpegPlayer));
