@@ -12,13 +12,13 @@
 #include "app/recording/player_layout.h"
 #include "app/recording/player_link.h"
 #include "app/recording/playback_state.h"
+#include "platform/jpeg/jpeg.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +31,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <span>
 #include <system_error>
 
 namespace app::recording {
@@ -41,6 +42,24 @@ using platform::automation::Variant;
 
 constexpr int kControlHeightAtLoad = 2175;
 const QString kSection = QStringLiteral("WORK_PLAYBACK_JPEG_A");
+
+// The size of the picture in `jpegFile` as the control's decoder sees it;
+// invalid when the decoder refuses the file (a frame header may claim any
+// size up to 65535 x 65535), so that no window is fitted to a picture that
+// is never shown.
+QSize decodablePictureSize(const QString& jpegFile)
+{
+    QFile file(jpegFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    platform::jpeg::PictureInfo info;
+    if (!platform::jpeg::GetPictureInfo(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
+            info))
+        return {};
+    return QSize(info.width, info.height);
+}
 
 }  // namespace
 
@@ -117,7 +136,7 @@ bool& frmWork_Playback_Jpeg::openFlag() const
 void frmWork_Playback_Jpeg::frameExtracted()
 {
     PlaybackState& pb = playback();
-    const QSize size = QImageReader(m_FrameTmpFile).size();
+    const QSize size = decodablePictureSize(m_FrameTmpFile);
     if (!size.isValid())
         return;
     QWidget* picture = picJpeg->widget();
@@ -135,7 +154,7 @@ void frmWork_Playback_Jpeg::frameExtracted()
 
 void frmWork_Playback_Jpeg::fitToPicture(const QString& jpegFile, int marginHeight, int marginWidth)
 {
-    const QSize size = QImageReader(jpegFile).size();
+    const QSize size = decodablePictureSize(jpegFile);
     if (!size.isValid())
         return;
     const core::SessionState& s = core::session();

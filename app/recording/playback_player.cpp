@@ -158,19 +158,25 @@ void PlaybackPlayer::setSliderMax(std::int32_t frames)
 
 void PlaybackPlayer::lstFileList_Click()
 {
-    const QListWidgetItem* item = lstFileList->currentItem();
-    if (item)
-        openEntry(item->text());
+    if (lstFileList->currentItem())
+        openEntry(lstFileList->currentRow());
 }
 
-void PlaybackPlayer::openEntry(const QString& listText)
+bool PlaybackPlayer::chooseLineRecording(int line)
+{
+    // Line n of the list shows entry n of the serial-play list: two
+    // recordings with the same times have the same text and stay two.
+    PlaybackState& pb = playback();
+    if (line < 0 || static_cast<std::size_t>(line) >= pb.SerialPlayList.size())
+        return false;
+    pb.PlaybackFile = recordingOf(pb.SerialPlayList[static_cast<std::size_t>(line)]);
+    return true;
+}
+
+void PlaybackPlayer::openEntry(int line)
 {
     PlaybackState& pb = playback();
-    for (const RecordingListEntry& entry : pb.SerialPlayList)
-        if (entry.ListText == listText) {
-            pb.PlaybackFile = entry.FileName;
-            break;
-        }
+    chooseLineRecording(line);
     playControl()->call("QuitPlayRec", {});
     pb.PlayFrameCount = initPlayRec() == 0 ? indexFrames() : 0;
     // A line the player cannot play is reported once, when it is chosen on
@@ -203,7 +209,7 @@ void PlaybackPlayer::sldPictBar_Change()
         // The clock stops before the message: it would tick on beneath the
         // message box, each tick failing again.
         m_PauseState = 0;
-        tmrSlideShow.setEnabled(false);
+        stopClock();
         m_Playing = 0;
         core::ShowMessage(kMessageFrameUnreadable);
         return;
@@ -266,13 +272,7 @@ void PlaybackPlayer::txtPictStatus_Change(const QString& line)
     } else if (line == QLatin1String("CLOSE")) {
         if (m_SerialNext && lstFileList->currentRow() + 1 < lstFileList->count())
             lstFileList->setCurrentRow(lstFileList->currentRow() + 1);  // opens it
-        PlaybackState& pb = playback();
-        if (const QListWidgetItem* item = lstFileList->currentItem())
-            for (const RecordingListEntry& entry : pb.SerialPlayList)
-                if (entry.ListText == item->text()) {
-                    pb.PlaybackFile = entry.FileName;
-                    break;
-                }
+        chooseLineRecording(lstFileList->currentRow());
         setSliderValue(0);
         txtPictStatus_Change(QString());
         sldPictBar->setEnabled(true);
@@ -297,30 +297,38 @@ void PlaybackPlayer::imgPlay_Click()
 
 void PlaybackPlayer::imgPause_Click()
 {
-    tmrSlideShow.setEnabled(false);
+    stopClock();
     m_PauseState = 1;
     m_Playing = 0;
-    imgPlay->setEnabled(true);
     imgPause->setEnabled(false);
 }
 
 void PlaybackPlayer::imgStop_Click()
 {
-    tmrSlideShow.setEnabled(false);
+    stopClock();
     setSliderValue(1);
     m_PauseState = 0;
     m_Playing = 0;
+}
+
+void PlaybackPlayer::stopClock()
+{
+    // Each tick greys Play; once nothing plays, Play must start it again.
+    tmrSlideShow.setEnabled(false);
     imgPlay->setEnabled(true);
 }
 
 void PlaybackPlayer::sldPictBar_MouseDown()
 {
-    tmrSlideShow.setEnabled(false);
+    tmrSlideShow.setEnabled(false);  // held while the button is down
 }
 
 void PlaybackPlayer::sldPictBar_MouseUp()
 {
-    tmrSlideShow.setEnabled(m_Playing == 1);
+    if (m_Playing == 1)
+        tmrSlideShow.setEnabled(true);
+    else
+        stopClock();
 }
 
 void PlaybackPlayer::sldPictBar_Click()
@@ -328,6 +336,8 @@ void PlaybackPlayer::sldPictBar_Click()
     const bool running = tmrSlideShow.enabled();
     if (running)
         tmrSlideShow.setEnabled(false);
+    else
+        stopClock();
     m_PauseState = 0;
     m_Playing = 0;
     m_PlayPos = sldPictBar->value();
@@ -365,7 +375,7 @@ void PlaybackPlayer::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    tmrSlideShow.setEnabled(false);
+    stopClock();
     m_Playing = 0;
     if (core::ShowMessage(kMessageCloseQuestion) != core::kAnswerOk) {
         event->ignore();

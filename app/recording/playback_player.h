@@ -89,7 +89,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void openEntry(const QString& listText);
+    void openEntry(int line);
+    // Stops the play clock with Play usable.
+    void stopClock();
+    // PlaybackFile set to the recording of the list's `line`; false when
+    // the serial-play list has no entry for it.
+    bool chooseLineRecording(int line);
     bool unloaded_ = false;
     bool ticking_ = false;
 };

@@ -51,4 +51,9 @@ struct PlaybackState {
 // The one record of the running program.
 PlaybackState& playback();
 
+// The file a player opens for `entry` of the serial-play list, as the
+// browser that chose it answers: the players keep their lines apart by
+// entry, never by the line's text.
+QString recordingOf(const RecordingListEntry& entry);
+
 }  // namespace app::recording

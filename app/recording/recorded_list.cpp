@@ -28,6 +28,11 @@ PlaybackState& playback()
     return state;
 }
 
+QString recordingOf(const RecordingListEntry& entry)
+{
+    return entry.FileName;
+}
+
 ListTextParts ListTextParts::fromUiText()
 {
     return {core::GetLangText(QStringLiteral("TIMEUNIT_A"), QStringLiteral("1")),

@@ -43,12 +43,13 @@ bool wildcardMatch(std::string_view pattern, std::string_view name)
 {
     std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        // A * of the pattern is a run even where the name has a * too.
+        if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++p;
+            ++n;
         } else if (starP != std::string_view::npos) {
             p = starP + 1;
             n = ++starN;
@@ -95,7 +96,11 @@ PlaybackEngine::PlayHandle PlaybackEngine::OpenPlayFile(const std::string& nameO
     const std::string pattern = slash == std::string::npos ? nameOrPattern : nameOrPattern.substr(slash + 1);
     if (pattern.empty())
         return nullptr;
-    const bool isPattern = pattern.find_first_of("*?") != std::string::npos;
+    // A * or ? makes a pattern only where no file has that very name (found
+    // as a plain name is): a recording named "x?.rec" opens alone, never
+    // together with "xy.rec".
+    const std::optional<std::filesystem::path> named = platform::paths::findIgnoringCase(folder, pattern);
+    const bool isPattern = !named && pattern.find_first_of("*?") != std::string::npos;
 
     std::vector<std::filesystem::path> candidates;
     if (isPattern) {
@@ -106,8 +111,8 @@ PlaybackEngine::PlayHandle PlaybackEngine::OpenPlayFile(const std::string& nameO
                 candidates.push_back(slash == std::string::npos ? std::filesystem::path(name) : folder / name);
         }
         std::sort(candidates.begin(), candidates.end());
-    } else if (const std::optional<std::filesystem::path> found = platform::paths::findIgnoringCase(folder, pattern)) {
-        candidates.push_back(slash == std::string::npos ? found->filename() : *found);
+    } else if (named) {
+        candidates.push_back(slash == std::string::npos ? named->filename() : *named);
     }
 
     auto play = std::make_unique<PlayFile>();

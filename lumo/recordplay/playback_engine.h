@@ -3,7 +3,8 @@
 // header reads, frame-by-frame play information and frame extraction.
 //
 // Play index: OpenPlayFile takes a file name or a pattern with * and ? in its
-// last part (matched ignoring case, sorted by name). A pattern lists only
+// last part (matched ignoring case, sorted by name); a name that a file has
+// as it stands, * or ? and all, is that file's name. A pattern lists only
 // finished recordings (both header times set); a plain file name also opens
 // an unfinished one (a recording cut short keeps zero times and count 0), and
 // its header values are then taken from its frames. A file that the

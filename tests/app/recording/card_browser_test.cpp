@@ -134,7 +134,7 @@ protected:
         return names;
     }
 
-    static QString lineOf(const char* recording, int hour, int frames)
+    static QString lineOf(const char* /*recording*/, int hour, int frames)
     {
         return line(hour, 0, 0, hour, 0, frames - 1);
     }
@@ -248,6 +248,35 @@ TEST_F(CardBrowser, OkFetchesTheSelectedRecordingsAndPlaysTheCopies)
     kdtest::pumpEvents(0ms);
     EXPECT_TRUE(programFolderRecordings().empty()) << "closing removes the copies";
     EXPECT_EQ(cardNames().size(), 30) << "the card keeps its files";
+}
+
+// OK on the two lines of equal times, whose recordings differ in their
+// pictures: serial play shows each line its own recording, every frame.
+TEST_F(CardBrowser, SerialPlayOfTwoCardRecordingsWithEqualTimesPlaysEach)
+{
+    for (const char* name : {"b.rec", "c.rec"})
+        fs::remove(card / name);
+    const auto first = recordPictures(card / "b.rec", 11, 4);
+    const auto second = recordPictures(card / "c.rec", 11, 4, 160, 120, 50);
+    startCard();
+    ASSERT_NE(openLocalBrowser(), nullptr);
+    browser->cmdLocalRec_Click();
+    ASSERT_EQ(lines(browser->lstFile), cardLines());
+    select(browser->lstFile, {1, 2});
+    browser->cmdOk_Click();
+    EXPECT_TRUE(messages().empty());
+    player = app::core::forms::loaded<app::recording::frmWork_Playback_Jpeg>(
+        QLatin1String(app::recording::kJpegPlayer));
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(lines(player->lstFileList), (QStringList{lineOf("b", 11, 4), lineOf("c", 11, 4)}));
+    FrameNames names;
+    nameFrames(names, "b", first);
+    nameFrames(names, "c", second);
+    EXPECT_EQ(playShowingFrames(names),
+              (std::map<int, std::set<std::string>>{{0, frameNames("b", 4)}, {1, frameNames("c", 4)}}));
+    EXPECT_TRUE(messages().empty());
+    browser->cmdCancel_Click();
+    kdtest::pumpEvents(0ms);
 }
 
 // Deleting the two lines of equal times removes both recordings from the

@@ -3,8 +3,9 @@
 // intra pictures ffprobe finds, every item shown at its size, the one-time
 // fit around the fixed picture,
 // the empty time label, the shared states with the 33 ms clock ticked by
-// hand, and bad input: a recording that cannot be opened (234), an item
-// the decoder refuses (the previous picture stays, the player usable).
+// hand, Play usable whenever nothing plays, and bad input: a recording
+// that cannot be opened (234), an item the decoder refuses (the previous
+// picture stays, the player usable).
 
 #include "app/core/hosted_control.h"
 #include "app/core/session_state.h"
@@ -25,6 +26,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <cmath>
 
@@ -329,6 +331,48 @@ TEST_F(MpegPlayer, OpensFitsAndPlaysTheSerialList)
     EXPECT_FALSE(session().PlaybackBusy);
     EXPECT_FALSE(exists(first));
     EXPECT_FALSE(exists(shown));
+}
+
+// The operator's way to a greyed Play, with real mouse events: play to the
+// end, click the slider's groove (playback goes on from there), then press
+// on the slider again and release elsewhere. Nothing plays then, and Play
+// starts it again from there.
+TEST_F(MpegPlayer, PlayIsUsableWheneverNothingPlays)
+{
+    camsim::StreamFormat format;
+    format.govFrames = 2;
+    writeM4r(dir / "a.m4r", encodeGovs(format, 12), 12);  // more than a page step of the slider
+    ASSERT_NE(openMpeg({dir / "a.m4r"}), nullptr);
+    ASSERT_TRUE(mpeg->isVisible());
+    const QPoint middle(5, 5);
+    QTest::mouseClick(mpeg->imgPlay, Qt::LeftButton, {}, middle);
+    ASSERT_TRUE(mpeg->tmrSlideShow.enabled());
+    for (int ticks = 0; mpeg->tmrSlideShow.enabled() && ticks < 100; ++ticks)
+        mpeg->tmrSlideShow.tick();
+    ASSERT_FALSE(mpeg->tmrSlideShow.enabled());
+    ASSERT_EQ(mpeg->m_Playing, 1);
+
+    QSlider* slider = mpeg->sldPictBar;
+    const int y = slider->height() / 2;
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, y));
+    ASSERT_TRUE(kdtest::waitFor([&] { return mpeg->m_Playing == 0; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(mpeg->tmrSlideShow.enabled()) << "the click plays on";
+    mpeg->tmrSlideShow.tick();
+    EXPECT_FALSE(mpeg->imgPlay->isEnabled()) << "playing";
+
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(2, y));
+    EXPECT_FALSE(mpeg->tmrSlideShow.enabled()) << "held while the button is down";
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, y));
+    kdtest::pumpEvents(std::chrono::milliseconds(0));  // the button-up and click steps, queued by the release
+    EXPECT_FALSE(mpeg->tmrSlideShow.enabled());
+    EXPECT_TRUE(mpeg->imgPlay->isEnabled()) << "nothing plays: Play is usable";
+    const int at = slider->value();
+    QTest::mouseClick(mpeg->imgPlay, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(mpeg->tmrSlideShow.enabled());
+    EXPECT_EQ(mpeg->m_Playing, 1);
+    mpeg->tmrSlideShow.tick();
+    EXPECT_EQ(slider->value(), at + 1);
+    EXPECT_TRUE(messages().empty());
 }
 
 // Bad input: a recording that cannot be opened gives 234 and no window; a

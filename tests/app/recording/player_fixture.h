@@ -13,10 +13,14 @@
 #include "tools/camsim/test_pattern.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QSlider>
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
 
 namespace apptest {
 
@@ -112,6 +116,44 @@ protected:
             ++ticks;
         }
         return ticks;
+    }
+
+    // Names for the frames of recordings, by their bytes: `name` followed
+    // by the frame's number from 1 ("b1", "b2", ...).
+    using FrameNames = std::map<std::string, std::string>;
+    static void nameFrames(FrameNames& names, const std::string& name, const std::vector<camsim::Bytes>& jpegs)
+    {
+        for (std::size_t i = 0; i < jpegs.size(); ++i)
+            names[std::string(jpegs[i].begin(), jpegs[i].end())] = name + std::to_string(i + 1);
+    }
+    static std::set<std::string> frameNames(const std::string& name, int frames)
+    {
+        std::set<std::string> all;
+        for (int i = 1; i <= frames; ++i)
+            all.insert(name + std::to_string(i));
+        return all;
+    }
+
+    // Plays the list from its shown line to its end, the clock ticked by
+    // hand; the frames each list line showed, as the names of the frame
+    // files the player extracted for it ("?" for a frame of none).
+    std::map<int, std::set<std::string>> playShowingFrames(const FrameNames& names)
+    {
+        std::map<int, std::set<std::string>> shown;
+        const auto note = [this, &names, &shown] {
+            if (!exists(player->m_FrameTmpFile))
+                return;
+            const auto name = names.find(kdtest::readFile(player->m_FrameTmpFile.toStdString()));
+            shown[player->lstFileList->currentRow()].insert(name == names.end() ? "?" : name->second);
+        };
+        note();
+        const QMetaObject::Connection slider = QObject::connect(player->sldPictBar, &QSlider::valueChanged, note);
+        const QMetaObject::Connection line = QObject::connect(player->lstFileList, &QListWidget::currentRowChanged, note);
+        click(player->imgPlay);
+        EXPECT_LT(playOut(), 1000);
+        QObject::disconnect(slider);
+        QObject::disconnect(line);
+        return shown;
     }
 
     static int picture(const QWidget* control) { return app::recording::PlayerWindow::pictureOf(control); }

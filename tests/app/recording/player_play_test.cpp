@@ -6,6 +6,7 @@
 // usable afterwards; RedrawTime; closing and what the unload deletes.
 
 #include "app/core/session_state.h"
+#include "app/recording/folder_list.h"
 #include "lumo/recordplay/recorded_file_format.h"
 #include "external_tools.h"
 #include "player_fixture.h"
@@ -123,6 +124,108 @@ TEST_F(PlayerPlay, SerialPlayFromTheSecondLineMatchesTheTools)
     EXPECT_TRUE(ppm->startsWith(QByteArray("P6\n160 120\n"))) << ppm->left(20).toStdString();
 }
 
+// Two recordings with the same times (their lines read alike) and other
+// pictures, chosen in the browser: serial play shows each line its own
+// recording, every frame of it.
+TEST_F(PlayerPlay, SerialPlayKeepsRecordingsWithEqualTimesApart)
+{
+    const auto first = recordPictures(dir / "b.rec", 11, 4, kWidth, kHeight, 0);
+    const auto second = recordPictures(dir / "c.rec", 11, 4, kWidth, kHeight, 50);
+    auto* browser = openBrowser();
+    ASSERT_NE(browser, nullptr);
+    browser->optPictMode[1]->setChecked(true);
+    browser->optPictMode_Click(1);
+    browser->dirRec->setPath(path(dir.path()));
+    browser->MakeFileList();
+    ASSERT_EQ(lines(browser->lstFile), QStringList(2, line(11, 0, 0, 11, 0, 3)));
+    select(browser->lstFile, {0, 1});
+    browser->cmdOk_Click();
+    player = app::core::forms::loaded<app::recording::frmWork_Playback_Jpeg>(
+        QLatin1String(app::recording::kJpegPlayer));
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->lstFileList->count(), 2);
+    FrameNames names;
+    nameFrames(names, "b", first);
+    nameFrames(names, "c", second);
+    const auto shown = playShowingFrames(names);
+    EXPECT_EQ(shown, (std::map<int, std::set<std::string>>{{0, frameNames("b", 4)}, {1, frameNames("c", 4)}}));
+    EXPECT_EQ(playback().PlaybackFile, path(dir / "c.rec"));
+    EXPECT_EQ(playback().PlayFrameCount, 4);
+    EXPECT_TRUE(messages().empty());
+}
+
+// A recording whose name holds * or ? is opened by that name alone, beside
+// recordings that the name read as a pattern would also match.
+TEST_F(PlayerPlay, ANameWithWildcardCharactersOpensThatRecordingOnly)
+{
+    const struct {
+        const char* name;
+        const char* neighbour;
+    } cases[] = {{"x?.rec", "xy.rec"}, {"x*.rec", "xyz.rec"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir / ("case " + std::to_string(n++));
+        fs::create_directories(folder);
+        FrameNames names;
+        nameFrames(names, "named", recordPictures(folder / c.name, 10, 2, kWidth, kHeight, 0));
+        nameFrames(names, "neighbour", recordPictures(folder / c.neighbour, 11, 5, kWidth, kHeight, 10));
+        ASSERT_NE(openPlayer({folder / c.name}), nullptr);
+        EXPECT_EQ(playback().PlayFrameCount, 2);
+        EXPECT_EQ(player->lblNum->text(), "1/2");
+        EXPECT_EQ(playShowingFrames(names), (std::map<int, std::set<std::string>>{{0, frameNames("named", 2)}}));
+        EXPECT_TRUE(messages().empty());
+        app::core::forms::unload(QLatin1String(app::recording::kJpegPlayer));
+        kdtest::pumpEvents(std::chrono::milliseconds(0));
+    }
+}
+
+// A frame whose header claims 60000 x 60000 pixels, more than the decoder
+// takes: the window is never fitted to it, whether it is the first frame
+// or a later one; the frames around it fit as usual.
+TEST_F(PlayerPlay, AFrameClaimingAHugeSizeLeavesTheWindowAlone)
+{
+    const auto jpegs = recordPictures(dir / "plain.rec", 10, 3, kWidth, kHeight);
+    ASSERT_EQ(jpegs.size(), 3u);
+    ASSERT_NE(openPlayer({dir / "plain.rec"}), nullptr);
+    const QSize fitted = player->size();
+    app::core::forms::unload(QLatin1String(app::recording::kJpegPlayer));
+    kdtest::pumpEvents(std::chrono::milliseconds(0));
+
+    for (const int hostile : {0, 1}) {
+        SCOPED_TRACE("hostile frame " + std::to_string(hostile + 1));
+        const fs::path file = dir / ("hostile " + std::to_string(hostile) + ".rec");
+        std::string bytes = kdtest::readFile(dir / "plain.rec");
+        const std::size_t frame = bytes.find(std::string(jpegs[hostile].begin(), jpegs[hostile].end()));
+        ASSERT_NE(frame, std::string::npos);
+        const std::size_t sof = bytes.find("\xFF\xC0", frame);
+        ASSERT_LT(sof, frame + jpegs[hostile].size());
+        bytes.replace(sof + 5, 4, "\xEA\x60\xEA\x60");  // height and width 60000
+        kdtest::writeFile(file, bytes);
+        prompts.clear();
+        ASSERT_NE(openPlayer({file}), nullptr);
+        EXPECT_EQ(playback().PlayFrameCount, 3);
+        const auto small = [this] { return std::max(player->width(), player->height()) < 1000; };
+        EXPECT_TRUE(small()) << "the opening";
+        if (hostile != 0) {
+            EXPECT_EQ(player->size(), fitted);
+        }
+        // A plain frame fits the window to it; the hostile one leaves the
+        // window as it was.
+        for (const int value : {2, 3, 1}) {
+            const QSize before = player->size();
+            player->sldPictBar->setValue(value);
+            EXPECT_TRUE(small()) << "frame " << value;
+            if (value - 1 == hostile) {
+                EXPECT_EQ(player->size(), before) << "frame " << value;
+            }
+        }
+        EXPECT_TRUE(messages().empty());
+        app::core::forms::unload(QLatin1String(app::recording::kJpegPlayer));
+        kdtest::pumpEvents(std::chrono::milliseconds(0));
+    }
+}
+
 TEST_F(PlayerPlay, SaveAsReplacesOnlyWhenConfirmed)
 {
     recordPictures(dir / "a.rec", 10, 3);
@@ -238,6 +341,7 @@ TEST_F(PlayerPlay, BadInputIsReportedAndNothingHangs)
     EXPECT_FALSE(player->tmrSlideShow.enabled());
     EXPECT_EQ(player->m_Playing, 0);
     EXPECT_EQ(messages(), std::vector<int>{233});
+    EXPECT_TRUE(player->imgPlay->isEnabled()) << "nothing plays: Play is usable";
     EXPECT_EQ(player->sldPictBar->value(), 1) << "the end of the line is reached all the same";
     prompts.clear();
     player->sldPictBar->setValue(2);
@@ -334,6 +438,7 @@ TEST_F(PlayerPlay, ClosingAsksAndTheUnloadCleansUp)
         EXPECT_EQ(player->m_Playing, 0);
         if (c.answer == Button::Cancel) {
             EXPECT_TRUE(player->isVisible());
+            EXPECT_TRUE(player->imgPlay->isEnabled()) << "nothing plays: Play is usable";
             EXPECT_TRUE(session().JpegPlayerOpen);
             EXPECT_NE(app::core::forms::loaded("frmVideo_Playback"), nullptr);
             app::core::forms::unload(QLatin1String(app::recording::kJpegPlayer));

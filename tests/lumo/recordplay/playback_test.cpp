@@ -466,6 +466,32 @@ TEST_F(PlaybackTest, PlayListSpansFilesAndLeavesOutTheFileBeingRecorded)
     EXPECT_FALSE(engine.GetNextPlayInfo(play, info));
 }
 
+// A name holding * or ? that a file has as it stands opens that file
+// alone; where no file has it, it stays a pattern.
+TEST_F(PlaybackTest, ANameWithWildcardCharactersThatAFileHasOpensThatFile)
+{
+    const fs::path question = write("x?.rec", recording(2, true));
+    const fs::path star = write("x*.rec", recording(3, true));
+    const fs::path xy = write("xy.rec", recording(5, true));
+    PlaybackEngine engine(lumo::recfile::Kind::Jpeg, {});
+    const struct {
+        const char* name;
+        std::vector<fs::path> index;
+    } cases[] = {
+        {"x?.rec", {question}},
+        {"X*.REC", {star}},
+        {"x*", {star, question, xy}},
+        {"*y.rec", {xy}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* play = engine.OpenPlayFile((folder_ / c.name).string(), true);
+        ASSERT_NE(play, nullptr);
+        EXPECT_EQ(engine.playIndex(play), c.index);
+        engine.ClosePlayFile(play);
+    }
+}
+
 TEST_F(PlaybackTest, FrameGoesToAPrivateTemporaryJpegFile)
 {
     std::vector<std::uint64_t> offsets;
