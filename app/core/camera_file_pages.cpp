@@ -57,6 +57,7 @@ void CameraFilePage::showNextPage(QDialog& next)
     const QPointer<CameraFilePage> guard(this);
     waitingForNext_ = true;
     closeWhenBack_ = false;
+    hide();
     platform::presenter::showDialog(next);
     if (!guard)
         return;

@@ -40,9 +40,10 @@ public:
     // Esc: the page's Cancel.
     void reject() override;
 
-    // Shows `next` modal on top of this page and returns once it is closed
-    // (at once where a test script answers it). This page stays as it is
-    // underneath, so that a caller waiting for this page goes on waiting.
+    // Hides this page, shows `next` modal in its place and returns once it
+    // is closed (at once where a test script answers it). Hiding ends the
+    // wait of a caller that showed this page modal; showForm waits again
+    // when the page is shown again.
     void showNextPage(QDialog& next);
     // The next page finished the work: this page closes, once the next page
     // has returned when it is still showing it.
