@@ -58,7 +58,9 @@ protected:
     bool waitingForNext_ = false;
     bool closeWhenBack_ = false;
 
-    void setTwipsHeight(int twipsHeight);
+    // The form's height as its layout gives it: outside, title bar and
+    // borders included.
+    void setOuterHeight(int twipsHeight);
     void centreOnScreen();
     // OK (the default button) and Cancel, side by side at `top`, with the
     // captions [BUTTON_A] 1 and 2, running the page's handlers.
