@@ -224,6 +224,20 @@ TEST_F(EveryForm, NoDialogEndsInAnEmptyStripOrFramesItsButtons)
                     if (isButton(button) && qobject_cast<const QGroupBox*>(frame)
                         && frame->geometry().intersects(button->geometry()))
                         faults.push_back(frame->objectName().toStdString() + " under " + button->objectName().toStdString());
+            // Nor does a frame end in an empty row (720 twips, the rows' pitch
+            // in the picture dialogs) below its rows.
+            const int widestRowStrip = app::core::twipsToPixelsY(720);
+            for (const QWidget* frame : shown) {
+                if (!qobject_cast<const QGroupBox*>(frame))
+                    continue;
+                int lowestRow = 0;
+                for (const QWidget* row : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (row->isVisibleTo(form))
+                        lowestRow = std::max(lowestRow, row->geometry().bottom() + 1);
+                if (lowestRow > 0 && frame->height() - lowestRow > widestRowStrip)
+                    faults.push_back(std::to_string(frame->height() - lowestRow) + " px empty in "
+                                     + frame->objectName().toStdString() + " below its lowest row");
+            }
         }
         if (!faults.empty() && kLayoutsNotMendedYet.count(name.toStdString()))
             notMended.insert(name.toStdString());
