@@ -28,6 +28,11 @@ namespace app::core {
 
 namespace {
 
+// What the title bar and the borders take of a form's height in the pages'
+// layouts: the information dialog's frame that fills its page is that much
+// lower than the form.
+constexpr int kTitleBarAndBorders = 375;
+
 template <typename Control>
 Control* place(QWidget* parent, const QString& name, const QRect& twips)
 {
@@ -57,6 +62,7 @@ void CameraFilePage::showNextPage(QDialog& next)
     const QPointer<CameraFilePage> guard(this);
     waitingForNext_ = true;
     closeWhenBack_ = false;
+    hide();
     platform::presenter::showDialog(next);
     if (!guard)
         return;
@@ -87,9 +93,9 @@ void CameraFilePage::closeEvent(QCloseEvent* event)
     cmdCancel_Click();
 }
 
-void CameraFilePage::setTwipsHeight(int twipsHeight)
+void CameraFilePage::setOuterHeight(int twipsHeight)
 {
-    setFixedHeight(twipsToPixelsY(twipsHeight));
+    setFixedHeight(twipsToPixelsY(twipsHeight - kTitleBarAndBorders));
 }
 
 void CameraFilePage::centreOnScreen()

@@ -40,9 +40,10 @@ public:
     // Esc: the page's Cancel.
     void reject() override;
 
-    // Shows `next` modal on top of this page and returns once it is closed
-    // (at once where a test script answers it). This page stays as it is
-    // underneath, so that a caller waiting for this page goes on waiting.
+    // Hides this page, shows `next` modal in its place and returns once it
+    // is closed (at once where a test script answers it). Hiding ends the
+    // wait of a caller that showed this page modal; showForm waits again
+    // when the page is shown again.
     void showNextPage(QDialog& next);
     // The next page finished the work: this page closes, once the next page
     // has returned when it is still showing it.
@@ -57,7 +58,9 @@ protected:
     bool waitingForNext_ = false;
     bool closeWhenBack_ = false;
 
-    void setTwipsHeight(int twipsHeight);
+    // The form's height as its layout gives it: outside, title bar and
+    // borders included.
+    void setOuterHeight(int twipsHeight);
     void centreOnScreen();
     // OK (the default button) and Cancel, side by side at `top`, with the
     // captions [BUTTON_A] 1 and 2, running the page's handlers.

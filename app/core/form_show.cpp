@@ -13,36 +13,47 @@ namespace app::core {
 
 namespace {
 
-// Ends a wait once the watched form is hidden (or deleted).
+// Notes that the watched form was hidden (or deleted) and ends a wait then.
 class HideWatch : public QObject {
 public:
-    HideWatch(QWidget& form, QEventLoop& loop) : loop_(loop) { form.installEventFilter(this); }
+    explicit HideWatch(QWidget& form, QEventLoop* loop = nullptr) : form_(&form), loop_(loop) { form.installEventFilter(this); }
+    ~HideWatch() override
+    {
+        if (form_)
+            form_->removeEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide)
-            loop_.quit();
+        if (event->type() == QEvent::Hide) {
+            hidden_ = true;
+            if (loop_)
+                loop_->quit();
+        }
         return QObject::eventFilter(watched, event);
     }
 
+    bool hidden() const { return hidden_ || !form_; }
+
 private:
-    QEventLoop& loop_;
+    QPointer<QWidget> form_;
+    QEventLoop* loop_;
+    bool hidden_ = false;
 };
 
-// A form that is not a dialog, shown modal to the program until it hides.
-void runModal(QWidget& form)
+// A form shown modal to the program until it hides; true when it hid (or
+// went), false when the wait ended otherwise (the program quitting).
+bool runModal(QWidget& form)
 {
-    QPointer<QWidget> guard(&form);
     QEventLoop loop;
-    HideWatch watch(form, loop);
+    HideWatch watch(form, &loop);
     QObject::connect(&form, &QObject::destroyed, &loop, &QEventLoop::quit);
     form.setWindowModality(Qt::ApplicationModal);
     form.show();
     form.raise();
     if (form.isVisible())
         loop.exec(QEventLoop::DialogExec);
-    if (guard)
-        guard->removeEventFilter(&watch);
+    return watch.hidden();
 }
 
 }  // namespace
@@ -68,10 +79,19 @@ bool showForm(const QString& name, Showing how, const std::function<void(QWidget
         form->raise();
         return true;
     }
-    if (auto* dialog = qobject_cast<QDialog*>(form.data()))
+    bool hidden = false;
+    if (auto* dialog = qobject_cast<QDialog*>(form.data())) {
+        const HideWatch watch(*dialog);
         platform::presenter::showDialog(*dialog);
-    else
-        runModal(*form);
+        hidden = watch.hidden();
+    } else {
+        hidden = runModal(*form);
+    }
+    // A page that hid itself behind the next page of its work (a wizard's
+    // confirm page) and was shown again when that page was cancelled goes
+    // on until it closes.
+    while (hidden && form && forms::loaded(name) == form && form->isVisible())
+        hidden = runModal(*form);
     // A modal form has done its work once it closes.
     forms::unload(name);
     return true;

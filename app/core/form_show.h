@@ -19,8 +19,9 @@ bool formAvailable(const QString& name);
 // Loads the form `name` when needed, lets `prepare` fill it in, then shows
 // it. Modeless: shown and raised, the call returns at once. Modal: the call
 // returns once the form is closed (a dialog through the presenter, so
-// scripts answer it); the form is then unloaded, so the next showing loads
-// it afresh. False when the form cannot be had.
+// scripts answer it), also when it hid behind a page of its own and was
+// shown again meanwhile; the form is then unloaded, so the next showing
+// loads it afresh. False when the form cannot be had.
 bool showForm(const QString& name, Showing how, const std::function<void(QWidget&)>& prepare = {});
 
 }  // namespace app::core

@@ -9,6 +9,7 @@
 #include "app/core/twips.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,8 +35,9 @@ constexpr Layout kWithoutControllers{-1, 3705, 4260, 4635};
 
 frmFile_Info::frmFile_Info() : CameraFilePage(QLatin1String(kFileInfoForm), 5400, kWithoutControllers.formHeight)
 {
-    fraNew_Confirm = frame(this, QStringLiteral("fraNew_Confirm"), QRect(0, 0, 5400, kWithoutControllers.frameHeight));
-    fraNew_Confirm->setFlat(true);
+    fraNew_Confirm = new QFrame(this);
+    fraNew_Confirm->setObjectName(QStringLiteral("fraNew_Confirm"));
+    fraNew_Confirm->setGeometry(twipsToPixels(QRect(0, 0, 5400, kWithoutControllers.frameHeight)));
     cmbFileName = list(this, QStringLiteral("cmbFileName"), QRect(120, 120, 5160, 330));
     fraCamInfo = frame(this, QStringLiteral("fraCamInfo"), QRect(120, 540, 5160, 1080));
     LabKdM3Name = label(fraCamInfo, QStringLiteral("LabKdM3Name"), QRect(120, 270, 4920, 240));
@@ -93,7 +95,7 @@ void frmFile_Info::Form_Load()
     for (QPushButton* button : {cmdOk, cmdCancel})
         button->move(button->x(), twipsToPixelsY(layout.buttonsTop));
     fraNew_Confirm->resize(fraNew_Confirm->width(), twipsToPixelsY(layout.frameHeight));
-    setTwipsHeight(layout.formHeight);
+    setOuterHeight(layout.formHeight);
     cmdOk->setEnabled(false);
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 class QComboBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -37,7 +38,7 @@ public:
     frmFile_Info();
 
     QComboBox* cmbFileName;
-    QGroupBox* fraNew_Confirm;
+    QFrame* fraNew_Confirm;  // borderless: it holds the page, buttons included
     QGroupBox* fraCamInfo;
     QLabel* LabKdM3Name;
     QLabel* lblLabel_IP;

@@ -30,7 +30,10 @@ namespace {
 
 using platform::automation::Variant;
 
-constexpr int kPageWidth = 5400;
+// Wide enough for the longest camera model text beside its caption.
+constexpr int kPageWidth = 6480;
+// The frames, and the rows beside them, fill the page but for its margins.
+constexpr int kFrameWidth = kPageWidth - 240;
 constexpr QStringView kNameRefused = u"/\\:,;*?\"<>|";
 
 // Asks the camera Lumo1 is aimed at for its type and program version; the
@@ -99,19 +102,22 @@ NewCameraPage::NewCameraPage(const char* name, const char* nameWithControllers, 
                      withControllers ? heightWithControllers : height),
       withControllers_(withControllers)
 {
+    // The heights are the form's, title bar and borders included.
+    setOuterHeight(withControllers ? heightWithControllers : height);
 }
 
 void NewCameraPage::buildLowerPart(int recTop, int exApparatusTop, int buttonsTop, const char* destinationName)
 {
-    fraRec = frame(this, QStringLiteral("fraRec"), QRect(120, recTop, 5160, 780));
-    optRec[0] = option(fraRec, arrayName("optRec", 0), QRect(120, 330, 2400, 300));
-    optRec[1] = option(fraRec, arrayName("optRec", 1), QRect(2640, 330, 2400, 300));
+    // Ends above the confirm page's buttons, which stand 720 below its top.
+    fraRec = frame(this, QStringLiteral("fraRec"), QRect(120, recTop, kFrameWidth, 660));
+    optRec[0] = option(fraRec, arrayName("optRec", 0), QRect(120, 300, 2400, 300));
+    optRec[1] = option(fraRec, arrayName("optRec", 1), QRect(2640, 300, 2400, 300));
     fraRec->setTitle(pageText("FILE_RECINFO_A", 2));
     optRec[0]->setText(pageText("FILE_RECINFO_A", 3));
     optRec[1]->setText(pageText("FILE_RECINFO_A", 4));
     if (withControllers_) {
-        fraExApparatus = frame(this, QStringLiteral("fraExApparatus"), QRect(120, exApparatusTop, 5160, 820));
-        cmbExApparatus = list(fraExApparatus, QStringLiteral("cmbExApparatus"), QRect(120, 330, 4920, 330));
+        fraExApparatus = frame(this, QStringLiteral("fraExApparatus"), QRect(120, exApparatusTop, kFrameWidth, 820));
+        cmbExApparatus = list(fraExApparatus, QStringLiteral("cmbExApparatus"), QRect(120, 330, kFrameWidth - 240, 330));
         fraExApparatus->setTitle(pageText("FILE_CAMINFO_A", 18));
     }
     connection = buildConnectionGroup(this, destinationName);
@@ -137,14 +143,14 @@ frmFile_New_Input::frmFile_New_Input(bool withControllers)
         txtIP[static_cast<std::size_t>(i)] = box;
     }
     LabKdM3Name = label(this, QStringLiteral("LabKdM3Name"), QRect(120, 600, 1500, 300));
-    txtFileName = textBox(this, QStringLiteral("txtFileName"), QRect(1680, 540, 3480, 330));
+    txtFileName = textBox(this, QStringLiteral("txtFileName"), QRect(1680, 540, kFrameWidth - 1560, 330));
     txtFileName->setMaxLength(camera_file::kNameMaxLength);
     txtFileName->installEventFilter(this);
     connect(txtFileName, &QLineEdit::textChanged, this, [this] { txtFileName_Change(); });
-    FrameSaveDir = frame(this, QStringLiteral("FrameSaveDir"), QRect(120, 1020, 5160, 900));
-    txtRecDir = textBox(FrameSaveDir, QStringLiteral("txtRecDir"), QRect(120, 360, 3720, 330));
+    FrameSaveDir = frame(this, QStringLiteral("FrameSaveDir"), QRect(120, 1020, kFrameWidth, 900));
+    txtRecDir = textBox(FrameSaveDir, QStringLiteral("txtRecDir"), QRect(120, 360, kFrameWidth - 1440, 330));
     txtRecDir->setReadOnly(true);  // shows what the folder chooser gave
-    cmdConfer = button(FrameSaveDir, QStringLiteral("cmdConfer"), QRect(3960, 330, 1080, 390));
+    cmdConfer = button(FrameSaveDir, QStringLiteral("cmdConfer"), QRect(kFrameWidth - 1200, 330, 1080, 390));
     connect(cmdConfer, &QPushButton::clicked, this, [this] { cmdConfer_Click(); });
     buildLowerPart(2220, 3120, withControllers_ ? 4200 : 3240, "Frame3");
     connect(connection.optLAN, &QRadioButton::clicked, this, [this] { followConnectionKind(connection); });
@@ -288,17 +294,17 @@ void frmFile_New_Input::cmdCancel_Click()
 frmFile_New_Confirm::frmFile_New_Confirm(bool withControllers)
     : NewCameraPage(kNewConfirmForm, kNewConfirmFormP8, 4005, 5085, withControllers)
 {
-    lblLabel = label(this, QStringLiteral("lblLabel"), QRect(120, 120, 5160, 300));
-    fraCamInfo = frame(this, QStringLiteral("fraCamInfo"), QRect(120, 420, 5160, 1380));
+    lblLabel = label(this, QStringLiteral("lblLabel"), QRect(120, 120, kFrameWidth, 300));
+    fraCamInfo = frame(this, QStringLiteral("fraCamInfo"), QRect(120, 420, kFrameWidth, 1380));
     labelPairs(fraCamInfo,
                {{&lblLabel_IPAddress, "lblLabel_IPAddress", &lblIP, "lblIP"},
                 {&lblLabel_FileName, "lblLabel_FileName", &lblFileName, "lblFileName"},
                 {&lblLabel_CamID, "lblLabel_CamID", &lblCameraID, "lblCameraID"},
                 {&lblLabel_CamType, "lblLabel_CamType", &lblCamType, "lblCamType"},
                 {&lblLabel_CamVer, "lblLabel_CamVer", &lblCamVer, "lblCamVer"}},
-               300, 210, 120, 2100, 5040);
-    fraDir = frame(this, QStringLiteral("fraDir"), QRect(120, 1820, 5160, 560));
-    txtRecDir = textBox(fraDir, QStringLiteral("txtRecDir"), QRect(120, 220, 4920, 300));
+               300, 210, 120, 2100, kFrameWidth - 120);
+    fraDir = frame(this, QStringLiteral("fraDir"), QRect(120, 1820, kFrameWidth, 560));
+    txtRecDir = textBox(fraDir, QStringLiteral("txtRecDir"), QRect(120, 220, kFrameWidth - 240, 300));
     txtRecDir->setReadOnly(true);
     buildLowerPart(2400, 3240, withControllers_ ? 4200 : 3120, "fraDestination");
     connect(connection.chkAutoDialUp, &QCheckBox::clicked, this, [this] { chkAutoDialUp_Click(); });

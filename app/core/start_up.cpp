@@ -28,16 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void takeScreenMetrics(SessionState& s)
-{
-    const QStyle* style = QApplication::style();
-    s.CaptionHeight = style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
-    s.FrameWidth = style ? style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth) : 0;
-    const TwipsPerPixel twips = twipsPerPixel();
-    s.TwipsPerPixelX = twips.x;
-    s.TwipsPerPixelY = twips.y;
-}
-
 void findProgramFiles(SessionState& s)
 {
     s.AppPath = platform::paths::programFolder();
@@ -98,6 +88,16 @@ void hideMailbox()
 }
 
 }  // namespace
+
+void takeScreenMetrics(SessionState& s)
+{
+    const QStyle* style = QApplication::style();
+    s.CaptionHeight = style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+    s.FrameWidth = style ? style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth) : 0;
+    const TwipsPerPixel twips = twipsPerPixel();
+    s.TwipsPerPixelX = twips.x;
+    s.TwipsPerPixelY = twips.y;
+}
 
 StartupResult Main(const QString& commandLine, InstanceLock& lock)
 {

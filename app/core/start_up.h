@@ -17,6 +17,8 @@
 
 namespace app::core {
 
+struct SessionState;
+
 enum class StartupResult {
     Started,   // the event loop is to run
     Refused,   // another instance runs: message 324 was shown, nothing else done
@@ -26,6 +28,10 @@ enum class StartupResult {
 // path, or empty). `lock` receives the single-instance lock and must live as
 // long as the program runs.
 StartupResult Main(const QString& commandLine, InstanceLock& lock);
+
+// The screen's metrics into the session, as Main takes them: the title bar
+// height and border width of a window, and the twips per pixel.
+void takeScreenMetrics(SessionState& s);
 
 // The camera index file of the program folder, rebuilt by the main control
 // window and deleted at start-up and shutdown.

@@ -10,6 +10,7 @@
 #include "app/core/ui_text.h"
 #include "platform/automation/variant.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
@@ -17,9 +18,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTabBar>
 
 #include <filesystem>
@@ -46,15 +49,31 @@ const QRect kRecBox{120, 1020, 3000, 300};
 const QRect kRecNonStop{360, 1350, 2400, 300};
 const QRect kRecStop{2880, 1350, 2760, 300};
 const QRect kWaveBox{120, 1800, 3000, 300};
-const QRect kWavePath{360, 2130, 4200, 330};
-const QRect kWaveRef{4680, 2130, 960, 330};
+const QRect kWavePath{360, 2130, 4080, 330};
+const QRect kWaveRef{4560, 2130, 1080, 330};
 const QRect kExeBox{120, 2580, 3000, 300};
-const QRect kExePath{360, 2910, 4200, 330};
-const QRect kExeRef{4680, 2910, 960, 330};
+const QRect kExePath{360, 2910, 4080, 330};
+const QRect kExeRef{4560, 2910, 1080, 330};
 const QRect kTabs{105, 75, 5880, 360};
 const QRect kPage{105, 435, 5880, 3900};
 const QRect kOk{3600, 4500, 1140, 375};
 const QRect kCancel{4845, 4500, 1140, 375};
+
+// The style's tabs with half its padding beside the caption, so that the
+// four captions stand side by side in the strip.
+class NarrowTabs : public QProxyStyle {
+public:
+    explicit NarrowTabs(QObject* owner) : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    {
+        setParent(owner);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
 
 QString caption(const char* section, const char* key)
 {
@@ -116,6 +135,7 @@ void frmAlarmW::buildControls()
     setFixedSize(outer.width() - 2 * s.FrameWidth, outer.height() - s.CaptionHeight - 2 * s.FrameWidth);
     TabStrip1 = new QTabBar(this);
     TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
+    TabStrip1->setStyle(new NarrowTabs(TabStrip1));
     TabStrip1->setGeometry(core::twipsToPixels(kTabs));
     for (int page = 0; page < kPages; ++page) {
         TabStrip1->addTab(QString());

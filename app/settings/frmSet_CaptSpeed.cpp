@@ -36,7 +36,7 @@ QStringList frmSet_CaptSpeed::ratesOfType(int cameraType)
 
 frmSet_CaptSpeed::frmSet_CaptSpeed() : SettingsDialog(QStringLiteral("frmSet_CaptSpeed"), false)
 {
-    resize(core::twipsToPixels(QSize(3600, 1800)));
+    resize(core::twipsToPixels(QSize(3600, 1635)));
     fraCaptSpeed = new QGroupBox(this);
     fraCaptSpeed->setObjectName(QStringLiteral("fraCaptSpeed"));
     fraCaptSpeed->setGeometry(core::twipsToPixels(QRect(120, 60, 3360, 900)));

@@ -52,7 +52,7 @@ std::optional<int> frmSet_FrameSize_MpegCam::optionOfWidth(int width)
 frmSet_FrameSize_MpegCam::frmSet_FrameSize_MpegCam()
     : SettingsDialog(QStringLiteral("frmSet_FrameSize_MpegCam"), false)
 {
-    resize(core::twipsToPixels(QSize(4320, 3000)));
+    resize(core::twipsToPixels(QSize(4320, 2235)));
     fraCaptSize = new QGroupBox(this);
     fraCaptSize->setObjectName(QStringLiteral("fraCaptSize"));
     fraCaptSize->setGeometry(core::twipsToPixels(QRect(120, 60, 2040, 1560)));
@@ -79,8 +79,8 @@ frmSet_FrameSize_MpegCam::frmSet_FrameSize_MpegCam()
         });
         optReverse[static_cast<std::size_t>(i)] = option;
     }
-    cmdOk->setGeometry(core::twipsToPixels(QRect(1560, 2280, 1200, 375)));
-    cmdCancel->setGeometry(core::twipsToPixels(QRect(2880, 2280, 1200, 375)));
+    cmdOk->setGeometry(core::twipsToPixels(QRect(1560, 1740, 1200, 375)));
+    cmdCancel->setGeometry(core::twipsToPixels(QRect(2880, 1740, 1200, 375)));
     connect(cmdOk, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     Form_Load();

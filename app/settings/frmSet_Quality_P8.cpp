@@ -43,7 +43,7 @@ int leadingNumber(const QString& text)
 
 frmSet_Quality_P8::frmSet_Quality_P8() : SettingsDialog(QStringLiteral("frmSet_Quality_P8"), true)
 {
-    resize(core::twipsToPixels(QSize(5760, 4320)));
+    resize(core::twipsToPixels(QSize(5760, 3375)));
     frCompRate = place<QGroupBox>(this, QStringLiteral("frCompRate"), {120, 60, 5520, 960});
     lblLevel = place<QLabel>(frCompRate, QStringLiteral("lblLevel"), {120, 360, 1200, 300});
     sldCompRate = place<QSlider>(frCompRate, QStringLiteral("sldCompRate"), {1320, 300, 3000, 420});
@@ -51,7 +51,8 @@ frmSet_Quality_P8::frmSet_Quality_P8() : SettingsDialog(QStringLiteral("frmSet_Q
     sldCompRate->setRange(kLowestRate, kHighestRate);
     txtRate = place<QLineEdit>(frCompRate, QStringLiteral("txtRate"), {4440, 330, 840, 330});
 
-    frQuality_P8 = place<QGroupBox>(this, QStringLiteral("frQuality_P8"), {120, 1080, 5520, 2520});
+    // Two rows: the third (gain) is never shown.
+    frQuality_P8 = place<QGroupBox>(this, QStringLiteral("frQuality_P8"), {120, 1080, 5520, 1680});
     const char* designCaptions[] = {"Saturation", "Brightness", ""};
     for (int i = 0; i < 3; ++i) {
         lblQuality[static_cast<std::size_t>(i)] =
@@ -75,9 +76,9 @@ frmSet_Quality_P8::frmSet_Quality_P8() : SettingsDialog(QStringLiteral("frmSet_Q
     }
     lblQuality[2]->hide();
 
-    cmdDefault->setGeometry(core::twipsToPixels(QRect(120, 3720, 1200, 375)));
-    cmdOk->setGeometry(core::twipsToPixels(QRect(3120, 3720, 1200, 375)));
-    cmdCancel->setGeometry(core::twipsToPixels(QRect(4440, 3720, 1200, 375)));
+    cmdDefault->setGeometry(core::twipsToPixels(QRect(120, 2880, 1200, 375)));
+    cmdOk->setGeometry(core::twipsToPixels(QRect(3120, 2880, 1200, 375)));
+    cmdCancel->setGeometry(core::twipsToPixels(QRect(4440, 2880, 1200, 375)));
     connect(sldCompRate, &QSlider::valueChanged, this, [this] { sldCompRate_Change(); });
     connect(txtRate, &QLineEdit::textChanged, this, [this] { txtRate_Change(); });
     connect(cmdOk, &QPushButton::clicked, this, [this] { cmdOk_Click(); });

@@ -6,6 +6,7 @@
 // configparser, an INI reader independent of the program's own.
 
 #include "app/core/external_controllers.h"
+#include "app/core/form_show.h"
 #include "session_fixture.h"
 
 #include <QDialog>
@@ -115,10 +116,9 @@ protected:
         kdtest::writeFile(store, before + "[" + app::core::kExternalControlKey + "\\" + name + "]\nexe=s:/opt/" + name + "\n");
     }
 
-    // Opens the page `name` the way a caller that waits for a modal form
-    // does (the main window's menus): the real dialogs run their own event
-    // loops, the call returns once the page closes, and the caller unloads
-    // it then. `steps` act on the pages from those event loops, each once
+    // Opens the page `name` as the main window's menus do (showForm, modal):
+    // the real dialogs run their own event loops, the call returns once the
+    // page closes, and the page is unloaded then. `steps` act on the pages from those event loops, each once
     // its page is showing; a watchdog closes every page when they stall.
     struct Step {
         const char* page;
@@ -154,10 +154,7 @@ protected:
                     page->hide();
         });
         watchdog.start(60000);
-        auto* page = qobject_cast<QDialog*>(app::core::forms::get(name));
-        ASSERT_NE(page, nullptr);
-        platform::presenter::showDialog(*page);
-        app::core::forms::unload(name);
+        ASSERT_TRUE(app::core::showForm(name, app::core::Showing::Modal));
         watchdog.stop();
         EXPECT_FALSE(stalled) << "the pages stalled";
         EXPECT_TRUE(remaining->empty()) << remaining->size() << " steps not taken";

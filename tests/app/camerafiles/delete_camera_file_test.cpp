@@ -210,6 +210,7 @@ TEST_F(DeleteCameraFile, TypedLettersDoNotChooseAndCancelGoesBack)
 
     frmFile_Delete_Confirm* confirm = pick(2);
     ASSERT_NE(confirm, nullptr);
+    EXPECT_FALSE(page->isVisible()) << "hidden behind its confirm page";
     confirm->close();
     EXPECT_EQ(forms::loaded("frmFile_Delete_Confirm"), nullptr);
     EXPECT_TRUE(page->isVisible()) << "back on the choice page";
@@ -278,7 +279,11 @@ TEST_F(DeleteCameraFile, ACallerWaitingForTheChoicePageSeesBothPages)
                       choice(page)->cmbDelete->setCurrentIndex(1);
                       choice(page)->cmdOk->click();
                   }},
-                 {"frmFile_Delete_Confirm", [&](QWidget& page) { confirm(page)->close(); }},
+                 {"frmFile_Delete_Confirm",
+                  [&](QWidget& page) {
+                      EXPECT_FALSE(forms::loaded("frmFile_Delete_Input")->isVisible()) << "hidden behind its confirm page";
+                      confirm(page)->close();
+                  }},
                  {"frmFile_Delete_Input", [&](QWidget& page) { choice(page)->cmdOk->click(); }},
                  {"frmFile_Delete_Confirm", [&](QWidget& page) { confirm(page)->cmdOk->click(); }}});
     EXPECT_TRUE(messages().empty());

@@ -8,6 +8,7 @@
 #include "camera_file_dialogs.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,7 +131,10 @@ TEST_F(FileInfo, TheLayoutFollowsTheRegisteredControllers)
             registerController("Pilot");
         frmFile_Info* dialog = open();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->height(), app::core::twipsToPixelsY(controllers ? 5490 : 4635));
+        // The form's height less its title bar and borders: the frame that
+        // holds the page fills its inside.
+        EXPECT_EQ(dialog->height(), app::core::twipsToPixelsY((controllers ? 5490 : 4635) - 375));
+        EXPECT_EQ(dialog->fraNew_Confirm->height(), dialog->height());
         EXPECT_EQ(dialog->fraExApparatus->isVisibleTo(dialog), controllers);
         EXPECT_EQ(dialog->cmbExApparatus->isEnabled(), controllers);
         EXPECT_EQ(dialog->cmbExApparatus->count(), controllers ? 2 : 1);

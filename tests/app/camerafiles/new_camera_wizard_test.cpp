@@ -462,6 +462,7 @@ TEST_F(NewCameraWizard, CancelAndTheCloseBoxGoBackWithTheEntriesKept)
         input->cmdOk->click();
         auto* confirm = forms::loaded<frmFile_New_Confirm>("frmFile_New_Confirm");
         ASSERT_NE(confirm, nullptr);
+        EXPECT_FALSE(input->isVisible()) << "hidden behind its confirm page";
         EXPECT_EQ(confirm->lblFileName->text(), "Gate");
         // The auto-dial box cannot be changed here.
         confirm->connection.chkAutoDialUp->setEnabled(true);
@@ -496,7 +497,11 @@ TEST_F(NewCameraWizard, ACallerWaitingForTheInputPageSeesTheWholeWizard)
                       enter(input(page), {"127", "0", "0", "11"}, QStringLiteral("Gate"));
                       input(page)->cmdOk->click();
                   }},
-                 {"frmFile_New_Confirm", [&](QWidget& page) { confirm(page)->cmdCancel->click(); }},
+                 {"frmFile_New_Confirm",
+                  [&](QWidget& page) {
+                      EXPECT_FALSE(forms::loaded("frmFile_New_Input")->isVisible()) << "hidden behind its confirm page";
+                      confirm(page)->cmdCancel->click();
+                  }},
                  {"frmFile_New_Input",
                   [&](QWidget& page) {
                       EXPECT_EQ(input(page)->txtFileName->text(), "Gate") << "the entries are kept";

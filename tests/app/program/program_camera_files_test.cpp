@@ -209,11 +209,12 @@ protected:
 
 // ---- The new-camera wizard ----
 
-const CentredPage kNewInput{{5400, 4185}};
+// The wizard's pages inside: the form's height less its title bar and borders.
+const CentredPage kNewInput{{6480, 4185 - 375}};
 const QRect kOctetBox(1680, 120, 600, 330);  // box 0; each next one 720 to the right
 const QRect kNameBox(1680, 540, 3480, 330);
 const QRect kNewInputOk(1800, 3240, 1200, 390);
-const CentredPage kNewConfirm{{5400, 4005}};
+const CentredPage kNewConfirm{{6480, 4005 - 375}};
 const QRect kNewConfirmOk(1800, 3120, 1200, 390);
 // The input page's white address and name boxes, which the confirm page
 // covers with its labels.

@@ -168,8 +168,8 @@ TEST_F(InTheProgram, ThePictureDialogsOfType3AndType20CamerasPutTheRegistersBack
         {3, "frmQualityNew", {7320, 6825}, {120 + 1860, 1080 + 240 + 6 * 300, 3000, 280},
          centreOf({4920, 5880, 1080, 420}), 13, {{2, 0}, {5, 0}, {13, 100}, {14, 128}, {15, 128}},
          "cmos_dialog_slider_moved.png"},
-        {20, "frmSet_Quality_P8", {5760, 4320}, {120 + 1320, 1080 + 300, 3000, 420},
-         centreOf({4440, 3720, 1200, 375}), 14, {{13, 100}, {14, 100}}, "type_20_dialog_slider_moved.png"},
+        {20, "frmSet_Quality_P8", {5760, 3375}, {120 + 1320, 1080 + 300, 3000, 420},
+         centreOf({4440, 2880, 1200, 375}), 14, {{13, 100}, {14, 100}}, "type_20_dialog_slider_moved.png"},
     };
     const fs::path folder = home;
     for (const Case& c : cases) {
@@ -207,7 +207,7 @@ TEST_F(InTheProgram, ThePictureDialogsOfType3AndType20CamerasPutTheRegistersBack
 
 // The dialog, its list (from the dialog through its frame) and Cancel, in
 // twips; the camera's codes of 8 and 1 pictures a second.
-constexpr QSize kFrameRateDialog(3600, 1800);
+constexpr QSize kFrameRateDialog(3600, 1635);
 const QPoint kRateList = QPoint(120, 60) + centreOf({240, 360, 1200, 330});
 const QPoint kFrameRateCancel = centreOf({2160, 1140, 1200, 375});
 constexpr std::uint16_t kCodeOf8PerSecond = 3;
@@ -248,9 +248,9 @@ TEST_F(InTheProgram, TheFrameRateDialogOfAType11CameraSendsTheChoiceAndCancelSen
 
 // The dialog, its 640 x 480 option (from the dialog through its frame) and
 // OK, in twips.
-constexpr QSize kFrameSizeDialog(4320, 3000);
+constexpr QSize kFrameSizeDialog(4320, 2235);
 const QPoint kSize640 = QPoint(120, 60) + centreOf({240, 360 + 2 * 360, 1680, 300});
-const QPoint kFrameSizeOk = centreOf({1560, 2280, 1200, 375});
+const QPoint kFrameSizeOk = centreOf({1560, 1740, 1200, 375});
 
 // Display has no drop-down, so the trace cannot tell where it is: File is
 // opened with the pointer (the program tells where its items are once it
