@@ -333,7 +333,7 @@ TEST_F(CardBrowser, DeletingTwoRecordingsLeavesTheRestOnTheCard)
 
 // Save As: each selected recording fetched and moved to the chosen name
 // (equal to the card's file, no copy left behind); an existing target is
-// replaced only after the operator agrees.
+// replaced only after the operator agrees; a move that fails says so.
 TEST_F(CardBrowser, SaveAsPutsTheCardFileAtTheChosenName)
 {
     startCard();
@@ -367,6 +367,17 @@ TEST_F(CardBrowser, SaveAsPutsTheCardFileAtTheChosenName)
         else
             EXPECT_EQ(kdtest::readFile(dir / "taken.rec"), "operator's file");
     }
+    // A target the copy cannot be moved to (a folder): the move fails and
+    // says so; nothing there changes.
+    fs::create_directories(dir / "a folder.rec");
+    browser->lstFile->clearSelection();
+    select(browser->lstFile, {0});
+    saveTargets = {path(dir / "a folder.rec")};
+    prompts.clear();
+    answers = {Answer{Button::Ok, {}}};
+    browser->Mn_SaveAs_Click();
+    EXPECT_EQ(messages(), (std::vector<int>{114, 302}));
+    EXPECT_TRUE(fs::is_empty(dir / "a folder.rec"));
     browser->cmdCancel_Click();
     kdtest::pumpEvents(0ms);
     EXPECT_TRUE(programFolderRecordings().empty());
