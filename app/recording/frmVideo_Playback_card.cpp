@@ -2,7 +2,7 @@
 // The camera-side button lists them (the camera chosen in the standby
 // list, its password and card checked, the card's list transferred into the
 // program folder and read through lumoc); OK fetches the selected ones into
-// the program folder and plays the copies; Delete removes recordings (local
+// copies of the program's own and plays them; Delete removes recordings (local
 // files, or card files followed by a new listing); Save As fetches each
 // selected recording and moves it to a name the operator chooses.
 //
