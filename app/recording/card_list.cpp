@@ -31,8 +31,7 @@ std::optional<QString> cardRecordingName(const lumoc::FileListInfo& record)
     return QFile::decodeName(name);
 }
 
-CardList readCardList(const QString& listFile, std::int32_t count, CardListRule rule, const QString& folder,
-                      const ListTextParts& parts)
+CardList readCardList(const QString& listFile, std::int32_t count, CardListRule rule, const ListTextParts& parts)
 {
     CardList list;
     const QByteArray file = QFile::encodeName(listFile);
@@ -48,7 +47,7 @@ CardList readCardList(const QString& listFile, std::int32_t count, CardListRule 
         const bool last = rule == CardListRule::AfterDeletion && record.Count == 0;
         if (const std::optional<QString> name = cardRecordingName(record)) {
             RecordingListEntry& entry = list.entries.back();
-            entry.FileName = folder + *name;
+            entry.CardName = *name;
             entry.StartTime = record.StartTime;
             entry.EndTime = record.EndTime;
             entry.Count = record.Count;

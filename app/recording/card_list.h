@@ -35,16 +35,14 @@ std::optional<QString> cardRecordingName(const lumoc::FileListInfo& record);
 enum class CardListRule { Listing, AfterDeletion };
 
 struct CardList {
-    // Indexed by record: a listed record's entry has its FileName set (the
-    // program folder followed by the name), an unlisted record's is empty.
+    // Indexed by record: a listed record's entry has its CardName set (and
+    // no FileName until it is fetched), an unlisted record's is empty.
     std::vector<RecordingListEntry> entries;
     // The entries that get a line, in display order.
     std::vector<std::size_t> lines;
 };
 
-// Reads up to `count` records of `listFile` under `rule`. `folder` is the
-// program folder (ending in "/"), where the fetched copies land.
-CardList readCardList(const QString& listFile, std::int32_t count, CardListRule rule, const QString& folder,
-                      const ListTextParts& parts);
+// Reads up to `count` records of `listFile` under `rule`.
+CardList readCardList(const QString& listFile, std::int32_t count, CardListRule rule, const ListTextParts& parts);
 
 }  // namespace app::recording

@@ -365,6 +365,10 @@ void frmVideo_Playback::optPictMode_Click(int index)
 void frmVideo_Playback::MakeFileList()
 {
     PlaybackState& pb = playback();
+    // The list shows a local folder from now on: whatever clicked for it (the
+    // kind option, a folder chosen with the network button, a relisting),
+    // camera-side mode ends, so that no local line is taken for a card's.
+    endCameraSide();
     listing_ = true;  // clearing the list is no click
     lstFile->clear();
     listing_ = false;

@@ -108,11 +108,18 @@ private:
     bool cardRecordingRefused();
     bool transferCardList();  // the browser hidden meanwhile; the caller shows it again
     void showCardList(int rule);
-    void leaveCameraSide();
+    void endCameraSide();     // the mode and the controls only
+    void leaveCameraSide();   // back to the local folder's list
     void greyFolderControls(bool grey);
     void enableFolderControls(bool enable);
     std::vector<std::size_t> selectedEntries() const;
-    bool fetchCardRecording(const RecordingListEntry& entry, core::HostedControl* control);
+    // One card recording fetched into a copy of the program's own.
+    struct CardFetch {
+        QString copy;      // the copy's path; empty when the fetch failed
+        int message = 0;   // then the message that says why
+        QString naming;    // and what it names
+    };
+    CardFetch fetchCardRecording(const RecordingListEntry& entry, core::HostedControl* control);
 
     std::vector<core::camera_index::Entry> cameras_;  // m_CameraFiles: by camera list line
     QString m_CameraFile;

@@ -2,15 +2,18 @@
 // The camera-side button lists them (the camera chosen in the standby
 // list, its password and card checked, the card's list transferred into the
 // program folder and read through lumoc); OK fetches the selected ones into
-// the program folder and plays the copies; Delete removes recordings (local
+// copies of the program's own and plays them; Delete removes recordings (local
 // files, or card files followed by a new listing); Save As fetches each
 // selected recording and moves it to a name the operator chooses.
 //
-// Camera-side mode lasts only while the list shows the card: a listing or
-// relisting that ends early returns the browser to the local folder, so
-// that OK, Delete and Save As never take local recordings for card files.
-// The program deletes only the copies it fetched, by full path, and a fetch
-// never overwrites a file it did not fetch.
+// Camera-side mode lasts only while the list shows the card: any listing of
+// a local folder ends it (MakeFileList), and a listing or relisting of the
+// card that ends early returns the browser to the local folder, so that OK,
+// Delete and Save As never take local recordings for card files.
+// Each fetch lands in a new folder of the program's own (fetched_copies.h):
+// it never meets or overwrites an operator's file, whatever the card calls
+// the recording; the line's entry then holds the copy's path, and only
+// such copies are ever deleted.
 
 #include "app/recording/frmVideo_Playback.h"
 
@@ -25,6 +28,7 @@
 #include "app/core/session_close.h"
 #include "app/core/session_state.h"
 #include "app/recording/card_list.h"
+#include "app/recording/fetched_copies.h"
 #include "app/recording/folder_list.h"
 #include "app/recording/frmWork_Playback_Jpeg.h"
 #include "app/recording/player_link.h"
@@ -60,6 +64,7 @@ constexpr int kMessageListFailed = 231;
 constexpr int kMessageFetchFailed = 232;
 constexpr int kMessageCardRecording = 246;
 constexpr int kMessageCardRecordingType11 = 247;
+constexpr int kMessageNotMoved = 302;
 constexpr int kWaitListing = 2;
 constexpr int kWaitFetching = 3;
 constexpr std::int16_t kOk = 0;
@@ -84,32 +89,10 @@ void enterProgramFolder()
         fs::current_path(core::session().AppPath, ignored);
 }
 
-// The recording's name on the card: the entry's file name without its folder.
-QString cardName(const RecordingListEntry& entry)
+// The recording's name as the camera takes it.
+std::string cardNameBytes(const RecordingListEntry& entry)
 {
-    return entry.FileName.mid(entry.FileName.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-bool fetchedThisRun(const QString& file)
-{
-    const PlaybackState& pb = playback();
-    return std::find(pb.FetchedRecFiles.begin(), pb.FetchedRecFiles.end(), file) != pb.FetchedRecFiles.end();
-}
-
-void rememberFetched(const QString& file)
-{
-    PlaybackState& pb = playback();
-    if (fetchedThisRun(file))
-        return;
-    pb.FetchedRecFiles.push_back(file);
-    pb.FetchedRecFileCount = static_cast<std::int16_t>(pb.FetchedRecFiles.size());
-}
-
-void forgetFetched(const QString& file)
-{
-    PlaybackState& pb = playback();
-    std::erase(pb.FetchedRecFiles, file);
-    pb.FetchedRecFileCount = static_cast<std::int16_t>(pb.FetchedRecFiles.size());
+    return QFile::encodeName(entry.CardName).toStdString();
 }
 
 }  // namespace
@@ -147,13 +130,17 @@ void frmVideo_Playback::enableFolderControls(bool enable)
     dirRec->setEnabled(enable);
 }
 
-void frmVideo_Playback::leaveCameraSide()
+void frmVideo_Playback::endCameraSide()
 {
     core::session().LocalRecMode = false;
     greyFolderControls(false);
     enableFolderControls(true);
     optPictMode[0]->setEnabled(true);
-    MakeFileList();
+}
+
+void frmVideo_Playback::leaveCameraSide()
+{
+    MakeFileList();  // which ends camera-side mode
 }
 
 bool frmVideo_Playback::cardPasswordAccepted()
@@ -229,8 +216,8 @@ void frmVideo_Playback::showCardList(int rule)
 {
     PlaybackState& pb = playback();
     const QString listFile = programFolder() + pb.LocalRecListFile;
-    CardList list = readCardList(listFile, pb.LocalRecFileCount, static_cast<CardListRule>(rule), programFolder(),
-                                 ListTextParts::fromUiText());
+    CardList list =
+        readCardList(listFile, pb.LocalRecFileCount, static_cast<CardListRule>(rule), ListTextParts::fromUiText());
     listing_ = true;  // clearing and filling the list is no click
     lstFile->clear();
     pb.RecListFolder = listFolder(dirRec->path());
@@ -257,9 +244,10 @@ void frmVideo_Playback::cmdLocalRec_Click()
         leaveCameraSide();
         return;
     }
-    // Camera-side recordings are always JPEG.
+    // Camera-side recordings are always JPEG. The kind is set without
+    // listing the local folder, which would end camera-side mode.
     optPictMode[1]->setChecked(true);
-    optPictMode_Click(1);
+    playback().BrowserPictMode = 1;
     optPictMode[0]->setEnabled(false);
     if (!cardPasswordAccepted() || cardRecordingRefused()) {
         leaveCameraSide();
@@ -277,22 +265,30 @@ void frmVideo_Playback::cmdLocalRec_Click()
     show();
 }
 
-bool frmVideo_Playback::fetchCardRecording(const RecordingListEntry& entry, core::HostedControl* control)
+frmVideo_Playback::CardFetch frmVideo_Playback::fetchCardRecording(const RecordingListEntry& entry,
+                                                                  core::HostedControl* control)
 {
     core::SessionState& s = core::session();
-    // A copy this run fetched before is replaced by the new fetch; any other
-    // file of that name stays, and the fetch then fails.
-    if (fetchedThisRun(entry.FileName)) {
-        removePlaybackFile(entry.FileName);
-        forgetFetched(entry.FileName);
+    // The control writes the copy into the current folder: a new one of the
+    // program's own, so that no file of the operator's is ever in the way.
+    const std::optional<QString> folder = newFetchFolder();
+    if (!folder || !QDir::setCurrent(*folder)) {
+        if (folder)
+            removeFetchFolder(*folder);
+        enterProgramFolder();
+        return {{}, core::kMessageUnusableProgramFolder, fetchFoldersParent()};
     }
-    std::vector<Variant> args{Variant(cardName(entry).toStdString()), Variant(s.BurstCnt), Variant(s.BurstInterval),
+    std::vector<Variant> args{Variant(cardNameBytes(entry)), Variant(s.BurstCnt), Variant(s.BurstInterval),
                               Variant(std::int32_t(s.TimeoutLocal.trimmed().toInt()))};
     s.Result = control ? control->call("GetLocalRecFile", args) : core::kCallFailed;
-    if (s.Result != kOk)
-        return false;
-    rememberFetched(entry.FileName);
-    return true;
+    enterProgramFolder();
+    if (s.Result != kOk) {
+        removeFetchFolder(*folder);
+        return {{}, kMessageFetchFailed, {}};
+    }
+    if (const std::optional<QString> copy = takeFetchedCopy(*folder))
+        return {*copy, 0, {}};
+    return {{}, kMessageFetchFailed, {}};
 }
 
 void frmVideo_Playback::openCardSelection()
@@ -321,10 +317,14 @@ void frmVideo_Playback::openCardSelection()
         WaitNoticeProgram notice;
         notice.start(kWaitFetching);
         auto* player = core::forms::get<frmWork_Playback_Jpeg>(QLatin1String(kJpegPlayer));
-        const bool fetched = fetchCardRecording(pb.RecordingList[index], player ? player->picJpeg : nullptr);
+        RecordingListEntry& entry = pb.RecordingList[index];
+        // A copy of this line fetched before is replaced by the new fetch.
+        discardFetchedCopy(entry.FileName);
+        entry.FileName.clear();
+        const CardFetch fetch = fetchCardRecording(entry, player ? player->picJpeg : nullptr);
         notice.end();
-        if (!fetched) {
-            core::ShowMessage(kMessageFetchFailed);
+        if (fetch.copy.isEmpty()) {
+            core::ShowMessage(fetch.message, fetch.naming);
             show();
             // The player deletes the copies of its list when it unloads:
             // only fetched copies may be there, and they stay until the
@@ -334,6 +334,8 @@ void frmVideo_Playback::openCardSelection()
             leaveCameraSide();
             return;
         }
+        // The line's entry leads to its copy from now on.
+        entry.FileName = fetch.copy;
         copyLine(line, n++);
     }
     if (n == 0) {
@@ -368,7 +370,7 @@ void frmVideo_Playback::mn_Delete_Click()
         return;
     }
     for (const std::size_t index : entries)
-        s.Result = core::CallLumo1("DeleteLocalRecFile", {Variant(cardName(pb.RecordingList[index]).toStdString())});
+        s.Result = core::CallLumo1("DeleteLocalRecFile", {Variant(cardNameBytes(pb.RecordingList[index]))});
     enableFolderControls(false);
     if (!transferCardList()) {
         show();
@@ -390,7 +392,7 @@ void frmVideo_Playback::Mn_SaveAs_Click()
         for (const std::size_t index : selectedEntries()) {
             const RecordingListEntry entry = pb.RecordingList[index];
             const std::optional<QString> chosen = platform::presenter::chooseSaveFile(
-                this, QString(), programFolder() + cardName(entry), QStringLiteral("rec File (*.rec)"), false);
+                this, QString(), programFolder() + entry.CardName, QStringLiteral("rec File (*.rec)"), false);
             if (!chosen || chosen->isEmpty())
                 break;
             enterProgramFolder();
@@ -400,25 +402,24 @@ void frmVideo_Playback::Mn_SaveAs_Click()
             WaitNoticeProgram notice;
             notice.start(kWaitFetching);
             core::WaitWithDoEvents();
-            const bool fetched = fetchCardRecording(entry, core::Lumo1());
+            const CardFetch fetch = fetchCardRecording(entry, core::Lumo1());
             notice.end();
             show();
-            if (!fetched) {
-                core::ShowMessage(kMessageFetchFailed);
+            if (fetch.copy.isEmpty()) {
+                core::ShowMessage(fetch.message, fetch.naming);
                 break;
             }
             // The copy moves to the chosen name; an existing file there is
             // replaced only when the operator agrees, and never lost. A copy
-            // that did not move stays a fetched copy of this run.
-            const fs::path copy = pathOf(entry.FileName);
-            std::error_code ec;
-            if (fs::equivalent(copy, pathOf(*chosen), ec)) {
-                forgetFetched(entry.FileName);  // the operator keeps it where it is
-            } else if (core::saveSnapshotFile(copy, pathOf(*chosen), [&chosen] {
-                           return core::ShowMessage(kMessageReplaceFile, *chosen) == core::kAnswerOk;
-                       }) == core::SaveResult::Saved) {
-                forgetFetched(entry.FileName);
-            }
+            // that did not move stays a fetched copy, deleted with the
+            // browser; a move that failed says so.
+            const core::SaveResult saved = core::saveSnapshotFile(pathOf(fetch.copy), pathOf(*chosen), [&chosen] {
+                return core::ShowMessage(kMessageReplaceFile, *chosen) == core::kAnswerOk;
+            });
+            if (saved == core::SaveResult::Saved)
+                releaseFetchedCopy(fetch.copy);
+            else if (saved == core::SaveResult::Failed)
+                core::ShowMessage(kMessageNotMoved);
             enterProgramFolder();
         }
     }

@@ -13,6 +13,7 @@
 #include "app/core/session_close.h"
 #include "app/core/session_state.h"
 #include "app/core/ui_text.h"
+#include "app/recording/fetched_copies.h"
 #include "app/recording/folder_list.h"
 #include "app/recording/player_link.h"
 #include "app/recording/recorded_list.h"
@@ -98,6 +99,7 @@ bool frmVideo_Playback::copyLine(int line, int n)
     to.StartTime = from.StartTime;
     to.EndTime = from.EndTime;
     to.NamePart = from.NamePart;
+    to.CardName = from.CardName;
     to.Count = 0;  // not handed on
     if (pb.PlaybackFile.isEmpty())
         pb.PlaybackFile = from.FileName;
@@ -216,14 +218,9 @@ void frmVideo_Playback::unloadByCode()
     pb.BrowserLastFolder = dirRec->path();
     s.BrowserOpen = false;
     removeQuietly(pb.LocalRecListFile);
-    const std::size_t fetched =
-        std::min(pb.FetchedRecFiles.size(), static_cast<std::size_t>(std::max<std::int16_t>(pb.FetchedRecFileCount, 0)));
-    for (std::size_t i = 0; i < fetched; ++i)
-        removeQuietly(pb.FetchedRecFiles[i]);
-    // The copies are gone: a later close must not delete a file of that name
-    // that something else made meanwhile.
-    pb.FetchedRecFiles.clear();
-    pb.FetchedRecFileCount = 0;
+    // The copies go and are forgotten: a later close must not delete a file
+    // of that name that something else made meanwhile.
+    discardFetchedCopies();
 }
 
 }  // namespace app::recording

@@ -6,6 +6,7 @@
 #include "app/core/forms.h"
 #include "app/core/hosted_control.h"
 #include "app/core/session_state.h"
+#include "app/recording/fetched_copies.h"
 #include "app/recording/frmWork_Playback_Jpeg.h"
 #include "app/recording/player_link.h"
 #include "app/recording/player_opening.h"
@@ -28,16 +29,14 @@ const QString kPlayer = QLatin1String(kJpegPlayer);
 
 void OpenJpegPlayback()
 {
-    PlaybackState& pb = playback();
     std::int16_t status = 0;
     PlaybackPlayer* window = loadPlayerAndOpen(kPlayer, status);
     if (!window)
         return;
     if (status != 0) {
-        const std::size_t fetched = std::min(pb.FetchedRecFiles.size(),
-                                             static_cast<std::size_t>(std::max<std::int16_t>(pb.FetchedRecFileCount, 0)));
-        for (std::size_t i = 0; i < fetched; ++i)
-            removePlaybackFile(pb.FetchedRecFiles[i]);
+        // The copies go, and are forgotten with it: nothing of that name
+        // made later is ever taken for one.
+        discardFetchedCopies();
         refusePlayback(kPlayer);
         return;
     }

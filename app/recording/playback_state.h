@@ -12,7 +12,9 @@
 
 namespace app::recording {
 
-// One recording of a list.
+// One recording of a list. A recording on a camera's card has its name
+// there in CardName and, once fetched, the path of its local copy in
+// FileName (empty before).
 struct RecordingListEntry {
     QString FileName;              // full path
     QString ListText;              // its list line
@@ -20,6 +22,7 @@ struct RecordingListEntry {
     lumoc::SystemTime EndTime;
     std::int32_t Count = 0;        // frames; a file with 0 is not listed
     QString NamePart;              // FileName up to its first "=", else empty
+    QString CardName;              // the name on the camera's card; empty for a local file
 };
 
 struct PlaybackState {
@@ -31,7 +34,7 @@ struct PlaybackState {
     QString PlaybackFile;                 // the recording the player opens first
     std::int16_t PlaybackMpegMode = 0;    // 1 MPEG-4, 0 JPEG: the kind last chosen
     QString RecListFolder;                // the listed folder, ending in "/"
-    std::vector<QString> FetchedRecFiles; // local copies of camera-side recordings
+    std::vector<QString> FetchedRecFiles; // local copies of camera-side recordings (fetched_copies.h)
     std::int16_t FetchedRecFileCount = 0;
     QString BrowserLastFolder;            // the browser's folder when it last closed
     QString DialogFile;                   // the file picked in the open-file dialog

@@ -72,17 +72,23 @@ bool BlockDownloader::writeLocalFile(const std::filesystem::path& path, std::spa
     if (fd < 0)
         return false;
     std::size_t written = 0;
-    while (written < bytes.size()) {
+    bool whole = true;
+    while (whole && written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
+        if (n <= 0)
+            whole = false;
+        else
+            written += static_cast<std::size_t>(n);
     }
-    return ::close(fd) == 0;
+    whole = ::close(fd) == 0 && whole;
+    // A file this call opened but could not complete is no copy of the
+    // block: it goes, so that no part of one is taken for the whole or
+    // stands in the way of the next transfer.
+    if (!whole)
+        ::unlink(path.c_str());
+    return whole;
 }
 
 int BlockDownloader::receiveHeader(std::vector<std::uint8_t>& header)

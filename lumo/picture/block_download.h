@@ -79,7 +79,8 @@ public:
     // The local name of a camera-side file: its plain file name.
     static std::string localNameOf(std::string_view cameraName);
     // Writes bytes to path: replacing an existing file, or only as a new
-    // file. False when the file cannot be created or fully written.
+    // file. False when the file cannot be created or fully written; a file
+    // that was opened but not fully written is removed.
     static bool writeLocalFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, bool replace);
 
 private:

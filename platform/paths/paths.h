@@ -52,6 +52,11 @@ struct TempFile {
 // an existing one. Prefix and suffix are made plain file name parts.
 std::optional<TempFile> makeTempFile(std::string_view prefix, std::string_view suffix = {});
 
+// A new empty folder <prefix>XXXXXX in privateTempFolder(), mode 0700, never
+// an existing one; nullopt when it cannot be made. The prefix is made a plain
+// file name part.
+std::optional<std::filesystem::path> makeTempFolder(std::string_view prefix);
+
 // A name from a camera or a file made safe to use as one file name: '/', '\\',
 // NUL and other control characters become '_'; "", "." and ".." become "_";
 // cut to at most 255 bytes without splitting a UTF-8 character.

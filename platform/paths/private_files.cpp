@@ -58,6 +58,17 @@ std::optional<TempFile> makeTempFile(std::string_view prefix, std::string_view s
     return TempFile{fs::path(pattern), fd};
 }
 
+std::optional<fs::path> makeTempFolder(std::string_view prefix)
+{
+    constexpr std::size_t kHeadMax = 100;
+    std::string head = prefix.empty() ? std::string() : plainFileName(prefix);
+    head.resize(utf8CutLength(head, kHeadMax));
+    std::string pattern = (privateTempFolder() / (head + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return std::nullopt;
+    return fs::path(pattern);
+}
+
 std::uint64_t freeBytes(const fs::path& folder)
 {
     struct statvfs info {};

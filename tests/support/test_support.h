@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace kdtest {
 
 // True when the tests run under continuous integration (the environment
@@ -53,6 +55,20 @@ void pumpEvents(std::chrono::milliseconds duration);
 // Whole content of a file as bytes; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
+
+// Files of this process may grow to `limit` bytes at most while it lives:
+// a write beyond fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
 
 }  // namespace kdtest
 

@@ -1,7 +1,9 @@
 // The real program in a real X server, worked with the pointer: the
 // recorded-file browser's camera-side button, the camera chosen in the
 // standby list (shown to the user), the simulated camera's card listed, and
-// OK fetching the first recording and playing it in the JPEG player.
+// OK fetching the first recording into a copy of the program's own and
+// playing it in the JPEG player, an operator's file of that name in the
+// program folder neither in the way nor touched.
 
 #include "program_fixture.h"
 #include "camera_frames.h"
@@ -22,6 +24,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +104,7 @@ TEST_F(Program, InARealXServerTheCameraSideButtonListsTheCardAndOkPlaysARecordin
     });
     writeSimulatorCameraFile(home, address);
     kdtest::writeFile(home / "Lumo.ini", "[app]\r\nCtlB=1500,1500\r\n");
+    kdtest::writeFile(home / "a.rec", "operator's file");
 
     Child program(KDM5U_EXE, {"--trace", "--quit-after", "180000", "--show-to-user", "frmFile_MotionStandby"},
                   xEnvironment(x.display()));
@@ -132,14 +136,22 @@ TEST_F(Program, InARealXServerTheCameraSideButtonListsTheCardAndOkPlaysARecordin
         << traceOf(program);
 
     // The first line (the list at 3720, 600) chosen, then OK (6120, 6060,
-    // 1140 x 375): the recording fetched into the program folder and played.
+    // 1140 x 375): the recording fetched into a folder of the program's own
+    // and played.
     // The browser was hidden while the list came: on the screen again first.
     const auto listing = windowTopLeftOnScreen(x.display(), deliveredText("VIDEO_PLAYBACK_A", "1"));
     ASSERT_TRUE(listing) << "the browser is back on the screen";
     ASSERT_TRUE(apptest::xClick(*listing + QPoint(3720 + 600, 600 + 120) / 15));
     ASSERT_TRUE(apptest::xClick(*listing + QPoint(6120 + 570, 6060 + 187) / 15));
     ASSERT_TRUE(program.waitForLine("shown frmWork_Playback_Jpeg", 60s)) << traceOf(program);
-    EXPECT_EQ(bytesOf(home / "a.rec"), bytesOf(made / "a.rec"));
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::recursive_directory_iterator(home / "tmp"))
+        if (entry.is_regular_file() && entry.path().extension() == ".rec")
+            copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].filename(), "a.rec");
+    EXPECT_EQ(bytesOf(copies[0]), bytesOf(made / "a.rec"));
+    EXPECT_EQ(kdtest::readFile(home / "a.rec"), "operator's file");
     EXPECT_FALSE(fs::exists(home / "b.rec"));
 
     ASSERT_TRUE(windowTopLeftOnScreen(x.display(), deliveredText("WORK_PLAYBACK_JPEG_A", "1"))) << "the player is on the screen";

@@ -157,6 +157,36 @@ protected:
         return names;
     }
 
+    // The fetched copies on disk: the files in the folders the program made
+    // for its fetches (beside its other temporary files).
+    std::vector<fs::path> filesInTheTempFolder() const
+    {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(home / "tmp", ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file() && it->path().parent_path().filename().string().starts_with("card-"))
+                files.push_back(it->path());
+        return files;
+    }
+
+    // The list line showing `text` (the first one).
+    int lineShowing(const QString& text) const
+    {
+        const QStringList shown = lines(browser->lstFile);
+        return static_cast<int>(shown.indexOf(text));
+    }
+
+    // The browser, the player and the live window unloaded between the cases
+    // of a table (the live window aimed at the case's camera when it loads
+    // again).
+    void closeWindowsBetweenCases()
+    {
+        app::core::forms::unload("frmVideo_Playback");
+        app::core::forms::unload(QLatin1String(app::recording::kJpegPlayer));
+        app::core::forms::unload("frmCamW_P8");
+        kdtest::pumpEvents(0ms);
+    }
+
     void expectLocalMode()
     {
         EXPECT_FALSE(session().LocalRecMode);
@@ -201,9 +231,11 @@ TEST_F(CardBrowser, ListsTheCardsRecordingsDespiteALostPage)
 }
 
 // OK on two lines (the card slow to send the first): each recording fetched
-// through the player's control into the program folder (copies equal to the card's files, their frames
-// counted by ffprobe), the player showing the first; closing the browser
-// removes the copies. A second OK fetches the same names again.
+// through the player's control into a copy of the program's own, outside
+// the program folder (equal to the card's file, its frames counted by
+// ffprobe), each line's entry leading to its copy, the player showing the
+// first; a second OK fetches them again in place of the first copies;
+// closing the browser removes the copies and their folders.
 TEST_F(CardBrowser, OkFetchesTheSelectedRecordingsAndPlaysTheCopies)
 {
     startCard();
@@ -213,40 +245,53 @@ TEST_F(CardBrowser, OkFetchesTheSelectedRecordingsAndPlaysTheCopies)
     // A slow card: the first file's pages come well after the command
     // time-out, within the fetch's own.
     sim->updateState([](camsim::CameraState& s) { s.cardFirstPagesDelayMs = 800; });
+    QStringList copies;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         select(browser->lstFile, {0, 1});
         browser->cmdOk_Click();
         EXPECT_TRUE(messages().empty());
-        EXPECT_EQ(programFolderRecordings(), (std::vector<std::string>{"a.rec", "b.rec"}));
-        EXPECT_EQ(bytesOf(home / "a.rec"), bytesOf(card / "a.rec"));
-        EXPECT_EQ(bytesOf(home / "b.rec"), bytesOf(card / "b.rec"));
+        EXPECT_TRUE(programFolderRecordings().empty()) << "no copy in the program folder";
+        copies.clear();
+        for (const int line : {0, 1}) {
+            const auto index = browser->lstFile->item(line)->data(Qt::UserRole).toULongLong();
+            copies.append(playback().RecordingList.at(index).FileName);
+        }
+        EXPECT_EQ(bytesOf(copies[0].toStdString()), bytesOf(card / "a.rec"));
+        EXPECT_EQ(bytesOf(copies[1].toStdString()), bytesOf(card / "b.rec"));
+        EXPECT_EQ(filesInTheTempFolder().size(), 2u) << "the first round's copies are gone";
+        EXPECT_EQ(playback().FetchedRecFiles, (std::vector<QString>{copies[0], copies[1]}));
         player = app::core::forms::loaded<app::recording::frmWork_Playback_Jpeg>(
             QLatin1String(app::recording::kJpegPlayer));
         ASSERT_NE(player, nullptr);
         EXPECT_TRUE(player->isVisible());
         EXPECT_FALSE(browser->isVisible());
         EXPECT_EQ(lines(player->lstFileList), (QStringList{lineOf("a", 10, 3), lineOf("b", 11, 4)}));
-        EXPECT_EQ(playback().PlaybackFile, path(home / "a.rec"));
+        ASSERT_EQ(playback().SerialPlayList.size(), 2u);
+        EXPECT_EQ(playback().SerialPlayList[1].FileName, copies[1]);
+        EXPECT_EQ(playback().PlaybackFile, copies[0]);
         EXPECT_EQ(playback().PlayFrameCount, 3);
         browser->show();
         browser->lstFile->clearSelection();
     }
     const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
     if (!ffprobe.isEmpty()) {
-        for (const auto& [name, frames] : {std::pair{"a.rec", 3}, std::pair{"b.rec", 4}}) {
-            const fs::path body = dir / (std::string(name) + ".mjpeg");
-            kdtest::writeFile(body, kdtest::readFile(home / name).substr(lumo::recfile::kHeaderSize));
+        for (const auto& [copy, frames] : {std::pair{copies[0], 3}, std::pair{copies[1], 4}}) {
+            const fs::path body = dir / (fs::path(copy.toStdString()).filename().string() + ".mjpeg");
+            kdtest::writeFile(body, kdtest::readFile(copy.toStdString()).substr(lumo::recfile::kHeaderSize));
             QProcess probe;
             probe.start(ffprobe, {"-v", "error", "-f", "mjpeg", "-count_frames", "-show_entries",
                                   "stream=nb_read_frames", "-of", "csv=p=0", path(body)});
             ASSERT_TRUE(probe.waitForFinished(60000));
-            EXPECT_EQ(probe.readAllStandardOutput().trimmed().toInt(), frames) << name;
+            EXPECT_EQ(probe.readAllStandardOutput().trimmed().toInt(), frames) << copy.toStdString();
         }
     }
     browser->cmdCancel_Click();
     kdtest::pumpEvents(0ms);
-    EXPECT_TRUE(programFolderRecordings().empty()) << "closing removes the copies";
+    EXPECT_TRUE(filesInTheTempFolder().empty()) << "closing removes the copies";
+    for (const QString& copy : copies)
+        EXPECT_FALSE(fs::exists(fs::path(copy.toStdString()).parent_path())) << "and their folders";
+    EXPECT_TRUE(playback().FetchedRecFiles.empty());
     EXPECT_EQ(cardNames().size(), 30) << "the card keeps its files";
 }
 
@@ -317,7 +362,7 @@ TEST_F(CardBrowser, DeletingTwoRecordingsLeavesTheRestOnTheCard)
 
 // Save As: each selected recording fetched and moved to the chosen name
 // (equal to the card's file, no copy left behind); an existing target is
-// replaced only after the operator agrees.
+// replaced only after the operator agrees; a move that fails says so.
 TEST_F(CardBrowser, SaveAsPutsTheCardFileAtTheChosenName)
 {
     startCard();
@@ -351,9 +396,21 @@ TEST_F(CardBrowser, SaveAsPutsTheCardFileAtTheChosenName)
         else
             EXPECT_EQ(kdtest::readFile(dir / "taken.rec"), "operator's file");
     }
+    // A target the copy cannot be moved to (a folder): the move fails and
+    // says so; nothing there changes.
+    fs::create_directories(dir / "a folder.rec");
+    browser->lstFile->clearSelection();
+    select(browser->lstFile, {0});
+    saveTargets = {path(dir / "a folder.rec")};
+    prompts.clear();
+    answers = {Answer{Button::Ok, {}}};
+    browser->Mn_SaveAs_Click();
+    EXPECT_EQ(messages(), (std::vector<int>{114, 302}));
+    EXPECT_TRUE(fs::is_empty(dir / "a folder.rec"));
     browser->cmdCancel_Click();
     kdtest::pumpEvents(0ms);
-    EXPECT_TRUE(programFolderRecordings().empty()) << "the copy that did not move goes with the browser";
+    EXPECT_TRUE(programFolderRecordings().empty());
+    EXPECT_TRUE(filesInTheTempFolder().empty()) << "the copy that did not move goes with the browser";
 }
 
 // Each refusal and failure: the messages shown, and the browser back in
@@ -415,8 +472,6 @@ TEST_F(CardBrowser, RefusalsAndFailuresLeaveTheLocalSideAlone)
         {"OK: the card is recorded onto: 246", 20,
          [](CardBrowser& t) { t.sim->updateState([](camsim::CameraState& s) { s.localRecInfo[0] = 1; }); }, true, ok,
          {246}, true},
-        {"OK: an operator's file of that name: 232, kept", 20,
-         [](CardBrowser& t) { kdtest::writeFile(t.home / "a.rec", "operator's file"); }, true, ok, {232}, false},
         {"OK: the camera no longer has it: 232", 20,
          [](CardBrowser& t) {
              t.sim->updateState([](camsim::CameraState& s) { s.cardFiles.erase(s.cardFiles.begin()); });
@@ -445,11 +500,7 @@ TEST_F(CardBrowser, RefusalsAndFailuresLeaveTheLocalSideAlone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        app::core::forms::unload("frmVideo_Playback");
-        app::core::forms::unload(QLatin1String(app::recording::kJpegPlayer));
-        app::core::forms::unload("frmCamW_P8");  // aimed at the case's camera when it loads again
-        kdtest::pumpEvents(0ms);
-        fs::remove(home / "a.rec");
+        closeWindowsBetweenCases();
         startCard(c.type);
         chooseCamera = true;
         session().Connected = false;
@@ -474,10 +525,189 @@ TEST_F(CardBrowser, RefusalsAndFailuresLeaveTheLocalSideAlone)
         } else {
             expectLocalMode();
         }
-        if (fs::exists(home / "a.rec"))
-            EXPECT_EQ(kdtest::readFile(home / "a.rec"), "operator's file") << "only an operator's file stays";
+        EXPECT_TRUE(filesInTheTempFolder().empty()) << "no copy or part of one stays";
+        EXPECT_TRUE(playback().FetchedRecFiles.empty()) << "nothing fetched is kept";
         session().Connected = false;
     }
+}
+
+// After the card was listed, whatever lists a local folder (the JPEG option
+// clicked again, a folder chosen with the network button, a relisting)
+// ends camera-side mode: the local lines, named like the card's recordings,
+// are then the operator's own. OK plays the local file and closing leaves
+// it; Delete removes the local file, not the card's recording.
+TEST_F(CardBrowser, ALocalListingAfterTheCardEndsCameraSideMode)
+{
+    struct Case {
+        const char* what;
+        bool network;  // the operator's folder is another one, chosen with the network button
+        std::function<void(CardBrowser&)> relist;
+    };
+    const fs::path share = dir / "share";
+    const Case cases[] = {
+        {"the JPEG option clicked", false, [](CardBrowser& t) { t.browser->optPictMode[1]->click(); }},
+        {"a folder chosen with the network button", true,
+         [&share](CardBrowser& t) {
+             t.answers.push_back(Answer{Button::Ok, path(share)});
+             t.browser->cmdNetwork->click();
+         }},
+        {"the folder relisted", false, [](CardBrowser& t) { t.browser->MakeFileList(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        closeWindowsBetweenCases();
+        // The operator's recordings, two named like the card's.
+        const fs::path folder = c.network ? share : local;
+        fs::create_directories(folder);
+        fs::remove(folder / "a.rec");
+        fs::remove(folder / "b.rec");
+        recordPictures(folder / "a.rec", 8, 2);
+        recordPictures(folder / "b.rec", 7, 2);
+        if (c.network)
+            fs::copy_file(local / "mine.rec", folder / "mine.rec", fs::copy_options::overwrite_existing);
+        const std::string mineA = kdtest::readFile(folder / "a.rec");
+        startCard();
+        ASSERT_NE(openLocalBrowser(), nullptr);
+        browser->cmdLocalRec_Click();
+        ASSERT_EQ(lines(browser->lstFile), cardLines());
+        prompts.clear();
+        answers.clear();
+        sim->clearLog();
+
+        c.relist(*this);
+        ASSERT_EQ(lines(browser->lstFile), (QStringList{lineOf("b", 7, 2), lineOf("a", 8, 2), lineOf("mine", 9, 2)}));
+        EXPECT_FALSE(session().LocalRecMode);
+        EXPECT_TRUE(browser->dirRec->isEnabled());
+        EXPECT_TRUE(browser->cmbFileName->isEnabled());
+        EXPECT_TRUE(browser->optPictMode[0]->isEnabled());
+
+        // Delete on the local b.rec.
+        select(browser->lstFile, {0});
+        answers.push_back(Answer{Button::Ok, {}});
+        browser->mn_Delete_Click();
+        EXPECT_FALSE(fs::exists(folder / "b.rec"));
+        EXPECT_EQ(cardNames().size(), 30) << "the card keeps its recording of that name";
+        EXPECT_EQ(requests(camsim::code::kDelLocalRecFile), 0);
+
+        // OK on the local a.rec: played from the local folder, nothing fetched.
+        browser->lstFile->clearSelection();
+        select(browser->lstFile, {0});
+        ASSERT_EQ(browser->lstFile->currentItem()->text(), lineOf("a", 8, 2));
+        browser->cmdOk_Click();
+        EXPECT_EQ(requests(camsim::code::kGetLocalRecFile), 0);
+        EXPECT_EQ(playback().PlaybackFile, path(folder / "a.rec"));
+        EXPECT_TRUE(playback().FetchedRecFiles.empty());
+        ASSERT_NE(app::core::forms::loaded(QLatin1String(app::recording::kJpegPlayer)), nullptr);
+        app::core::forms::unload(QLatin1String(app::recording::kJpegPlayer));
+        browser->cmdCancel_Click();
+        kdtest::pumpEvents(0ms);
+        EXPECT_EQ(kdtest::readFile(folder / "a.rec"), mineA) << "the operator's file stays";
+        EXPECT_TRUE(fs::exists(folder / "mine.rec"));
+        EXPECT_TRUE(programFolderRecordings().empty());
+    }
+}
+
+// Fetched copies are the program's own, whatever the card and the program
+// folder hold: a name with control characters is fetched, played and
+// fetched again; an operator's file of the recording's name in the program
+// folder (a leftover of a crash, or a recording saved there) is neither in
+// the way nor touched. A file where the copies' folders belong stops the
+// fetch with a message that names it, and is kept.
+TEST_F(CardBrowser, CopiesAreFetchedUnderNamesOfTheProgramsOwn)
+{
+    struct Case {
+        const char* what;
+        std::string cardName;                // the card's recording chosen (a.rec's bytes)
+        std::function<void(CardBrowser&)> before;
+        std::vector<int> messages;           // of each of two OKs
+        bool played;
+    };
+    const Case cases[] = {
+        {"a name with control characters", "x\ty\x01.rec", nullptr, {}, true},
+        {"an operator's file of that name in the program folder", "a.rec",
+         [](CardBrowser& t) { kdtest::writeFile(t.home / "a.rec", "operator's file"); }, {}, true},
+        {"a file where the copies' folders belong", "a.rec",
+         [](CardBrowser& t) {
+             fs::remove_all(t.home / "tmp");
+             kdtest::writeFile(t.home / "tmp", "operator's file");
+         },
+         {328}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        closeWindowsBetweenCases();
+        fs::remove_all(home / "tmp");
+        fs::remove(home / "a.rec");
+        startCard(20, [&](camsim::CameraState& s) {
+            s.cardFiles.erase(s.cardFiles.begin());
+            s.cardFiles.insert(s.cardFiles.begin(), camsim::cardFileOf(c.cardName, bytesOf(card / "a.rec")));
+        });
+        ASSERT_NE(openLocalBrowser(), nullptr);
+        browser->cmdLocalRec_Click();
+        ASSERT_EQ(lines(browser->lstFile), cardLines());
+        if (c.before)
+            c.before(*this);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            prompts.clear();
+            if (!session().LocalRecMode)
+                browser->cmdLocalRec_Click();
+            browser->lstFile->clearSelection();
+            select(browser->lstFile, {0});
+            const auto index = browser->lstFile->item(0)->data(Qt::UserRole).toULongLong();
+            browser->cmdOk_Click();
+            EXPECT_EQ(messages(), c.messages);
+            const auto* shown = app::core::forms::loaded<app::recording::frmWork_Playback_Jpeg>(
+                QLatin1String(app::recording::kJpegPlayer));
+            ASSERT_EQ(shown != nullptr, c.played);
+            if (!c.played) {
+                EXPECT_TRUE(prompts.back().text.contains(path(home / "tmp"))) << "the message names the file";
+                EXPECT_EQ(requests(camsim::code::kGetLocalRecFile), 0);
+                EXPECT_TRUE(browser->isVisible());
+                continue;
+            }
+            const QString copy = playback().RecordingList.at(index).FileName;
+            EXPECT_EQ(playback().PlaybackFile, copy) << "the line leads to its copy";
+            EXPECT_EQ(bytesOf(copy.toStdString()), bytesOf(card / "a.rec"));
+            EXPECT_EQ(playback().PlayFrameCount, 3);
+            EXPECT_EQ(filesInTheTempFolder().size(), 1u);
+            browser->show();
+        }
+        browser->cmdCancel_Click();
+        kdtest::pumpEvents(0ms);
+        if (c.played)
+            EXPECT_TRUE(filesInTheTempFolder().empty()) << "the copies go with the browser";
+        if (c.before)
+            EXPECT_EQ(kdtest::readFile(fs::exists(home / "a.rec") ? home / "a.rec" : home / "tmp"), "operator's file");
+        EXPECT_TRUE(playback().FetchedRecFiles.empty());
+    }
+}
+
+// Message 234: the copy that cannot be played is deleted and forgotten, so
+// that a recording saved later under any name is never deleted with the
+// browser.
+TEST_F(CardBrowser, ACopyDeletedAfterAFailedOpeningIsForgotten)
+{
+    startCard(20, [](camsim::CameraState& s) {
+        s.cardFiles[0].content.assign(9000, 'x');
+        s.cardFiles[0].size = 9000;
+    });
+    ASSERT_NE(openLocalBrowser(), nullptr);
+    browser->cmdLocalRec_Click();
+    ASSERT_EQ(lines(browser->lstFile), cardLines());
+    select(browser->lstFile, {0});
+    browser->cmdOk_Click();
+    ASSERT_EQ(messages(), std::vector<int>{234});
+    EXPECT_TRUE(playback().FetchedRecFiles.empty());
+    EXPECT_TRUE(filesInTheTempFolder().empty());
+    // The operator saves recordings under the card's name, in the program
+    // folder and elsewhere; closing the browser leaves them.
+    recordPictures(home / "a.rec", 12, 2);
+    recordPictures(local / "a.rec", 12, 2);
+    browser->cmdCancel_Click();
+    kdtest::pumpEvents(0ms);
+    EXPECT_TRUE(fs::exists(home / "a.rec"));
+    EXPECT_TRUE(fs::exists(local / "a.rec"));
 }
 
 // A refused password: the prompt given up ends the listing in local mode;
@@ -565,33 +795,36 @@ TEST(CardList, HostileListsListOnlyPlainRecordingNames)
     const auto names = [](const app::recording::CardList& list) {
         QStringList result;
         for (const std::size_t i : list.lines)
-            result.append(list.entries[i].FileName);
+            result.append(list.entries[i].CardName);
         std::sort(result.begin(), result.end());
         return result;
     };
     const QString listFile = writeList(hostile, 30);
-    const QString exact = QStringLiteral("/prog/") + QString::fromStdString(exact27);
-    const QStringList plain = {QStringLiteral("/prog/after.rec"), QStringLiteral("/prog/ok.rec"), exact,
-                               QStringLiteral("/prog/zero.rec")};
+    const QString exact = QString::fromStdString(exact27);
+    const QStringList plain = {QStringLiteral("after.rec"), QStringLiteral("ok.rec"), exact,
+                               QStringLiteral("zero.rec")};
     using app::recording::CardListRule;
     // A count far beyond the file: the file's end ends the reading (a
     // partial record included).
-    const auto listing = app::recording::readCardList(listFile, 1000000, CardListRule::Listing, "/prog/", parts);
+    const auto listing = app::recording::readCardList(listFile, 1000000, CardListRule::Listing, parts);
     EXPECT_EQ(listing.entries.size(), hostile.size());
     EXPECT_EQ(names(listing), plain);
     // After a deletion: the record with count 0 ends the list (an entry, no line).
-    const auto relisting = app::recording::readCardList(listFile, 1000000, CardListRule::AfterDeletion, "/prog/", parts);
+    const auto relisting = app::recording::readCardList(listFile, 1000000, CardListRule::AfterDeletion, parts);
     EXPECT_EQ(relisting.entries.size(), 13u);
-    EXPECT_EQ(relisting.entries.back().FileName, "/prog/zero.rec");
-    EXPECT_EQ(names(relisting), (QStringList{QStringLiteral("/prog/ok.rec"), exact}));
+    EXPECT_EQ(relisting.entries.back().CardName, "zero.rec");
+    EXPECT_EQ(names(relisting), (QStringList{QStringLiteral("ok.rec"), exact}));
+    // No entry of the card names a local file before it is fetched.
+    for (const auto& entry : listing.entries)
+        EXPECT_TRUE(entry.FileName.isEmpty()) << entry.CardName.toStdString();
     // A count below the file's records is the bound.
-    EXPECT_EQ(app::recording::readCardList(listFile, 4, CardListRule::Listing, "/prog/", parts).entries.size(), 4u);
+    EXPECT_EQ(app::recording::readCardList(listFile, 4, CardListRule::Listing, parts).entries.size(), 4u);
 
     // 300 records: a relisting takes 257, a listing all.
     const QString many = writeList(std::vector<Record>(300, Record{"m.rec", 1}));
-    EXPECT_EQ(app::recording::readCardList(many, 300, CardListRule::AfterDeletion, "/p/", parts).lines.size(), 257u);
-    EXPECT_EQ(app::recording::readCardList(many, 300, CardListRule::Listing, "/p/", parts).lines.size(), 300u);
-    EXPECT_TRUE(app::recording::readCardList(QString::fromStdString((temp.path() / "missing.lst").string()), 5, CardListRule::Listing, "/p/", parts)
+    EXPECT_EQ(app::recording::readCardList(many, 300, CardListRule::AfterDeletion, parts).lines.size(), 257u);
+    EXPECT_EQ(app::recording::readCardList(many, 300, CardListRule::Listing, parts).lines.size(), 300u);
+    EXPECT_TRUE(app::recording::readCardList(QString::fromStdString((temp.path() / "missing.lst").string()), 5, CardListRule::Listing, parts)
                     .entries.empty());
 }
 

@@ -8,12 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,28 +43,6 @@ public:
 
 private:
     std::optional<fs::path> path_;
-};
-
-// Writes beyond `limit` bytes fail (EFBIG) while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
 };
 
 int entriesIn(const fs::path& folder)
@@ -130,7 +106,7 @@ TEST(SnapshotSave, MovesTheStillAndNeverLosesAFile)
         int asked = 0;
         SaveResult result;
         {
-            std::optional<FileSizeLimit> limit;
+            std::optional<kdtest::FileSizeLimit> limit;
             if (c.failingWrite)
                 limit.emplace(4096);
             result = app::liveview::saveSnapshotFile(from, to, [&] {

@@ -3,6 +3,7 @@
 // names from the camera that never reach outside the download folder.
 
 #include "camera_method_fixture.h"
+#include "lumo/picture/block_download.h"
 #include "test_support.h"
 #include "tools/camsim/commands.h"
 
@@ -183,6 +184,29 @@ TEST_F(CamsideFilesTest, LocalFileFailuresAreFailures)
     std::int32_t count = 0;
     EXPECT_EQ(control.GetLocalFilelist(count, (scratch / "missing" / "list.dat").string(), 0, 0), 5);
     EXPECT_EQ(control.SaveReferenceImage((scratch / "missing" / "ref.jpg").string()), 5);
+}
+
+// A transfer whose file cannot be written whole leaves no part of it: not
+// a new file, not a replaced one; the next fetch of that name then works.
+TEST_F(CamsideFilesTest, AWriteThatFailsLeavesNoPartialFile)
+{
+    lumo::CLumoCtrl& control = cameraWithFiles({{"big.rec", 6000}});
+    const fs::path image = scratch / "ref.jpg";
+    kdtest::writeFile(image, "an older image");
+    {
+        kdtest::FileSizeLimit limit(1000);
+        EXPECT_EQ(control.GetLocalRecFile("big.rec", 0, 0, 300), 5);
+        // Both ways of writing: a file replaced, a new file.
+        const std::vector<std::uint8_t> block(4000, 0x55);
+        EXPECT_FALSE(lumo::BlockDownloader::writeLocalFile(image, block, true));
+        EXPECT_FALSE(lumo::BlockDownloader::writeLocalFile(scratch / "new.bin", block, false));
+    }
+    EXPECT_TRUE(filesUnder(downloads).empty());
+    EXPECT_FALSE(fs::exists(image));
+    EXPECT_FALSE(fs::exists(scratch / "new.bin"));
+
+    ASSERT_EQ(control.GetLocalRecFile("big.rec", 0, 0, 300), 0);
+    EXPECT_EQ(bytesOf(downloads / "big.rec"), camsim::cardFileContent(sim->state().cardFiles[0]));
 }
 
 TEST_F(CamsideFilesTest, CameraAnswersMapToTheirStatus)

@@ -304,6 +304,28 @@ TEST_F(Paths, TempFilesArePrivateUniqueAndInThePrivateFolder)
     EXPECT_EQ(fileMode(tmp), 0700u);
 }
 
+// Folders for one job each: new, empty, private, inside the private
+// folder whatever the prefix; none when the private folder is taken by a file.
+TEST_F(Paths, TempFoldersAreNewPrivateAndInThePrivateFolder)
+{
+    ScopedEnv env("KDM5U_HOME", (dir / "prog").string());
+    const fs::path tmp = paths::privateTempFolder();
+    std::set<fs::path> seen;
+    for (const std::string& prefix : std::vector<std::string>{"card", "card", "../up/x", std::string(400, 'p')}) {
+        const std::optional<fs::path> folder = paths::makeTempFolder(prefix);
+        ASSERT_TRUE(folder) << prefix;
+        EXPECT_EQ(folder->parent_path(), tmp);
+        EXPECT_TRUE(fs::is_empty(*folder));
+        EXPECT_EQ(fileMode(*folder), 0700u);
+        EXPECT_LE(folder->filename().string().size(), 106u);
+        EXPECT_TRUE(seen.insert(*folder).second) << *folder;
+    }
+    fs::remove_all(tmp);
+    kdtest::writeFile(tmp, "a file where the folder belongs");
+    EXPECT_FALSE(paths::makeTempFolder("card"));
+    EXPECT_EQ(kdtest::readFile(tmp), "a file where the folder belongs");
+}
+
 TEST_F(Paths, FreeBytesReportsSpaceAndZeroOnError)
 {
     const fs::path cwd = fs::current_path();
