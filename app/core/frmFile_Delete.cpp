@@ -124,7 +124,7 @@ void frmFile_Delete_Input::cmdOk_Click()
         ShowMessage(kMessageCannotDelete);
         return;
     }
-    if (pathText(*file) == session().ConnectedCameraFile) {
+    if (isConnectedCameraFile(*file)) {
         ShowMessage(kMessageConnectedFile);
         return;
     }

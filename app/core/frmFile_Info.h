@@ -44,6 +44,11 @@ public:
     QLabel* lblIP;
     QLabel* lblLabel_CamID;
     QLabel* lblCameraID;
+    QLabel* lblLabel_CamType;
+    QLabel* lblLabel_CamVer;
+    QLabel* lblLabel_PictMode;
+    QLabel* lblLabel_CaptSpeed;
+    QLabel* lblLabel_Angle;
     QGroupBox* fraDir;
     QLineEdit* txtRecDir;
     QPushButton* cmdConfer;

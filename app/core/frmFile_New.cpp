@@ -76,6 +76,30 @@ void followConnectionKind(const ConnectionGroup& g)
         control->setEnabled(dialup);
 }
 
+// Names what kept the new file from being made: the recording folder (a
+// folder name the file cannot hold), the camera's name, another of its
+// values, or the program folder that takes no new file.
+void reportNotCreated(camera_file::CreateError error, const QString& recordingFolder)
+{
+    constexpr int kMessageNoCameraName = 220;
+    constexpr int kMessageNotMade = 302;
+    switch (error) {
+    case camera_file::CreateError::BadFolder:
+        ShowMessage(kMessageUnusableFolder, recordingFolder);
+        return;
+    case camera_file::CreateError::BadName:
+        ShowMessage(kMessageNoCameraName);
+        return;
+    case camera_file::CreateError::BadValue:
+        ShowMessage(kMessageNotMade);
+        return;
+    case camera_file::CreateError::NoFreeNumber:
+    case camera_file::CreateError::CannotCreate:
+        break;
+    }
+    ShowMessage(kMessageUnusableProgramFolder, pathText(session().AppPath));
+}
+
 bool isTypedCharacter(const QKeyEvent* key)
 {
     const QString text = key->text();
@@ -396,7 +420,7 @@ void frmFile_New_Confirm::cmdOk_Click()
         s.AppPath, s.CameraFileCount, GetLangText(QStringLiteral("comment"), QStringLiteral("1")), camera,
         withControllers_ ? camera_file::WriterForm::ExternalControllerWizard : camera_file::WriterForm::PlainWizard);
     if (!created.created) {
-        ShowMessage(kMessageUnusableProgramFolder, pathText(s.AppPath));
+        reportNotCreated(created.error.value_or(camera_file::CreateError::CannotCreate), e.NewRecDir);
         return;
     }
     s.CameraFileCount = static_cast<std::int16_t>(s.CameraFileCount + 1);
