@@ -3,7 +3,7 @@
 // camera kept without a connect, and the failures of the removal.
 
 #include "app/core/camera_index.h"
-#include "app/core/frmFile_Delete.h"
+#include "app/camerafiles/frmFile_Delete.h"
 #include "app/core/start_up.h"
 #include "camera_file_dialogs.h"
 

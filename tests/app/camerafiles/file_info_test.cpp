@@ -3,7 +3,7 @@
 // the close box leave alone.
 
 #include "app/core/camera_index.h"
-#include "app/core/frmFile_Info.h"
+#include "app/camerafiles/frmFile_Info.h"
 #include "app/core/twips.h"
 #include "camera_file_dialogs.h"
 

@@ -4,9 +4,9 @@
 // configparser), the file numbering, and the flow between the pages.
 
 #include "app/core/camera_file.h"
-#include "app/core/camera_file_forms.h"
-#include "app/core/frmFile_New.h"
-#include "app/core/new_camera_entries.h"
+#include "app/camerafiles/camera_file_forms.h"
+#include "app/camerafiles/frmFile_New.h"
+#include "app/camerafiles/new_camera_entries.h"
 #include "app/core/session_close.h"
 #include "camera_file_dialogs.h"
 

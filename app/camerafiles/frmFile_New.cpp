@@ -1,10 +1,10 @@
-#include "app/core/frmFile_New.h"
+#include "app/camerafiles/frmFile_New.h"
 
 #include "app/core/camera_file.h"
 #include "app/core/external_controllers.h"
 #include "app/core/forms.h"
 #include "app/core/hosted_control.h"
-#include "app/core/new_camera_entries.h"
+#include "app/camerafiles/new_camera_entries.h"
 #include "app/core/numbered_messages.h"
 #include "app/core/session_close.h"
 #include "app/core/session_state.h"

@@ -1,5 +1,5 @@
 #include "app/core/window_calls.h"
-#include "app/core/camera_file_pages.h"
+#include "app/camerafiles/camera_file_pages.h"
 
 #include "app/core/camera_index.h"
 #include "app/core/external_controllers.h"

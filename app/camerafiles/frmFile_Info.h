@@ -14,7 +14,7 @@
 // session's recording folder stays the connected camera's whatever file
 // is shown.
 
-#include "app/core/camera_file_pages.h"
+#include "app/camerafiles/camera_file_pages.h"
 
 #include <array>
 #include <cstdint>
