@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace app::core::camera_file {
 
@@ -52,13 +53,20 @@ std::vector<AlarmKey> newFileAlarmKeys()
 }
 
 // The whole text of a new file: the comment line, then every key in the
-// wizard's order, which creates the sections in that order.
-std::optional<std::string> newFileText(const QString& commentLine, const NewCamera& camera, WriterForm form)
+// wizard's order, which creates the sections in that order. Either the
+// text or why it cannot be made.
+struct NewFileText {
+    std::string text;
+    std::optional<CreateError> error;
+};
+
+NewFileText newFileText(const QString& commentLine, const NewCamera& camera, WriterForm form)
 {
     platform::ProfileText text = platform::ProfileText::parse(commentLine.toStdString() + "\r\n");
-    bool ok = true;
+    std::optional<CreateError> error;
     auto set = [&](const char* section, const char* key, const QString& value) {
-        ok = ok && text.set(section, key, value.toStdString());
+        if (!error && !text.set(section, key, value.toStdString(), platform::ValueForm::Plain))
+            error = std::string_view(key) == "FOLDER" ? CreateError::BadFolder : CreateError::BadValue;
     };
     set(kCameraSection, "NAME", camera.name);
     set(kCameraSection, "IPAd", camera.address);
@@ -82,14 +90,17 @@ std::optional<std::string> newFileText(const QString& commentLine, const NewCame
         set(kDialupSection, "CONNECT", camera.dialupEntry);
         set(kDialupSection, "AUTOCONNECT", camera.autoConnect ? QStringLiteral("1") : QStringLiteral("0"));
     } else {
-        set(kConnectionSection, "dialup", QStringLiteral("0"));
+        // The plain wizard spells the LAN key in lower case; the names
+        // match without regard to case.
+        set(kConnectionSection, form == WriterForm::ExternalControllerWizard ? "DIALUP" : "dialup",
+            QStringLiteral("0"));
     }
     for (const AlarmKey& alarm : newFileAlarmKeys())
         set(kAlarmSection, alarm.key.c_str(), QString::fromLatin1(alarm.value));
     set(kStepSection, "pantil", QStringLiteral("10"));
-    if (!ok)
-        return std::nullopt;
-    return text.serialize();
+    if (error)
+        return {{}, error};
+    return {text.serialize(), std::nullopt};
 }
 
 bool writeAll(int fd, const std::string& bytes)
@@ -155,7 +166,7 @@ QString readValue(const fs::path& file, const char* section, const char* key, in
 
 bool writeValue(const fs::path& file, const char* section, const char* key, const QString& value)
 {
-    return settings::writeValue(file, section, key, value);
+    return platform::profile::writeString(file, section, key, value.toStdString(), platform::ValueForm::Plain);
 }
 
 bool alarmFlagOn(const QString& value)
@@ -181,9 +192,9 @@ CreateResult createCameraFile(const fs::path& folder, int fileCount, const QStri
 {
     if (!isValidCameraName(camera.name))
         return {std::nullopt, CreateError::BadName};
-    const std::optional<std::string> text = newFileText(commentLine, camera, form);
-    if (!text)
-        return {std::nullopt, CreateError::BadValue};
+    const NewFileText file = newFileText(commentLine, camera, form);
+    if (file.error)
+        return {std::nullopt, file.error};
     const int first = fileCount + 1 > 0 ? fileCount + 1 : 1;
     for (int number = first; number < first + kNumberAttempts; ++number) {
         const std::string name = fileName(number).toStdString();
@@ -196,7 +207,7 @@ CreateResult createCameraFile(const fs::path& folder, int fileCount, const QStri
                 continue;
             return {std::nullopt, CreateError::CannotCreate};
         }
-        const bool written = writeAll(fd, *text);
+        const bool written = writeAll(fd, file.text);
         const bool closed = ::close(fd) == 0;
         if (!written || !closed) {
             std::error_code ignored;

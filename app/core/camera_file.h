@@ -3,6 +3,11 @@
 // folder, named lumo<N>.dat, whose first line is the UI text [comment] 1 that
 // marks it for the camera list. Every value is read and written one key at a
 // time through the profile functions (names match without regard to case).
+// Values are written as plain text, never in quotes, as files of the earlier
+// program hold them; a quoted value (written by an earlier version of this
+// program) reads without its quotes. A value's outer blanks do not survive:
+// the CAMERAID padding and TYPE's two blanks read back as empty text, which
+// the readers take as they take the padded forms.
 //
 // Two writers create new files: the plain new-camera wizard writes "ID" (also
 // empty) whenever it learned the camera's information and leaves
@@ -84,8 +89,9 @@ struct NewCamera {
     bool autoConnect = false;
 };
 
-// Why no file was created.
-enum class CreateError { BadName, BadValue, NoFreeNumber, CannotCreate };
+// Why no file was created: the camera name, the recording folder or another
+// value cannot be stored as one line, or the folder takes no new file.
+enum class CreateError { BadName, BadFolder, BadValue, NoFreeNumber, CannotCreate };
 
 struct Created {
     std::filesystem::path path;

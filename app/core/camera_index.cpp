@@ -2,6 +2,8 @@
 
 #include "app/core/camera_file.h"
 #include "app/core/session_state.h"
+#include "app/core/start_up.h"
+#include "app/core/ui_text.h"
 #include "platform/profile/profile_file.h"
 
 #include <algorithm>
@@ -34,6 +36,20 @@ long long stemNumber(const QString& fileName)
     return ok ? number : std::numeric_limits<long long>::max();
 }
 
+// An entry the index can hold so that read() gives it back as it is: a
+// comma in the name or the file name would end its field early and shift
+// the next (the entry would open another file than the one listed), a line
+// break or NUL cannot be part of a value line, and a value longer than the
+// readers' buffer would be cut inside the file field.
+bool indexCanHold(const Entry& entry)
+{
+    for (const QString& field : {entry.name, entry.file})
+        for (QChar c : field)
+            if (c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.isNull())
+                return false;
+    return entryValue(entry).toStdString().size() <= platform::profile::kClassicValueLength;
+}
+
 }  // namespace
 
 QString entryValue(const Entry& entry)
@@ -47,8 +63,13 @@ std::vector<Entry> scanFolder(const fs::path& folder, const QString& commentLine
     std::error_code error;
     for (const fs::directory_entry& item : fs::directory_iterator(folder, error)) {
         std::error_code ignored;
-        if (item.is_regular_file(ignored) && hasDatExtension(item.path()))
-            names.push_back(QString::fromStdString(item.path().filename().string()));
+        if (!item.is_regular_file(ignored) || !hasDatExtension(item.path()))
+            continue;
+        // A name that is no valid text would be listed as another file.
+        const std::string bytes = item.path().filename().string();
+        const QString name = QString::fromStdString(bytes);
+        if (name.toStdString() == bytes)
+            names.push_back(name);
     }
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const long long na = stemNumber(a);
@@ -65,11 +86,12 @@ std::vector<Entry> scanFolder(const fs::path& folder, const QString& commentLine
         if (!first || first->isEmpty() || *first != commentLine)
             continue;
         const QString cameraName = camera_file::readValue(path, "CAMERA", "NAME");
-        // A comma would end the name field early and shift the file field:
-        // the entry would open another file than the one listed.
-        if (cameraName.isEmpty() || cameraName.contains(QLatin1Char(',')))
+        if (cameraName.isEmpty())
             continue;
-        entries.push_back({cameraName, name, camera_file::indexTypeCode(camera_file::readValue(path, "CAMERA", "TYPE"))});
+        const Entry entry{cameraName, name, camera_file::indexTypeCode(camera_file::readValue(path, "CAMERA", "TYPE"))};
+        if (!indexCanHold(entry))
+            continue;
+        entries.push_back(entry);
     }
     return entries;
 }
@@ -118,6 +140,13 @@ QStringList rebuild(const fs::path& folder, const fs::path& indexFile, const QSt
         s.CameraTypes[i] = listed[i].type;
     }
     return names;
+}
+
+QStringList rebuildProgramIndex()
+{
+    const SessionState& s = session();
+    return rebuild(s.AppPath, s.AppPath / kCameraIndexFileName,
+                   GetLangText(QStringLiteral("comment"), QStringLiteral("1")));
 }
 
 }  // namespace app::core::camera_index

@@ -24,9 +24,12 @@ QString entryValue(const Entry& entry);
 
 // The camera connection files of `folder` that the list takes: every
 // "*.dat" (extension in any case) whose first line is `commentLine` exactly
-// (and not empty) and whose [camera] NAME is not empty and holds no comma,
-// ordered by the number in the file name (lumo2.dat before lumo10.dat),
-// then by name. At most 256: further files are left out.
+// (and not empty) and whose [camera] NAME is not empty, ordered by the
+// number in the file name (lumo2.dat before lumo10.dat), then by name. At
+// most 256: further files are left out. A file whose entry the index cannot
+// hold as it is (a comma, line break or NUL in the camera name or the file
+// name, a file name that is no valid text, an entry longer than the
+// readers' 255 bytes) is left out, never split.
 std::vector<Entry> scanFolder(const std::filesystem::path& folder, const QString& commentLine);
 
 // Rebuilds `indexFile` from the files of `folder`: the section is cleared
@@ -35,6 +38,10 @@ std::vector<Entry> scanFolder(const std::filesystem::path& folder, const QString
 // camera names in list order.
 QStringList rebuild(const std::filesystem::path& folder, const std::filesystem::path& indexFile,
                     const QString& commentLine);
+
+// rebuild() for the program: the camera files of the program folder into
+// its index file inf.$$$, marked by the UI text [comment] 1.
+QStringList rebuildProgramIndex();
 
 // The entries of the index from key "1" up to the first empty or missing
 // key, at most 257.

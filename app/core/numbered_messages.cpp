@@ -17,7 +17,7 @@ enum class Layout {
     Text,            // the message's text
     ExtraThenText,   // the extra text, a line break, the text
     TextThenRetry,   // the text, a line break, the text of [MSG_QUESTION] 110
-    TextThenExtra,   // the text, a line break, the extra text (a file's name)
+    TextThenExtra,   // the text, a line break, the extra text (a file's name); the text alone without one
 };
 
 struct Row {
@@ -60,6 +60,7 @@ std::optional<Row> rowOf(int number)
         return kWarningAskRetry;
     case 237:
         return std::nullopt;
+    case kMessageUnusableFolder:
     case kMessageUnreadableCameraFile:
     case kMessageUnusableProgramFolder:
         return kCriticalNaming;
@@ -110,7 +111,7 @@ int ShowMessage(int number, const QString& extra)
         prompt = text + lineBreak + GetLangText(QStringLiteral("MSG_QUESTION"), QStringLiteral("110"));
         break;
     case Layout::TextThenExtra:
-        prompt = text + lineBreak + extra;
+        prompt = extra.isEmpty() ? text : text + lineBreak + extra;
         break;
     }
     const QString title = GetLangText(QStringLiteral("TITLE_BROWSER"), QStringLiteral("1"));

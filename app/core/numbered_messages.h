@@ -15,15 +15,16 @@ inline constexpr int kAnswerOk = 1;
 inline constexpr int kAnswerCancel = 2;
 
 // Messages that name what they are about: `extra` (a file or folder) is
-// shown below their text.
+// shown below their text, when there is one.
+inline constexpr int kMessageUnusableFolder = 304;
 inline constexpr int kMessageUnreadableCameraFile = 327;
 inline constexpr int kMessageUnusableProgramFolder = 328;
 
 // Shows message `number` and returns the button pressed (kAnswerOk or
 // kAnswerCancel) for the questions, the OK/Cancel warnings and the
 // information messages, kAnswerNone for the others. `extra` is shown above
-// the text of messages 102, 104, 201 and 213, below the text of 327 and 328,
-// and ignored by every other number. A number that names no message shows nothing and returns
+// the text of messages 102, 104, 201 and 213, below the text of 304, 327
+// and 328, and ignored by every other number. A number that names no message shows nothing and returns
 // kAnswerNone (110, 111, 113, 237 among them).
 int ShowMessage(int number, const QString& extra = {});
 

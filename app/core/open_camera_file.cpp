@@ -11,7 +11,6 @@
 #include "app/core/form_controls.h"
 #include "app/core/form_timer.h"
 #include "app/core/forms.h"
-#include "app/workforms/frmWork_ConnectMsg.h"
 #include "app/core/hosted_control.h"
 #include "app/core/main_status.h"
 #include "app/core/numbered_messages.h"
@@ -102,12 +101,20 @@ private:
         return s_.ConnectCancel;
     }
 
+    // The connecting notice's progress +10, loading the notice (hidden) when
+    // it is not loaded.
+    static void advanceNotice()
+    {
+        if (auto* notice = callsOf<ConnectNoticeCalls>(forms::get(kNotice)))
+            notice->advanceConnectProgress();
+    }
+
     // Checkpoint and progress +10, the connect's usual step end.
     bool stepDone()
     {
         if (checkpoint())
             return true;
-        workforms::advanceConnectProgress();
+        advanceNotice();
         return false;
     }
 
@@ -152,8 +159,8 @@ private:
         if (interactive()) {
             if (checkpoint())
                 return Leave::Cancel;
-            if (auto* notice = forms::loaded<workforms::frmWork_ConnectMsg>())
-                notice->prgConnect->setValue(10);
+            if (auto* notice = callsOf<ConnectNoticeCalls>(forms::loaded(kNotice)))
+                notice->showConnectProgress(10);
         }
         if (!readFiles())
             return Leave::UnreadableFile;
@@ -328,8 +335,8 @@ private:
         s_.NewImageReceived = false;
         if (checkpoint())
             return Leave::Cancel;
-        workforms::advanceConnectProgress();
-        workforms::advanceConnectProgress();
+        advanceNotice();
+        advanceNotice();
         if (stepDone())
             return Leave::Cancel;
 

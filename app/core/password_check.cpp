@@ -1,10 +1,11 @@
 #include "app/core/password_check.h"
 
 #include "app/core/camera_passwords.h"
-#include "app/workforms/frmWork_Password.h"
+#include "app/core/forms.h"
 #include "app/core/hosted_control.h"
 #include "app/core/numbered_messages.h"
 #include "app/core/session_state.h"
+#include "app/core/window_calls.h"
 
 namespace app::core {
 
@@ -20,7 +21,7 @@ bool prompt(std::int32_t code, bool keepCancelledOnOk)
         return false;
     if (s.PasswordRetry)
         ShowMessage(206);
-    workforms::showPasswordDialog(QStringLiteral("frmWork_Password_Cport"));
+    showPasswordDialog(QStringLiteral("frmWork_Password_Cport"));
     if (!s.PasswordDlgOk) {
         s.PasswordRetry = false;
         s.PasswordCancelled = true;
@@ -47,6 +48,16 @@ void takeTypedPassword()
 }
 
 }  // namespace
+
+bool showPasswordDialog(const QString& formName)
+{
+    auto* dialog = callsOf<PasswordDialogCalls>(forms::get(formName));
+    if (!dialog)
+        return false;
+    const bool ok = dialog->askPassword();
+    forms::unload(formName);
+    return ok;
+}
 
 bool PromptControlPortPassword(std::int32_t& code)
 {

@@ -4,10 +4,18 @@
 // one through the password dialog until the camera accepts it or the user
 // gives up.
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 
 namespace app::core {
+
+// Loads the password dialog `formName` ("frmWork_Password_Cport" or
+// "frmWork_Password_Live"), shows it modally, runs its OK or Cancel (the
+// close box is Cancel) and unloads it. True for OK; false also when no
+// such dialog can be loaded.
+bool showPasswordDialog(const QString& formName);
 
 // The program's code for a refused password, passed to the prompts.
 inline constexpr std::int32_t kPasswordRefused = -401;

@@ -7,7 +7,6 @@
 #include "app/core/forms.h"
 #include "app/core/hosted_control.h"
 #include "app/core/session_state.h"
-#include "app/workforms/frmHide_MsgBox.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -58,10 +57,8 @@ void CloseCameraSession(int mode)
     s.Connected = false;
     if (auto* status = formControl<QLabel>(big, "lblCamStatus"))
         status->clear();
-    if (auto* mailbox = forms::loaded<workforms::frmHide_MsgBox>()) {
-        mailbox->txtConfigWnd->clear();
-        mailbox->txtEndWnd->clear();
-    }
+    if (auto* mailbox = callsOf<MailboxWindowCalls>(forms::loaded(QStringLiteral("frmHide_MsgBox"))))
+        mailbox->clearCameraWindows();
     s.CurrentCamera = 0;
     s.ConnectedCameraFile.clear();
 }

@@ -49,6 +49,39 @@ protected:
     ~PositionEditorCalls() = default;
 };
 
+// The connecting notice (frmWork_ConnectMsg).
+class ConnectNoticeCalls {
+public:
+    // Moves its progress bar to `value` (0 to 100).
+    virtual void showConnectProgress(int value) = 0;
+    // Its progress value plus 10; the bar stops at its maximum.
+    virtual void advanceConnectProgress() = 0;
+
+protected:
+    ~ConnectNoticeCalls() = default;
+};
+
+// The hidden mailbox window (frmHide_MsgBox).
+class MailboxWindowCalls {
+public:
+    // Forgets the camera windows it was told of (configuration and end).
+    virtual void clearCameraWindows() = 0;
+
+protected:
+    ~MailboxWindowCalls() = default;
+};
+
+// The password dialogs (frmWork_Password_Cport, frmWork_Password_Live).
+class PasswordDialogCalls {
+public:
+    // Shows the dialog modally and runs its OK or Cancel (the close box is
+    // Cancel); the typed password does not stay in the dialog. True for OK.
+    virtual bool askPassword() = 0;
+
+protected:
+    ~PasswordDialogCalls() = default;
+};
+
 // The calls of a loaded window; nullptr when there is none or it is not
 // the window these calls belong to.
 template <typename Calls>

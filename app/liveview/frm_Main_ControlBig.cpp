@@ -5,6 +5,7 @@
 
 #include "app/core/bitmaps.h"
 #include "app/core/camera_file.h"
+#include "app/core/camera_index.h"
 #include "app/core/form_controls.h"
 #include "app/core/forms.h"
 #include "app/core/numbered_messages.h"
@@ -179,6 +180,10 @@ void frm_Main_ControlBig::Form_Load()
         placeFromSettings();
         platform::paths::enterProgramFolder();
         if (!s.CommandLine.isEmpty()) {
+            // The list shows the command-line camera alone, but the windows
+            // that choose among the camera files (the memory card's chooser,
+            // the standby list, the file information) read the index.
+            core::camera_index::rebuildProgramIndex();
             const QString name = core::camera_file::readValue(s.CommandLine.toStdString(), "CAMERA", "NAME");
             const QSignalBlocker quiet(cmbCam);
             cmbCam->addItem(name, 0);

@@ -16,9 +16,7 @@ namespace app::liveview {
 
 void frm_Main_ControlBig::AddCameraFile()
 {
-    const core::SessionState& s = core::session();
-    const QString comment = core::GetLangText(QStringLiteral("comment"), QStringLiteral("1"));
-    const QStringList names = core::camera_index::rebuild(s.AppPath, s.AppPath / core::kCameraIndexFileName, comment);
+    const QStringList names = core::camera_index::rebuildProgramIndex();
     // Filling the list raises no choice: the selection is set by the caller.
     const QSignalBlocker quiet(cmbCam);
     cmbCam->clear();

@@ -20,7 +20,7 @@
 #include "app/core/camera_passwords.h"
 #include "app/core/forms.h"
 #include "app/core/form_show.h"
-#include "app/core/frmFile_MotionStandby.h"
+#include "app/camerafiles/frmFile_MotionStandby.h"
 #include "app/core/hosted_control.h"
 #include "app/core/numbered_messages.h"
 #include "app/core/password_check.h"

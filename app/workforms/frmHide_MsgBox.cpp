@@ -1,5 +1,6 @@
 #include "app/workforms/frmHide_MsgBox.h"
 
+#include "app/core/password_check.h"
 #include "app/core/window_calls.h"
 #include "app/core/connection_display.h"
 #include "app/core/form_controls.h"
@@ -138,6 +139,12 @@ bool frmHide_MsgBox::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtParamCtrl && event->type() == QEvent::MouseButtonDblClick)
         txtParamCtrl_DblClick();
     return QWidget::eventFilter(watched, event);
+}
+
+void frmHide_MsgBox::clearCameraWindows()
+{
+    txtConfigWnd->clear();
+    txtEndWnd->clear();
 }
 
 void frmHide_MsgBox::txtParamCtrl_DblClick()
@@ -289,7 +296,7 @@ void frmHide_MsgBox::txtRecvEvent_Change()
             return;
         }
         ShowMessage(207);
-        if (!showPasswordDialog(QStringLiteral("frmWork_Password_Live")))
+        if (!core::showPasswordDialog(QStringLiteral("frmWork_Password_Live")))
             CloseCameraSession(kCloseOrdinary);
     } else if (command == QLatin1String("RECV_REC_START")) {
         if (s.Connected)

@@ -11,6 +11,7 @@
 // "$"-separated fields and lists it in TestCamInfo.
 
 #include "app/core/form_timer.h"
+#include "app/core/window_calls.h"
 
 #include <QWidget>
 
@@ -20,7 +21,7 @@ class QPushButton;
 
 namespace app::workforms {
 
-class frmHide_MsgBox : public QWidget {
+class frmHide_MsgBox : public QWidget, public core::MailboxWindowCalls {
     Q_OBJECT
 
 public:
@@ -46,6 +47,7 @@ public:
 
     // The double-click of txtParamCtrl: asks for a mode change.
     void txtParamCtrl_DblClick();
+    void clearCameraWindows() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -75,6 +75,11 @@ void frmWork_ConnectMsg::Form_Load()
     repaint();
 }
 
+void frmWork_ConnectMsg::showConnectProgress(int value)
+{
+    prgConnect->setValue(value);
+}
+
 void frmWork_ConnectMsg::cmdCancel_Click()
 {
     session().ConnectCancel = true;
@@ -121,12 +126,9 @@ void frmWork_ConnectMsg::TimerConnectCancel_Timer()
     forms::unload(kFormName);
 }
 
-void advanceConnectProgress()
+void frmWork_ConnectMsg::advanceConnectProgress()
 {
-    auto* notice = forms::get<frmWork_ConnectMsg>(kFormName);
-    if (!notice)
-        return;
-    notice->prgConnect->setValue(std::min(notice->prgConnect->value() + 10, notice->prgConnect->maximum()));
+    prgConnect->setValue(std::min(prgConnect->value() + 10, prgConnect->maximum()));
 }
 
 }  // namespace app::workforms

@@ -6,6 +6,7 @@
 // once). Every close enables the active main control window again.
 
 #include "app/core/forms.h"
+#include "app/core/window_calls.h"
 #include "app/core/form_timer.h"
 
 #include <QWidget>
@@ -16,7 +17,7 @@ class QPushButton;
 
 namespace app::workforms {
 
-class frmWork_ConnectMsg : public QWidget, public core::UnloadedByCode {
+class frmWork_ConnectMsg : public QWidget, public core::UnloadedByCode, public core::ConnectNoticeCalls {
     Q_OBJECT
 
 public:
@@ -29,6 +30,8 @@ public:
     core::FormTimer TimerConnectCancel;  // design: disabled, 50 ms
 
     void cmdCancel_Click();
+    void showConnectProgress(int value) override;
+    void advanceConnectProgress() override;
     // Code unloads the notice (forms::unload): no cancel.
     void unloadByCode() override;
 
@@ -44,9 +47,5 @@ private:
 
     bool unloaded_ = false;
 };
-
-// The notice's progress value plus 10, loading the notice (hidden) when it
-// is not loaded; the bar stops at its maximum.
-void advanceConnectProgress();
 
 }  // namespace app::workforms

@@ -175,19 +175,15 @@ void frmWork_Password_Cport::cmdCancel_Click()
     s.PasswordCancelled = true;
 }
 
-bool showPasswordDialog(const QString& formName)
+bool frmWork_Password_Cport::askPassword()
 {
-    auto* dialog = forms::get<frmWork_Password_Cport>(formName);
-    if (!dialog)
-        return false;
-    const bool ok = platform::presenter::showDialog(*dialog);
+    const bool ok = platform::presenter::showDialog(*this);
     if (ok)
-        dialog->cmdOk_Click();
+        cmdOk_Click();
     else
-        dialog->cmdCancel_Click();
+        cmdCancel_Click();
     // The typed password does not stay in a widget.
-    dialog->txtPassword->clear();
-    forms::unload(formName);
+    txtPassword->clear();
     return ok;
 }
 

@@ -5,10 +5,12 @@
 // set) and checks it with the camera once; the caller checks it again.
 // frmWork_Password_Live has the same look and reports only OK or Cancel.
 //
-// Both are modal and shown through the presenter (showPasswordDialog), so
+// Both are modal and shown through the presenter (core::showPasswordDialog), so
 // scripts answer them: a script may fill the boxes of the loaded form
 // (forms::loaded) before it answers OK. The boxes take at most eight bytes
 // of the camera's single-byte encoding and only characters it carries.
+
+#include "app/core/window_calls.h"
 
 #include <QDialog>
 
@@ -20,7 +22,7 @@ class QPushButton;
 
 namespace app::workforms {
 
-class frmWork_Password_Cport : public QDialog {
+class frmWork_Password_Cport : public QDialog, public core::PasswordDialogCalls {
     Q_OBJECT
 
 public:
@@ -37,6 +39,7 @@ public:
 
     void cmdOk_Click();
     void cmdCancel_Click();
+    bool askPassword() override;
 
 private:
     void Form_Load();
@@ -53,11 +56,6 @@ class frmWork_Password_Live : public frmWork_Password_Cport {
 public:
     frmWork_Password_Live() : frmWork_Password_Cport(true) {}
 };
-
-// Loads the dialog `formName` ("frmWork_Password_Cport" or
-// "frmWork_Password_Live"), shows it modally, runs its OK or Cancel (the
-// close box is Cancel) and unloads it. True for OK.
-bool showPasswordDialog(const QString& formName);
 
 // Registers the loaders of both dialogs.
 void registerPasswordForms();

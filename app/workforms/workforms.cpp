@@ -1,6 +1,6 @@
 #include "app/workforms/workforms.h"
 
-#include "app/core/camera_file_forms.h"
+#include "app/camerafiles/camera_file_forms.h"
 #include "app/core/forms.h"
 #include "app/workforms/frmHelp_LumoAbout.h"
 #include "app/workforms/frmHide_MsgBox.h"

@@ -2,7 +2,7 @@
 // The program's small work forms: the opening splash, the wait notice, the
 // connecting notice, the password dialogs, the moving notice, the About
 // box, the MAC-address box and the hidden mailbox window; with them the
-// camera file dialogs of the application core.
+// camera file dialogs (app/camerafiles).
 
 namespace app::workforms {
 

@@ -193,9 +193,9 @@ int readInt(const fs::path& file, std::string_view section, std::string_view key
 }
 
 bool writeString(const fs::path& file, std::string_view section, std::string_view key,
-                 std::string_view value)
+                 std::string_view value, ValueForm form)
 {
-    return update(file, [&](ProfileText& text) { return text.set(section, key, value); });
+    return update(file, [&](ProfileText& text) { return text.set(section, key, value, form); });
 }
 
 bool deleteKey(const fs::path& file, std::string_view section, std::string_view key)

@@ -36,11 +36,12 @@ std::string readString(const std::filesystem::path& file, std::string_view secti
 int readInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
             int def);
 
-// Sets section/key to value, creating the file and the section as needed.
-// False when the file cannot be read or written or when ProfileText::set
-// refuses the names or the value (line breaks, NUL, ...).
+// Sets section/key to value (written in `form`, see ValueForm), creating
+// the file and the section as needed. False when the file cannot be read or
+// written or when ProfileText::set refuses the names or the value (line
+// breaks, NUL, ...).
 bool writeString(const std::filesystem::path& file, std::string_view section,
-                 std::string_view key, std::string_view value);
+                 std::string_view key, std::string_view value, ValueForm form = ValueForm::Exact);
 
 // Remove the key / the section with its lines. True when the file no longer
 // holds it afterwards (also when it never did); false on a read or write

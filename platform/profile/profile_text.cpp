@@ -73,10 +73,11 @@ LineInfo classify(std::string_view line, bool firstLine)
     return info;
 }
 
-// A value as written to a line so that classify() reads it back unchanged.
-std::string encodeValue(std::string_view value)
+// A value as written to a line: in the Exact form so that classify() reads
+// it back unchanged.
+std::string encodeValue(std::string_view value, ValueForm form)
 {
-    const bool needsQuotes = !value.empty()
+    const bool needsQuotes = form == ValueForm::Exact && !value.empty()
         && (isBlank(value.front()) || isBlank(value.back())
             || (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
     if (!needsQuotes)
@@ -211,12 +212,12 @@ bool ProfileText::validValue(std::string_view value)
     return !hasLineBreakOrNul(value);
 }
 
-bool ProfileText::set(std::string_view section, std::string_view key, std::string_view value)
+bool ProfileText::set(std::string_view section, std::string_view key, std::string_view value, ValueForm form)
 {
     if (!validSectionName(section) || !validKeyName(key) || !validValue(value))
         return false;
     const Eol style = newLineStyle();
-    const std::string keyLine = std::string(key) + '=' + encodeValue(value);
+    const std::string keyLine = std::string(key) + '=' + encodeValue(value, form);
 
     const std::size_t header = findSection(section);
     if (header == std::string::npos) {
@@ -234,7 +235,7 @@ bool ProfileText::set(std::string_view section, std::string_view key, std::strin
         if (equalsIgnoringAsciiCase(info.name, key)) {
             std::string& text = lines_[i].text;
             text.resize(info.valueStart);
-            text += encodeValue(value);
+            text += encodeValue(value, form);
             return true;
         }
         lastKey = i;

@@ -24,6 +24,12 @@ namespace platform {
 // Editing keeps every other line byte-for-byte, including its line ending.
 // New lines take the text's line ending style (that of its first line ending;
 // CRLF for a text without one).
+// How set() writes a value. Exact quotes a value with blanks at either end,
+// or one that is itself enclosed in double quotes, so that it reads back as
+// given. Plain writes the text as it is, as files shared with other readers
+// expect: such a value reads back without its outer blanks and quotes.
+enum class ValueForm { Exact, Plain };
+
 class ProfileText {
 public:
     // Never fails: every byte sequence is a profile text.
@@ -39,11 +45,11 @@ public:
     // Replaces the value of an existing key in place (the line keeps its key
     // spelling and everything up to the value), else appends the key after
     // the last key line of the section, else appends the section at the end.
-    // A value with blanks at either end, or that is itself enclosed in double
-    // quotes, is written inside double quotes so that it reads back as given.
+    // The value is written in `form` (see ValueForm).
     // Returns false, changing nothing, when the names or the value cannot be
-    // written so that they read back the same (see the valid* checks).
-    bool set(std::string_view section, std::string_view key, std::string_view value);
+    // written as one line (see the valid* checks).
+    bool set(std::string_view section, std::string_view key, std::string_view value,
+             ValueForm form = ValueForm::Exact);
 
     // Appends "[section]" at the end unless a section of that name exists.
     // False, changing nothing, when the name is not valid.

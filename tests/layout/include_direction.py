@@ -10,7 +10,11 @@ reading every quoted #include of the sources:
 - app/ sees only the controls' public headers (lumo/control, stream/control),
   lumoc/ and the platform;
 - lumoc/ reads recorded files through the recording engine's own format
-  (lumo/recordplay) and uses nothing else of the controls.
+  (lumo/recordplay) and uses nothing else of the controls;
+- the program's core (app/core) includes no form: the work forms, the camera
+  file dialogs and the windows are built above it and reached by form name
+  and through the interfaces of app/core/window_calls.h;
+- the camera file dialogs (app/camerafiles) include no window above them.
 
 Prints every include that breaks a rule and exits 1 when there is one."""
 
@@ -24,7 +28,10 @@ SOURCES = (".h", ".hpp", ".cpp", ".cc")
 
 # (folder, include prefixes it must not use, include prefixes it may use from
 # the folders that hold such prefixes, or None for "no exceptions")
+APP_FORMS = ["app/workforms/", "app/camerafiles/", "app/liveview/", "app/recording/", "app/settings/"]
 RULES = [
+    ("app/core/", APP_FORMS),
+    ("app/camerafiles/", ["app/workforms/", "app/liveview/", "app/recording/", "app/settings/"]),
     ("platform/", ["lumo/", "stream/", "app/", "tools/", "lumoc/", "ovrel/"]),
     ("tools/camsim/", ["lumo/", "stream/", "app/", "lumoc/"]),
     ("lumo/camera/", ["lumo/picture/", "lumo/control/", "stream/", "app/", "tools/"]),

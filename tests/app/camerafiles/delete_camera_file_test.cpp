@@ -3,7 +3,7 @@
 // camera kept without a connect, and the failures of the removal.
 
 #include "app/core/camera_index.h"
-#include "app/core/frmFile_Delete.h"
+#include "app/camerafiles/frmFile_Delete.h"
 #include "app/core/start_up.h"
 #include "camera_file_dialogs.h"
 
@@ -186,16 +186,27 @@ TEST_F(DeleteCameraFile, AnEmptyIndexLeavesNothingToChoose)
     EXPECT_EQ(forms::loaded("frmFile_Delete_Input"), nullptr) << "the close box is Cancel";
 }
 
-TEST_F(DeleteCameraFile, TheConnectedCamerasFileStays)
+TEST_F(DeleteCameraFile, TheConnectedCamerasFileStaysHoweverItsPathIsSpelled)
 {
     threeCameras(-1);
-    session().ConnectedCameraFile = path(home / "lumo2.dat");
-    EXPECT_EQ(pick(1), nullptr);
-    EXPECT_EQ(messages(), std::vector<int>{209});
-    EXPECT_TRUE(forms::loaded("frmFile_Delete_Input")->isVisible()) << "the page stays";
-    EXPECT_TRUE(fs::exists(home / "lumo2.dat"));
-    EXPECT_EQ(indexValues(indexFile(), 3),
-              (std::vector<std::string>{"A,lumo1.dat,99,", "B,lumo2.dat,99,", "C,lumo3.dat,99,"}));
+    // The program runs in its folder; a camera file named on the command
+    // line is connected by the path as given there.
+    fs::current_path(home);
+    fs::create_directory(home / "sub");
+    const std::string spellings[] = {(home / "lumo2.dat").string(), "lumo2.dat", "./lumo2.dat", "sub/../lumo2.dat",
+                                     (home / "sub" / ".." / "lumo2.dat").string()};
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        session().ConnectedCameraFile = QString::fromStdString(spelling);
+        EXPECT_EQ(pick(1), nullptr);
+        EXPECT_EQ(messages(), std::vector<int>{209});
+        prompts.clear();
+        EXPECT_TRUE(forms::loaded("frmFile_Delete_Input")->isVisible()) << "the page stays";
+        forms::unload(QStringLiteral("frmFile_Delete_Input"));
+        EXPECT_TRUE(fs::exists(home / "lumo2.dat"));
+        EXPECT_EQ(indexValues(indexFile(), 3),
+                  (std::vector<std::string>{"A,lumo1.dat,99,", "B,lumo2.dat,99,", "C,lumo3.dat,99,"}));
+    }
 }
 
 TEST_F(DeleteCameraFile, TypedLettersDoNotChooseAndCancelGoesBack)

@@ -3,7 +3,7 @@
 // the close box leave alone.
 
 #include "app/core/camera_index.h"
-#include "app/core/frmFile_Info.h"
+#include "app/camerafiles/frmFile_Info.h"
 #include "app/core/twips.h"
 #include "camera_file_dialogs.h"
 
@@ -122,6 +122,39 @@ TEST_F(FileInfo, ADialUpFileBecomesALanFileWithItsDialUpKeysKept)
     EXPECT_EQ(read->at("dialup"), (IniPairs{{"CONNECT", "Office"}, {"AUTOCONNECT", "1"}}));
 }
 
+TEST_F(FileInfo, TheCameraInformationFrameShowsEveryCaptionApart)
+{
+    cameraFile(1, "Gate", "REC=0\r\n");
+    frmFile_Info* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    const struct {
+        QLabel* frmFile_Info::*caption;
+        int key;
+    } captions[] = {
+        {&frmFile_Info::LabKdM3Name, 3},        {&frmFile_Info::lblLabel_IP, 2},
+        {&frmFile_Info::lblLabel_CamID, 10},    {&frmFile_Info::lblLabel_CamType, 4},
+        {&frmFile_Info::lblLabel_CamVer, 5},    {&frmFile_Info::lblLabel_PictMode, 7},
+        {&frmFile_Info::lblLabel_CaptSpeed, 8}, {&frmFile_Info::lblLabel_Angle, 9},
+    };
+    std::vector<QRect> taken = {dialog->lblIP->geometry(), dialog->lblCameraID->geometry()};
+    for (const auto& c : captions) {
+        QLabel* caption = dialog->*c.caption;
+        ASSERT_NE(caption, nullptr) << c.key;
+        SCOPED_TRACE(caption->objectName().toStdString());
+        EXPECT_EQ(caption->text(), uiText("FILE_CAMINFO_A", std::to_string(c.key).c_str()));
+        EXPECT_EQ(caption->parentWidget(), dialog->fraCamInfo);
+        EXPECT_TRUE(caption->isVisible());
+        EXPECT_TRUE(dialog->fraCamInfo->rect().contains(caption->geometry()));
+        for (const QRect& other : taken)
+            EXPECT_FALSE(other.intersects(caption->geometry()));
+        taken.push_back(caption->geometry());
+    }
+    for (QWidget* below : {static_cast<QWidget*>(dialog->fraDir), static_cast<QWidget*>(dialog->fraRec)})
+        EXPECT_FALSE(dialog->fraCamInfo->geometry().intersects(below->geometry())) << below->objectName().toStdString();
+    dialog->cmdCancel->click();
+}
+
 TEST_F(FileInfo, TheLayoutFollowsTheRegisteredControllers)
 {
     cameraFile(1, "Gate", "REC=0\r\n");
@@ -145,27 +178,44 @@ TEST_F(FileInfo, TheLayoutFollowsTheRegisteredControllers)
     }
 }
 
-TEST_F(FileInfo, TheConnectedCamerasFileCannotBeChanged)
+TEST_F(FileInfo, TheConnectedCamerasFileCannotBeChangedHoweverItsPathIsSpelled)
 {
     cameraFile(1, "Free", "FOLDER=/free\r\nREC=0\r\n");
     const fs::path connected = cameraFile(2, "Live", "REC=0\r\n");
+    const std::string before = kdtest::readFile(connected);
     registerController("Pilot");
-    session().ConnectedCameraFile = path(connected);
-    session().CurrentCamera = 2;
-    session().RecFolder = QStringLiteral("/live");
-    frmFile_Info* dialog = open();
-    ASSERT_NE(dialog, nullptr);
-    for (QWidget* control : {static_cast<QWidget*>(dialog->cmdConfer), static_cast<QWidget*>(dialog->optRec[0]),
-                             static_cast<QWidget*>(dialog->optRec[1]), static_cast<QWidget*>(dialog->cmbExApparatus),
-                             static_cast<QWidget*>(dialog->cmdOk)})
-        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
-    EXPECT_TRUE(dialog->txtRecDir->isReadOnly());
+    // The program runs in its folder; a camera file named on the command
+    // line is connected by the path as given there.
+    fs::current_path(home);
+    const std::string spellings[] = {connected.string(), "lumo2.dat", "./lumo2.dat",
+                                     (home / "." / "lumo2.dat").string()};
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        session().ConnectedCameraFile = QString::fromStdString(spelling);
+        session().CurrentCamera = 2;
+        session().RecFolder = QStringLiteral("/live");
+        frmFile_Info* dialog = open();
+        ASSERT_NE(dialog, nullptr);
+        for (QWidget* control : {static_cast<QWidget*>(dialog->cmdConfer), static_cast<QWidget*>(dialog->optRec[0]),
+                                 static_cast<QWidget*>(dialog->optRec[1]), static_cast<QWidget*>(dialog->cmbExApparatus),
+                                 static_cast<QWidget*>(dialog->cmdOk)})
+            EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+        EXPECT_TRUE(dialog->txtRecDir->isReadOnly());
+        // OK is refused for that file even when reached some other way.
+        dialog->optRec[1]->setChecked(true);
+        dialog->cmdOk->setEnabled(true);
+        dialog->cmdOk->click();
+        EXPECT_EQ(kdtest::readFile(connected), before);
 
-    dialog->cmbFileName->setCurrentIndex(0);
-    emit dialog->cmbFileName->activated(0);
-    EXPECT_TRUE(dialog->optRec[1]->isEnabled()) << "another file can be changed";
-    EXPECT_EQ(dialog->lblIP->text(), "127.0.0.1");
-    EXPECT_EQ(session().RecFolder, "/live") << "the connected camera still records where it did";
+        dialog = open();
+        ASSERT_NE(dialog, nullptr);
+        dialog->cmbFileName->setCurrentIndex(0);
+        emit dialog->cmbFileName->activated(0);
+        EXPECT_TRUE(dialog->optRec[1]->isEnabled()) << "another file can be changed";
+        EXPECT_EQ(dialog->lblIP->text(), "127.0.0.1");
+        EXPECT_EQ(session().RecFolder, "/live") << "the connected camera still records where it did";
+        dialog->cmdCancel->click();
+    }
 }
 
 TEST_F(FileInfo, OnlyTheUsersChangesEnableOkAndCancelWritesNothing)

@@ -4,9 +4,9 @@
 // configparser), the file numbering, and the flow between the pages.
 
 #include "app/core/camera_file.h"
-#include "app/core/camera_file_forms.h"
-#include "app/core/frmFile_New.h"
-#include "app/core/new_camera_entries.h"
+#include "app/camerafiles/camera_file_forms.h"
+#include "app/camerafiles/frmFile_New.h"
+#include "app/camerafiles/new_camera_entries.h"
 #include "app/core/session_close.h"
 #include "camera_file_dialogs.h"
 
@@ -323,12 +323,12 @@ TEST_F(NewCameraWizard, BothVariantsWriteWhatTheCameraAnswered)
         // The golden [camera] section, as an independent reader sees it.
         const std::string address = std::string("127.0.0.") + c.last;
         IniPairs camera = {{"NAME", c.name}, {"IPAd", address}};
-        // Two blanks (quoted) for a type not learned. The controller variant
+        // Two blanks (plain, read as empty) for a type not learned. The controller variant
         // takes the type only from a query that succeeded outright, and the
         // query at a fresh address opens the camera channel for itself
         // (status 5 with the values): its files list as type 99 until the
         // first connect.
-        const std::string blanks = "\"  \"";
+        const std::string blanks;
         const std::string key = c.modelKey ? c.modelKey : "";
         const std::string type = !c.modelKey || c.controllers ? blanks : key == "8" ? "03" : key == "12" ? "11" : "20";
         camera.emplace_back("TYPE", type);
@@ -344,15 +344,16 @@ TEST_F(NewCameraWizard, BothVariantsWriteWhatTheCameraAnswered)
         const std::optional<IniSections> read = readWithConfigparser(file);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->at("camera"), camera);
-        EXPECT_EQ(read->at("connection"), (IniPairs{{"dialup", "0"}}));
+        EXPECT_EQ(read->at("connection"), (IniPairs{{c.controllers ? "DIALUP" : "dialup", "0"}}));
         EXPECT_EQ(read->count("dialup"), 0u);
         EXPECT_EQ(read->at("Alarm").size(), 28u);
         EXPECT_EQ(read->at("step"), (IniPairs{{"pantil", "10"}}));
         const std::string text = kdtest::readFile(file);
         EXPECT_EQ(text.substr(0, text.find("\r\n")), uiText("comment", "1").toStdString());
         if (type == blanks) {
-            EXPECT_NE(text.find("TYPE=\"  \"\r\n"), std::string::npos);
-            EXPECT_EQ(app::core::camera_file::readValue(file, "camera", "TYPE"), "  ");
+            EXPECT_NE(text.find("TYPE=  \r\n"), std::string::npos);
+            EXPECT_EQ(text.find('"'), std::string::npos) << "no value in quotes";
+            EXPECT_EQ(app::core::camera_file::readValue(file, "camera", "TYPE"), "");
         }
     }
 }
@@ -398,6 +399,26 @@ TEST_F(NewCameraWizard, AFileThatCannotBeMadeIsReportedAndNothingElseIsWritten)
     EXPECT_EQ(session().CameraFileCount, 2);
     EXPECT_EQ(iniValue(home / "Lumo.ini", "App", "Cnt"), std::nullopt);
     EXPECT_FALSE(fs::exists(home / "Porch"));
+    EXPECT_NE(forms::loaded("frmFile_New_Confirm"), nullptr) << "the page stays for Cancel";
+}
+
+TEST_F(NewCameraWizard, ARecordingFolderTheFileCannotHoldIsNamedAndNothingIsWritten)
+{
+    session().CameraFileCount = 2;
+    auto* confirm = forms::get<frmFile_New_Confirm>("frmFile_New_Confirm");
+    ASSERT_NE(confirm, nullptr);
+    app::core::NewCameraEntries entries = cameraNotAnswering("Porch");
+    entries.NewRecDir = path(home) + QStringLiteral("/rec\nNAME=Other");
+    confirm->setEntries(entries);
+    confirm->cmdOk->click();
+
+    EXPECT_EQ(messages(), std::vector<int>{304}) << "the recording folder, not the program folder";
+    ASSERT_FALSE(prompts.empty());
+    EXPECT_TRUE(prompts.back().text.endsWith(entries.NewRecDir));
+    EXPECT_FALSE(prompts.back().text.contains(uiText("MSG_CRITICAL", "328")));
+    EXPECT_EQ(session().CameraFileCount, 2);
+    EXPECT_EQ(iniValue(home / "Lumo.ini", "App", "Cnt"), std::nullopt);
+    EXPECT_FALSE(fs::exists(home / "lumo3.dat"));
     EXPECT_NE(forms::loaded("frmFile_New_Confirm"), nullptr) << "the page stays for Cancel";
 }
 

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,11 @@ TEST(CameraFile, EachWriterWritesItsOwnFormAndEveryKeyReadsBack)
 
         std::vector<std::string> expected = {kCameraFileComment.toStdString(), "[camera]"};
         expected.insert(expected.end(), c.cameraLines.begin(), c.cameraLines.end());
-        for (const char* line : {"[connection]", "dialup=0", "[Alarm]"})
-            expected.push_back(line);
+        // The external-controller wizard spells the LAN key as the readers
+        // do; the plain wizard in lower case.
+        expected.push_back("[connection]");
+        expected.push_back(c.form == cf::WriterForm::PlainWizard ? "dialup=0" : "DIALUP=0");
+        expected.push_back("[Alarm]");
         const std::vector<std::string> alarms = expectedAlarmLines();
         expected.insert(expected.end(), alarms.begin(), alarms.end());
         expected.push_back("[step]");
@@ -130,11 +134,60 @@ TEST(CameraFile, ADialupFileHasItsSectionBeforeTheAlarmsAndAnUnknownTypeIsTwoBla
     const std::vector<std::string> text = lines(result.created->path);
     const std::vector<std::string> head(text.begin(), text.begin() + 12);
     EXPECT_EQ(head, (std::vector<std::string>{kCameraFileComment.toStdString(), "[camera]", "NAME=Gate", "IPAd=127.0.0.5",
-                                              "TYPE=\"  \"", "FOLDER=/rec/Gate", "REC=0", "[connection]", "DIALUP=1",
+                                              "TYPE=  ", "FOLDER=/rec/Gate", "REC=0", "[connection]", "DIALUP=1",
                                               "[dialup]", "CONNECT=Office line", "AUTOCONNECT=1"}));
     EXPECT_EQ(text[12], "[Alarm]");
-    EXPECT_EQ(cf::readValue(result.created->path, "CAMERA", "TYPE"), "  ");
+    EXPECT_EQ(cf::readValue(result.created->path, "CAMERA", "TYPE"), "");
     EXPECT_EQ(cf::indexTypeCode(cf::readValue(result.created->path, "CAMERA", "TYPE")), "99");
+}
+
+TEST(CameraFile, ValuesAreWrittenPlainAndQuotedValuesOfEarlierFilesStillRead)
+{
+    struct Case {
+        const char* what;
+        std::string before;  // the key's line in the file before the write; empty: no such key
+        const char* key;
+        QString written;
+        std::string line;  // the key's line after the write
+        QString readBack;
+    };
+    const std::vector<Case> cases = {
+        {"camera ID padded to its field", "", "CAMERAID", QStringLiteral("HIDCAM01 "), "CAMERAID=HIDCAM01 ", "HIDCAM01"},
+        {"type not learned", "", "TYPE", QStringLiteral("  "), "TYPE=  ", ""},
+        {"a quoted value replaced", "CAMERAID=\"HIDCAM01 \"", "CAMERAID", QStringLiteral("HIDCAM02 "),
+         "CAMERAID=HIDCAM02 ", "HIDCAM02"},
+        {"inner blanks kept", "", "FOLDER", QStringLiteral("/rec/North gate"), "FOLDER=/rec/North gate",
+         "/rec/North gate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kdtest::TempDir dir;
+        const fs::path file = dir / "lumo1.dat";
+        kdtest::writeFile(file, kCameraFileComment.toStdString() + "\r\n[camera]\r\nNAME=Gate\r\n"
+                                    + (c.before.empty() ? "" : c.before + "\r\n"));
+        ASSERT_TRUE(cf::writeValue(file, cf::kCameraSection, c.key, c.written));
+        const std::vector<std::string> text = lines(file);
+        EXPECT_EQ(text, (std::vector<std::string>{kCameraFileComment.toStdString(), "[camera]", "NAME=Gate", c.line}));
+        EXPECT_EQ(cf::readValue(file, "CAMERA", c.key), c.readBack);
+    }
+
+    // Files of earlier versions of this program hold quoted values.
+    kdtest::TempDir dir;
+    const fs::path old = dir / "lumo1.dat";
+    kdtest::writeFile(old, kCameraFileComment.toStdString()
+                               + "\r\n[camera]\r\nNAME=Gate\r\nTYPE=\"  \"\r\nCAMERAID=\"HIDCAM01 \"\r\n");
+    EXPECT_EQ(cf::readValue(old, "camera", "CAMERAID"), "HIDCAM01 ");
+    EXPECT_EQ(cf::indexTypeCode(cf::readValue(old, "camera", "TYPE")), "99");
+
+    // A new file holds no quote anywhere.
+    cf::NewCamera camera = gate();
+    camera.type.reset();
+    for (const cf::WriterForm form : {cf::WriterForm::PlainWizard, cf::WriterForm::ExternalControllerWizard}) {
+        kdtest::TempDir folder;
+        const auto created = cf::createCameraFile(folder.path(), 0, kCameraFileComment, camera, form);
+        ASSERT_TRUE(created.created);
+        EXPECT_EQ(kdtest::readFile(created.created->path).find('"'), std::string::npos);
+    }
 }
 
 TEST(CameraFile, ReadersAcceptEveryFormTheFilesComeIn)
@@ -224,14 +277,34 @@ TEST(CameraFile, NamesThatWouldBreakTheIndexOrAPathNeverReachAFile)
     EXPECT_EQ(cf::cleanCameraName(QString(60, QLatin1Char('x'))).size(), 40);
 }
 
-TEST(CameraFile, AValueThatCannotBeStoredLeavesNoFileBehind)
+TEST(CameraFile, AValueThatCannotBeStoredLeavesNoFileBehindAndTellsWhetherItWasTheFolder)
 {
-    kdtest::TempDir dir;
-    cf::NewCamera camera = gate();
-    camera.recordingFolder = QStringLiteral("/rec\nNAME=Other");
-    const auto result = cf::createCameraFile(dir.path(), 0, kCameraFileComment, camera, cf::WriterForm::PlainWizard);
-    EXPECT_EQ(result.error, cf::CreateError::BadValue);
-    EXPECT_TRUE(fs::is_empty(dir.path()));
+    struct Case {
+        const char* what;
+        std::function<void(cf::NewCamera&)> change;
+        cf::CreateError error;
+    };
+    const std::vector<Case> cases = {
+        {"recording folder", [](cf::NewCamera& c) { c.recordingFolder = QStringLiteral("/rec\nNAME=Other"); },
+         cf::CreateError::BadFolder},
+        {"camera ID", [](cf::NewCamera& c) { c.id = QStringLiteral("A\r\nB"); }, cf::CreateError::BadValue},
+        {"dial-up entry",
+         [](cf::NewCamera& c) {
+             c.dialup = true;
+             c.dialupEntry = QStringLiteral("line\n2");
+         },
+         cf::CreateError::BadValue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kdtest::TempDir dir;
+        cf::NewCamera camera = gate();
+        c.change(camera);
+        const auto result = cf::createCameraFile(dir.path(), 0, kCameraFileComment, camera, cf::WriterForm::PlainWizard);
+        EXPECT_FALSE(result.created);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
 }
 
 TEST(CameraFile, FirstLineIsReadWithoutItsLineEnd)

@@ -109,6 +109,50 @@ TEST_F(CameraIndex, MoreThan256FilesAreCutAtTheTableSize)
     EXPECT_EQ(app::core::session().CameraFiles[256], "");
 }
 
+TEST_F(CameraIndex, AFileNameTheIndexCannotHoldIsLeftOutNeverSplit)
+{
+    // Each file is a well-formed camera file; only its name is in question.
+    // A comma would end the file field early (the entry would name another
+    // file), a line break cannot be written as a key, and a value longer
+    // than the readers' buffer would be cut inside the file field.
+    struct Case {
+        const char* what;
+        std::string file;
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {"a comma", "Gate,north.dat", false},
+        {"a trailing comma", "Gate,.dat", false},
+        {"a line feed", "two\nlines.dat", false},
+        {"a carriage return", "cr\rname.dat", false},
+        {"bytes that are no valid text", "gate\xff.dat", false},
+        {"longer than the readers' buffer", std::string(245, 'x') + ".dat", false},
+        {"blanks, semicolon and equals are held", "yard; east=a.dat", true},
+        {"just within the readers' buffer", std::string(236, 'y') + ".dat", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kdtest::TempDir folder;
+        const fs::path indexFile = folder / "inf.$$$";
+        writeCamera(folder / "lumo1.dat", "One");
+        writeCamera(folder / c.file, "Gate");
+        writeCamera(folder / "lumo3.dat", "Three");
+        // The decoy an entry split at the comma would point at.
+        writeCamera(folder / "Gate", "Decoy");
+
+        const QStringList names = ci::rebuild(folder.path(), indexFile, kCameraFileComment);
+        const QStringList expected = c.listed ? QStringList{"One", "Three", "Gate"} : QStringList{"One", "Three"};
+        EXPECT_EQ(names, expected);
+        const std::vector<ci::Entry> entries = ci::read(indexFile);
+        ASSERT_EQ(entries.size(), static_cast<std::size_t>(expected.size()));
+        for (const ci::Entry& entry : entries)
+            EXPECT_TRUE(fs::is_regular_file(folder / entry.file.toStdString())) << entry.file.toStdString();
+        if (c.listed)
+            EXPECT_EQ(entries.back().file.toStdString(), c.file);
+        EXPECT_EQ(app::core::session().CameraFiles[1], "lumo3.dat");
+    }
+}
+
 TEST_F(CameraIndex, ReadingStopsAtTheFirstEmptyKeyAndSplitsTheFields)
 {
     kdtest::writeFile(index(), "[FILENAME]\r\n1=A,lumo1.dat,11,\r\n2=B,lumo2.dat,99,\r\n3=\r\n4=D,lumo4.dat,11,\r\n");

@@ -53,8 +53,8 @@ const Row kRows[] = {
      Form::TextThenRetry, true},
     {"warnings", range(202, 251, {213, 223, 237}), "MSG_EXCLAMATION", kOk, Icon::Exclamation, Button::Ok, Form::Text,
      false},
-    {"errors", range(301, 326), "MSG_CRITICAL", kOk, Icon::Critical, Button::Ok, Form::Text, false},
-    {"errors naming a file or folder", {327, 328}, "MSG_CRITICAL", kOk, Icon::Critical, Button::Ok,
+    {"errors", range(301, 326, {304}), "MSG_CRITICAL", kOk, Icon::Critical, Button::Ok, Form::Text, false},
+    {"errors naming a file or folder", {304, 327, 328}, "MSG_CRITICAL", kOk, Icon::Critical, Button::Ok,
      Form::TextThenExtra, false},
     {"information", {401, 402}, "MSG_INFORMATION", kOk, Icon::Information, Button::Ok, Form::Text, true},
 };
@@ -141,6 +141,16 @@ TEST_F(NumberedMessages, OnlyTheExtraTextRowsShowTheExtraText)
     ShowMessage(316, QStringLiteral("TimeOut"));
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].text, textOf("MSG_CRITICAL", 316));
+}
+
+TEST_F(NumberedMessages, AMessageThatCanNameAFolderShowsItsTextAloneWithoutOne)
+{
+    for (int number : {304, 327, 328}) {
+        prompts.clear();
+        ShowMessage(number);
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0].text, textOf("MSG_CRITICAL", number));
+    }
 }
 
 TEST_F(NumberedMessages, WithoutTheUiTextFileTheBoxIsShownEmpty)

@@ -254,17 +254,22 @@ TEST_F(MainWindow, WithStandbyOnChoosingACameraAsksFirst)
     EXPECT_TRUE(s.CameraFilePath.isEmpty());
 }
 
-TEST_F(MainWindow, ACommandLineCameraIsTheOnlyItemAndIsChosenAtOnce)
+TEST_F(MainWindow, ACommandLineCameraIsTheOnlyItemAndIsChosenAtOnceWhileTheIndexListsEveryFile)
 {
     writeCamera("lumo1.dat", "Gate");
     writeCamera("lumo7.dat", "Door");
-    app::core::session().CommandLine = QString::fromStdString((home / "lumo7.dat").string());
+    // As the program is started from its folder: `kd-m5u lumo7.dat`.
+    app::core::session().CommandLine = QStringLiteral("lumo7.dat");
     frm_Main_ControlBig& w = load();
     EXPECT_EQ(items(w.cmbCam), QStringList{"Door"});
     EXPECT_EQ(w.cmbCam->currentIndex(), 0);
-    EXPECT_EQ(fs::path(app::core::session().CameraFilePath.toStdString()), home / "lumo7.dat");
-    EXPECT_FALSE(fs::exists(home / "inf.$$$")) << "no index with a command-line camera";
+    EXPECT_EQ(app::core::session().CameraFilePath, "lumo7.dat");
     EXPECT_TRUE(iniValue(home / "Lumo.ini", "app", "lastfile").has_value());
+    // The windows that choose among the camera files read the index.
+    EXPECT_EQ(iniValue(home / "inf.$$$", "filename", "1"), "Gate,lumo1.dat,11,");
+    EXPECT_EQ(iniValue(home / "inf.$$$", "filename", "2"), "Door,lumo7.dat,11,");
+    EXPECT_EQ(app::core::session().CameraFileCount, 2);
+    EXPECT_TRUE(w.Mn_FileInfo->isEnabled());
 }
 
 TEST_F(MainWindow, CancelAtTheCloseQuestionKeepsEverything)

@@ -301,8 +301,8 @@ const CentredPage kDeleteConfirm{{4800, 2760}};
 const QRect kDeleteConfirmOk(1920, 2160, 1200, 390);
 const CentredPage kFileInfo{{5400, 4635}};
 // The second recording option's round box, at the left of its control.
-const QRect kFileInfoSecondOption(120 + 2640, 2520 + 360, 210, 300);
-const QRect kFileInfoFolderButton(120 + 3960, 1680 + 270, 1080, 390);  // in its frame
+const QRect kFileInfoSecondOption(120 + 2640, 2940 + 240, 210, 300);
+const QRect kFileInfoFolderButton(120 + 3960, 2280 + 210, 1080, 360);  // in its frame
 const QRect kFileInfoOk(1800, 3705, 1200, 390);
 
 // A camera connection file named `name` for the camera at `address`,

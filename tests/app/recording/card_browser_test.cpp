@@ -4,7 +4,7 @@
 // times, Save As to a chosen name, every refusal and failure with the local
 // folder left as it was; and the reading of hostile list files.
 
-#include "app/core/frmFile_MotionStandby.h"
+#include "app/camerafiles/frmFile_MotionStandby.h"
 #include "app/recording/card_list.h"
 #include "app/recording/folder_list.h"
 #include "platform/presenter/presenter.h"

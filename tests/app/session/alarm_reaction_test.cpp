@@ -5,7 +5,7 @@
 // and alarms the simulated camera pushes through the control's socket.
 
 #include "app/core/form_timer.h"
-#include "app/core/frmFile_MotionStandby.h"
+#include "app/camerafiles/frmFile_MotionStandby.h"
 #include "app/core/recording_session.h"
 #include "app/liveview/alarm_reaction.h"
 #include "app/recording/frmAlarmMsg.h"

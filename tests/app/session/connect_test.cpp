@@ -85,7 +85,9 @@ protected:
             EXPECT_EQ(main->lblCamStatus->text(), uiText("PLAYSTATUS_A", "1"));
             EXPECT_EQ(iniValue(home / "lumo1.dat", "camera", "TYPE"),
                       QStringLiteral("%1").arg(c.type, 2, 10, QLatin1Char('0')).toStdString());
-            EXPECT_EQ(iniValue(home / "lumo1.dat", "CAMERA", "CAMERAID"), "camsim   ");
+            // The ID in its 9-character field, written plain (no quotes).
+            EXPECT_NE(kdtest::readFile(home / "lumo1.dat").find("CAMERAID=camsim   \r\n"), std::string::npos);
+            EXPECT_EQ(iniValue(home / "lumo1.dat", "CAMERA", "CAMERAID"), "camsim");
             EXPECT_EQ(iniValue(home / "Lumo.ini", "app", "lastfile"), (home / "lumo1.dat").string());
             EXPECT_EQ(main->windowTitle(), uiText("TITLE_BROWSER", "1") + "  [camsim]");
         } else {

@@ -102,7 +102,7 @@ TEST_F(Passwords, OkStoresTheTypedPasswordBlankPaddedAndCancelReportsTheCancel)
         session().PasswordLevel2 = app::core::blankPassword();
         session().AskLevel2 = c.level2;
         typed = c.typed;
-        EXPECT_EQ(app::workforms::showPasswordDialog("frmWork_Password_Cport"), c.ok);
+        EXPECT_EQ(app::core::showPasswordDialog("frmWork_Password_Cport"), c.ok);
         EXPECT_EQ(session().PasswordDlgOk, c.ok);
         EXPECT_EQ(session().PasswordEntered, c.ok);
         EXPECT_EQ(session().PasswordCancelled, !c.ok);

@@ -6,7 +6,7 @@
 
 #include "app/core/camera_file.h"
 #include "app/core/camera_passwords.h"
-#include "app/core/frmFile_MotionStandby.h"
+#include "app/camerafiles/frmFile_MotionStandby.h"
 #include "session_fixture.h"
 
 #include <QAction>

@@ -194,6 +194,36 @@ TEST(ProfileTextSet, ValuesReadBackExactlyAsWritten)
     EXPECT_EQ(text.value("s", "k"), "");
 }
 
+TEST(ProfileTextSet, PlainValuesAreWrittenAsTheyAreAndReadAsTheClassicReaderReadsThem)
+{
+    struct Case {
+        const char* value;
+        const char* line;
+        const char* readBack;
+    };
+    const Case cases[] = {
+        {"", "k=", ""},
+        {"plain", "k=plain", "plain"},
+        {" lead", "k= lead", "lead"},
+        {"trail ", "k=trail ", "trail"},
+        {"  ", "k=  ", ""},
+        {"\"quoted\"", "k=\"quoted\"", "quoted"},
+        {"a \"b\" c", "k=a \"b\" c", "a \"b\" c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ProfileText text = ProfileText::parse("[s]\nk=\"old \"\n");
+        ASSERT_TRUE(text.set("s", "k", c.value, platform::ValueForm::Plain));
+        EXPECT_EQ(text.serialize(), std::string("[s]\n") + c.line + "\n");
+        EXPECT_EQ(ProfileText::parse(text.serialize()).value("s", "k"), c.readBack);
+        ProfileText added = ProfileText::parse("[s]\n");
+        ASSERT_TRUE(added.set("s", "k", c.value, platform::ValueForm::Plain));
+        EXPECT_EQ(added.serialize(), std::string("[s]\n") + c.line + "\n");
+    }
+    ProfileText text = ProfileText::parse("[s]\n");
+    EXPECT_FALSE(text.set("s", "k", "two\nlines", platform::ValueForm::Plain));
+}
+
 TEST(ProfileTextSet, RefusesNamesAndValuesThatWouldNotReadBack)
 {
     struct Case {

@@ -1,10 +1,10 @@
-#include "app/core/camera_file_forms.h"
+#include "app/camerafiles/camera_file_forms.h"
 
 #include "app/core/forms.h"
-#include "app/core/frmFile_Delete.h"
-#include "app/core/frmFile_Info.h"
-#include "app/core/frmFile_MotionStandby.h"
-#include "app/core/frmFile_New.h"
+#include "app/camerafiles/frmFile_Delete.h"
+#include "app/camerafiles/frmFile_Info.h"
+#include "app/camerafiles/frmFile_MotionStandby.h"
+#include "app/camerafiles/frmFile_New.h"
 
 namespace app::core {
 

@@ -1,4 +1,4 @@
-#include "app/core/frmFile_Info.h"
+#include "app/camerafiles/frmFile_Info.h"
 
 #include "app/core/camera_file.h"
 #include "app/core/camera_index.h"
@@ -39,18 +39,25 @@ frmFile_Info::frmFile_Info() : CameraFilePage(QLatin1String(kFileInfoForm), 5400
     fraNew_Confirm->setObjectName(QStringLiteral("fraNew_Confirm"));
     fraNew_Confirm->setGeometry(twipsToPixels(QRect(0, 0, 5400, kWithoutControllers.frameHeight)));
     cmbFileName = list(this, QStringLiteral("cmbFileName"), QRect(120, 120, 5160, 330));
-    fraCamInfo = frame(this, QStringLiteral("fraCamInfo"), QRect(120, 540, 5160, 1080));
+    fraCamInfo = frame(this, QStringLiteral("fraCamInfo"), QRect(120, 540, 5160, 1680));
     LabKdM3Name = label(fraCamInfo, QStringLiteral("LabKdM3Name"), QRect(120, 270, 4920, 240));
     labelPairs(fraCamInfo,
                {{&lblLabel_IP, "lblLabel_IP", &lblIP, "lblIP"},
                 {&lblLabel_CamID, "lblLabel_CamID", &lblCameraID, "lblCameraID"}},
                510, 240, 120, 2040, 5040);
-    fraDir = frame(this, QStringLiteral("fraDir"), QRect(120, 1680, 5160, 780));
-    txtRecDir = textBox(fraDir, QStringLiteral("txtRecDir"), QRect(120, 300, 3720, 330));
-    cmdConfer = button(fraDir, QStringLiteral("cmdConfer"), QRect(3960, 270, 1080, 390));
-    fraRec = frame(this, QStringLiteral("fraRec"), QRect(120, 2520, 5160, 900));
-    optRec[0] = option(fraRec, arrayName("optRec", 0), QRect(120, 360, 2400, 300));
-    optRec[1] = option(fraRec, arrayName("optRec", 1), QRect(2640, 360, 2400, 300));
+    // The captions of the values a file does not hold: their value boxes
+    // would stay empty and are left out.
+    lblLabel_CamType = label(fraCamInfo, QStringLiteral("lblLabel_CamType"), QRect(120, 990, 2400, 210));
+    lblLabel_CamVer = label(fraCamInfo, QStringLiteral("lblLabel_CamVer"), QRect(2640, 990, 2400, 210));
+    lblLabel_PictMode = label(fraCamInfo, QStringLiteral("lblLabel_PictMode"), QRect(120, 1200, 2400, 210));
+    lblLabel_CaptSpeed = label(fraCamInfo, QStringLiteral("lblLabel_CaptSpeed"), QRect(2640, 1200, 2400, 210));
+    lblLabel_Angle = label(fraCamInfo, QStringLiteral("lblLabel_Angle"), QRect(120, 1410, 2400, 210));
+    fraDir = frame(this, QStringLiteral("fraDir"), QRect(120, 2280, 5160, 600));
+    txtRecDir = textBox(fraDir, QStringLiteral("txtRecDir"), QRect(120, 240, 3720, 300));
+    cmdConfer = button(fraDir, QStringLiteral("cmdConfer"), QRect(3960, 210, 1080, 360));
+    fraRec = frame(this, QStringLiteral("fraRec"), QRect(120, 2940, 5160, 600));
+    optRec[0] = option(fraRec, arrayName("optRec", 0), QRect(120, 240, 2400, 300));
+    optRec[1] = option(fraRec, arrayName("optRec", 1), QRect(2640, 240, 2400, 300));
     fraExApparatus = frame(this, QStringLiteral("fraExApparatus"), QRect(120, 3600, 5160, 840));
     cmbExApparatus = list(fraExApparatus, QStringLiteral("cmbExApparatus"), QRect(120, 330, 4920, 330));
     addOkCancel(1800, 3240, kWithoutControllers.buttonsTop);
@@ -72,6 +79,11 @@ void frmFile_Info::Form_Load()
     LabKdM3Name->setText(pageText("FILE_CAMINFO_A", 3));
     lblLabel_IP->setText(pageText("FILE_CAMINFO_A", 2));
     lblLabel_CamID->setText(pageText("FILE_CAMINFO_A", 10));
+    lblLabel_CamType->setText(pageText("FILE_CAMINFO_A", 4));
+    lblLabel_CamVer->setText(pageText("FILE_CAMINFO_A", 5));
+    lblLabel_PictMode->setText(pageText("FILE_CAMINFO_A", 7));
+    lblLabel_CaptSpeed->setText(pageText("FILE_CAMINFO_A", 8));
+    lblLabel_Angle->setText(pageText("FILE_CAMINFO_A", 9));
     fraDir->setTitle(pageText("FILE_RECINFO_A", 1));
     cmdConfer->setText(pageText("BUTTON_A", 9));
     fraRec->setTitle(pageText("FILE_RECINFO_A", 2));
@@ -124,7 +136,7 @@ void frmFile_Info::cmbFileName_Click()
     if (file.empty())
         return;
     // The connected camera's file can be looked at, not changed.
-    const bool editable = pathText(file) != session().ConnectedCameraFile;
+    const bool editable = !isConnectedCameraFile(file);
     for (QWidget* control : {static_cast<QWidget*>(cmdConfer), static_cast<QWidget*>(optRec[0]),
                              static_cast<QWidget*>(optRec[1])})
         control->setEnabled(editable);
@@ -173,7 +185,7 @@ void frmFile_Info::cmdOk_Click()
     const fs::path file = chosenFile();
     // A file that went away meanwhile is not made anew without its
     // comment line.
-    if (!file.empty() && camera_file::readable(file) && pathText(file) != session().ConnectedCameraFile)
+    if (!file.empty() && camera_file::readable(file) && !isConnectedCameraFile(file))
         SetFileData(file);
     forms::unload(objectName());
 }

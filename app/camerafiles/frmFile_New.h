@@ -16,7 +16,7 @@
 // A file that cannot be created is reported with message 328 naming the
 // program folder; nothing is written then.
 
-#include "app/core/camera_file_pages.h"
+#include "app/camerafiles/camera_file_pages.h"
 
 #include <array>
 #include <cstdint>

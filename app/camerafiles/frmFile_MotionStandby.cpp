@@ -1,4 +1,4 @@
-#include "app/core/frmFile_MotionStandby.h"
+#include "app/camerafiles/frmFile_MotionStandby.h"
 
 #include "app/core/camera_file.h"
 #include "app/core/camera_index.h"

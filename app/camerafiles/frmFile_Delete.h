@@ -11,7 +11,7 @@
 // the folder. A camera list entry that names no plain file of the program
 // folder is never touched.
 
-#include "app/core/camera_file_pages.h"
+#include "app/camerafiles/camera_file_pages.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -14,7 +14,7 @@
 // session's recording folder stays the connected camera's whatever file
 // is shown.
 
-#include "app/core/camera_file_pages.h"
+#include "app/camerafiles/camera_file_pages.h"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +45,11 @@ public:
     QLabel* lblIP;
     QLabel* lblLabel_CamID;
     QLabel* lblCameraID;
+    QLabel* lblLabel_CamType;
+    QLabel* lblLabel_CamVer;
+    QLabel* lblLabel_PictMode;
+    QLabel* lblLabel_CaptSpeed;
+    QLabel* lblLabel_Angle;
     QGroupBox* fraDir;
     QLineEdit* txtRecDir;
     QPushButton* cmdConfer;

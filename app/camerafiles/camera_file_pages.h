@@ -120,7 +120,12 @@ void updateFileInfoItem();
 // and would reach outside the folder.
 std::optional<std::filesystem::path> cameraFileInProgramFolder(const QString& fileField);
 
-// The path as the session compares it with ConnectedCameraFile.
+// The path as text, as messages and the session keep it.
 QString pathText(const std::filesystem::path& path);
+
+// True when `file` is the connected camera's file (ConnectedCameraFile),
+// however either path is spelled: relative to the current folder (a file
+// named on the command line), with "." or ".." steps, or through a link.
+bool isConnectedCameraFile(const std::filesystem::path& file);
 
 }  // namespace app::core

@@ -1,10 +1,10 @@
-#include "app/core/frmFile_New.h"
+#include "app/camerafiles/frmFile_New.h"
 
 #include "app/core/camera_file.h"
 #include "app/core/external_controllers.h"
 #include "app/core/forms.h"
 #include "app/core/hosted_control.h"
-#include "app/core/new_camera_entries.h"
+#include "app/camerafiles/new_camera_entries.h"
 #include "app/core/numbered_messages.h"
 #include "app/core/session_close.h"
 #include "app/core/session_state.h"
@@ -77,6 +77,30 @@ void followConnectionKind(const ConnectionGroup& g)
     for (QWidget* control : {static_cast<QWidget*>(g.Frame3), static_cast<QWidget*>(g.chkAutoDialUp),
                              static_cast<QWidget*>(g.ComboConnect)})
         control->setEnabled(dialup);
+}
+
+// Names what kept the new file from being made: the recording folder (a
+// folder name the file cannot hold), the camera's name, another of its
+// values, or the program folder that takes no new file.
+void reportNotCreated(camera_file::CreateError error, const QString& recordingFolder)
+{
+    constexpr int kMessageNoCameraName = 220;
+    constexpr int kMessageNotMade = 302;
+    switch (error) {
+    case camera_file::CreateError::BadFolder:
+        ShowMessage(kMessageUnusableFolder, recordingFolder);
+        return;
+    case camera_file::CreateError::BadName:
+        ShowMessage(kMessageNoCameraName);
+        return;
+    case camera_file::CreateError::BadValue:
+        ShowMessage(kMessageNotMade);
+        return;
+    case camera_file::CreateError::NoFreeNumber:
+    case camera_file::CreateError::CannotCreate:
+        break;
+    }
+    ShowMessage(kMessageUnusableProgramFolder, pathText(session().AppPath));
 }
 
 bool isTypedCharacter(const QKeyEvent* key)
@@ -402,7 +426,7 @@ void frmFile_New_Confirm::cmdOk_Click()
         s.AppPath, s.CameraFileCount, GetLangText(QStringLiteral("comment"), QStringLiteral("1")), camera,
         withControllers_ ? camera_file::WriterForm::ExternalControllerWizard : camera_file::WriterForm::PlainWizard);
     if (!created.created) {
-        ShowMessage(kMessageUnusableProgramFolder, pathText(s.AppPath));
+        reportNotCreated(created.error.value_or(camera_file::CreateError::CannotCreate), e.NewRecDir);
         return;
     }
     s.CameraFileCount = static_cast<std::int16_t>(s.CameraFileCount + 1);

@@ -11,7 +11,7 @@
 // position.
 
 #include "app/core/forms.h"
-#include "app/core/camera_file_pages.h"
+#include "app/camerafiles/camera_file_pages.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "app/core/frmFile_Delete.h"
+#include "app/camerafiles/frmFile_Delete.h"
 
 #include "app/core/camera_file.h"
 #include "app/core/camera_index.h"
@@ -124,7 +124,7 @@ void frmFile_Delete_Input::cmdOk_Click()
         ShowMessage(kMessageCannotDelete);
         return;
     }
-    if (pathText(*file) == session().ConnectedCameraFile) {
+    if (isConnectedCameraFile(*file)) {
         ShowMessage(kMessageConnectedFile);
         return;
     }

@@ -1,4 +1,4 @@
-#include "app/core/new_camera_entries.h"
+#include "app/camerafiles/new_camera_entries.h"
 
 #include "app/core/text_helpers.h"
 

@@ -1,5 +1,5 @@
 #include "app/core/window_calls.h"
-#include "app/core/camera_file_pages.h"
+#include "app/camerafiles/camera_file_pages.h"
 
 #include "app/core/camera_index.h"
 #include "app/core/external_controllers.h"
@@ -219,9 +219,7 @@ void rebuildCameraList()
         big->AddCameraFile();
         return;
     }
-    const SessionState& s = session();
-    camera_index::rebuild(s.AppPath, s.AppPath / kCameraIndexFileName,
-                          GetLangText(QStringLiteral("comment"), QStringLiteral("1")));
+    camera_index::rebuildProgramIndex();
 }
 
 void updateFileInfoItem()
@@ -241,6 +239,23 @@ std::optional<std::filesystem::path> cameraFileInProgramFolder(const QString& fi
 QString pathText(const std::filesystem::path& path)
 {
     return QString::fromStdString(path.string());
+}
+
+bool isConnectedCameraFile(const std::filesystem::path& file)
+{
+    namespace fs = std::filesystem;
+    const QString connected = session().ConnectedCameraFile;
+    if (connected.isEmpty() || file.empty())
+        return false;
+    const fs::path other = connected.toStdString();
+    std::error_code error;
+    const bool same = fs::equivalent(file, other, error);
+    if (!error)
+        return same;
+    // One of them is gone: compare the spellings made absolute instead.
+    const fs::path a = fs::absolute(file, error).lexically_normal();
+    const fs::path b = fs::absolute(other, error).lexically_normal();
+    return !error && a == b;
 }
 
 }  // namespace app::core
