@@ -146,8 +146,9 @@ TEST_F(CaptSpeed, CancelAndTheCloseBoxWriteBackTheRateTheOpeningRead)
             sim->dropReplies(camsim::kAlways, camsim::code::kGetCaptSpeed);
         frmSet_CaptSpeed* d = openAt(c.type, c.code);
         ASSERT_NE(d, nullptr);
-        if (c.readFails)
+        if (c.readFails) {
             EXPECT_EQ(d->cmbCaptSpeed->currentText(), QStringLiteral("30"));
+        }
         if (c.choice)
             choose(*d, c.choice);
         if (c.closeBox)
