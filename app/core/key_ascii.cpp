@@ -33,6 +33,10 @@ private:
 
 int keyAsciiOf(const QKeyEvent& event)
 {
+    // Tab moves the focus and Esc belongs to the window's Cancel: focus and
+    // window keys reach no key-press procedure.
+    if (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab || event.key() == Qt::Key_Escape)
+        return -1;
     if (event.key() == Qt::Key_Backspace)
         return 8;
     if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)

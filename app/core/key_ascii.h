@@ -11,7 +11,8 @@ class QWidget;
 namespace app::core {
 
 // The KeyAscii of a key press; -1 for a key that types nothing (arrows,
-// Delete, Home: editing keys work as usual and reach no procedure).
+// Delete, Home: editing keys work as usual and reach no procedure) and for
+// the focus and window keys Tab, Shift+Tab and Esc.
 int keyAsciiOf(const QKeyEvent& event);
 
 // Sends every key press of `box` that types a character through

@@ -59,6 +59,9 @@ QSlider* levelSlider(QWidget* parent, const char* name, const QRect& twips, int 
     slider->setRange(low, 100);
     slider->setSingleStep(1);
     slider->setPageStep(5);
+    // The value changes at the end of a drag (and on a click or a key),
+    // not at each step of the thumb: a drag sends once.
+    slider->setTracking(false);
     return slider;
 }
 

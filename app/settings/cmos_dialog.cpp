@@ -2,6 +2,7 @@
 
 #include "app/settings/cmos_dialog.h"
 
+#include "app/core/click_focus_selection.h"
 #include "app/core/hosted_control.h"
 #include "app/core/key_ascii.h"
 #include "app/core/rounding.h"
@@ -116,20 +117,39 @@ void CmosDialog::buildControls()
     Slider2->setOrientation(Qt::Horizontal);
     Slider2->setRange(kLowestRate, kHighestRate);
     Slider2->setTickPosition(QSlider::TicksBelow);
+    // The sliders' values change at the end of a drag (and on a click or a
+    // key), not at each step of the thumb: a drag sends once.
+    Slider2->setTracking(false);
     Slider2->setValue(kRateShownForOthers);  // the factory rate
     txtComp = place<QLineEdit>(fmComp, QStringLiteral("txtComp"), {2760, 300, 600, 300});
     Label1 = place<QLabel>(fmComp, QStringLiteral("Label1"), {120, 660, 3240, 220});
 
     fmIS = place<QGroupBox>(this, QStringLiteral("fmIS"), {120, 1080, 7080, 2700});
+    // The caption labels by their own index: in the older dialog label i
+    // captions row i; in the newer one label 5 captions the exposure row,
+    // label 0 the gain boxes, and the rows 5 and 7 have none.
+    const auto rowTop = [](int position) { return 240 + position * 300; };
+    const auto caption = [&](QWidget* parent, int index, const QRect& twips) {
+        Label2[static_cast<std::size_t>(index)] = place<QLabel>(parent, element("Label2", index), twips);
+    };
+    if (older) {
+        for (int i = 0; i < kLevelPositions; ++i)
+            caption(fmIS, i, {120, rowTop(i), 1680, 280});
+    } else {
+        const std::pair<int, int> rowCaptions[] = {{2, 2}, {3, kWhiteBalance}, {6, kBrightness}, {5, kExposure}};
+        for (const auto& [index, position] : rowCaptions)
+            caption(fmIS, index, {120, rowTop(position), 1680, 280});
+        caption(this, 0, {3720, 120, 3480, 280});
+    }
     for (int i = 0; i < kLevelPositions; ++i) {
         const auto n = static_cast<std::size_t>(i);
         if (!older && (i == 0 || i == kNoLevel))
             continue;
-        const int top = 240 + i * 300;
-        Label2[n] = place<QLabel>(fmIS, element("Label2", i), {120, top, 1680, 280});
+        const int top = rowTop(i);
         Slider1[n] = place<QSlider>(fmIS, element("Slider1", i), {1860, top, 3000, 280});
         Slider1[n]->setOrientation(Qt::Horizontal);
         Slider1[n]->setRange(0, kHighestPercent);
+        Slider1[n]->setTracking(false);
         txtColorV[n] = place<QLineEdit>(fmIS, element("txtColorV", i), {4920, top, 600, 280});
     }
     if (older) {
@@ -137,8 +157,8 @@ void CmosDialog::buildControls()
     } else {
         Check2_2 = place<QCheckBox>(fmIS, QStringLiteral("Check2(2)"), {5640, 240 + kExposure * 300, 1380, 280});
         Check2_3 = place<QCheckBox>(fmIS, QStringLiteral("Check2(3)"), {5640, 240 + kBrightness * 300, 1380, 280});
-        Check3 = place<QCheckBox>(this, QStringLiteral("Check3"), {3720, 240, 3480, 300});
-        Check4 = place<QCheckBox>(this, QStringLiteral("Check4"), {3720, 600, 3480, 300});
+        Check3 = place<QCheckBox>(this, QStringLiteral("Check3"), {3720, 420, 3480, 300});
+        Check4 = place<QCheckBox>(this, QStringLiteral("Check4"), {3720, 720, 3480, 300});
     }
     fraLens = place<QGroupBox>(this, QStringLiteral("fraLens"), {120, 3840, 7080, 1980});
     lens = new LensFrame(fraLens, older ? LensHost::Cmos : LensHost::CmosOnRelease);
@@ -153,6 +173,7 @@ void CmosDialog::wireHandlers()
         connect(Slider1[n], &QSlider::valueChanged, this, [this, i] { Slider1_Change(i); });
         connect(txtColorV[n], &QLineEdit::textChanged, this, [this, i] { txtColorV_Change(i); });
         core::filterKeyAscii(txtColorV[n], [this, i](int key) { return txtColorV_KeyPress(i, key); });
+        core::keepSelectionOnClickFocus(txtColorV[n]);
     }
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         // The boxes lose the focus when the dialog goes away too: that
@@ -193,11 +214,17 @@ bool CmosDialog::eventFilter(QObject* watched, QEvent* event)
         const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
         watched == Check3 ? Check3_MouseDown(button) : Check4_MouseDown(button);
     }
-    // Enter presses OK and Esc presses Cancel, wherever the focus is.
+    // Enter presses OK, or the Cancel or Default button that has the
+    // focus; Esc presses Cancel, wherever the focus is.
     if (watched == this && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            cmd_Ok_Click();
+            if (cmdCancel->hasFocus())
+                cmdCancel->click();
+            else if (cmdDefault->hasFocus())
+                cmdDefault->click();
+            else
+                cmd_Ok_Click();
             return true;
         }
         if (key == Qt::Key_Escape) {

@@ -60,7 +60,8 @@ void frmQualityNew::Form_Load()
                                        {Label2[6], 6},
                                        {Label2[5], 13},
                                        {Check2_3, 7},
-                                       {Check2_2, 7}});
+                                       {Check2_2, 7},
+                                       {Label2[0], 8}});
     const bool type3 = core::session().CameraType == kTypeWithLens;
     if (type3) {
         setCaptions("SET_QUALITY_CMOS_A", {{Check3, 9}, {Check4, 10}});

@@ -76,16 +76,19 @@ void frmSet_CaptSpeed::Form_Load()
         return;
     }
 
+    // The status is not looked at: a read that failed leaves the rate 0.
     std::vector<Variant> args{Variant(std::int16_t(0))};
     core::session().Result = core::CallLumo1("GetCameraFrameRate", args);
-    if (core::session().Result == 0)
-        keptRate_ = args[0].asI2();
-    workingRate_ = keptRate_.value_or(0);
+    keptRate_ = core::session().Result == 0 ? args[0].asI2() : std::int16_t(0);
+    workingRate_ = *keptRate_;
 
     cmbCaptSpeed->addItems(ratesOfType(core::session().CameraType));
-    const int found = keptRate_ ? cmbCaptSpeed->findText(QString::number(*keptRate_)) : -1;
+    const int found = cmbCaptSpeed->findText(QString::number(*keptRate_));
     cmbCaptSpeed->setCurrentIndex(found >= 0 ? found : 0);
+    // The selection counts as a choice: the selected rate goes to the
+    // camera once.
     loading_ = false;
+    cmbCaptSpeed_Click();
     cmdOk->setEnabled(false);
     hideWaitNotice();
 }

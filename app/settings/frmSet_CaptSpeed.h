@@ -3,9 +3,11 @@
 // camera's type, each choice sent at once (SetCameraFrameRate), the rate
 // read at opening written back by Cancel and the close box after a choice.
 //
-// The opening only shows the camera's rate: it sends nothing, also when the
-// read failed or the camera runs at a rate the list does not hold (the list
-// then shows "30", and a Cancel writes back only a rate that was read).
+// The opening selects the camera's rate and sends the selected entry once,
+// as a choice would. A read that failed counts as rate 0 and a rate the
+// list does not hold selects "30"; Cancel after a choice sends the rate
+// read back (0, or a rate the control refuses for the type, changes
+// nothing on the camera).
 
 #include "app/settings/settings_dialog.h"
 
@@ -45,7 +47,7 @@ protected:
 private:
     void Form_Load();
 
-    std::optional<std::int16_t> keptRate_;  // the rate read at opening
+    std::optional<std::int16_t> keptRate_;  // the rate read at opening; none until read
     std::int32_t workingRate_ = 0;
     bool loading_ = true;
 };

@@ -49,6 +49,8 @@ frmSet_Quality_P8::frmSet_Quality_P8() : SettingsDialog(QStringLiteral("frmSet_Q
     sldCompRate = place<QSlider>(frCompRate, QStringLiteral("sldCompRate"), {1320, 300, 3000, 420});
     sldCompRate->setOrientation(Qt::Horizontal);
     sldCompRate->setRange(kLowestRate, kHighestRate);
+    // Its value changes at the end of a drag, which sends once.
+    sldCompRate->setTracking(false);
     txtRate = place<QLineEdit>(frCompRate, QStringLiteral("txtRate"), {4440, 330, 840, 330});
 
     // Two rows: the third (gain) is never shown.
@@ -70,7 +72,14 @@ frmSet_Quality_P8::frmSet_Quality_P8() : SettingsDialog(QStringLiteral("frmSet_Q
         opAGC[n] = place<QRadioButton>(frQuality_P8, element("opAGC", i), {1320 + 1560 * i, 1800, 1440, 300});
         opAGC[n]->hide();
         connect(sldQuality[n], &QSlider::valueChanged, this, [this, i] { sldQuality_Change(i); });
-        connect(sldQuality[n], &QSlider::sliderReleased, this, [this, i] { sldQuality_Click(i); });
+        // A release that moves the value (the end of a drag) sends through
+        // the value's change; a press and release that leave it where it
+        // was is a click, which sends the value it holds.
+        connect(sldQuality[n], &QSlider::sliderReleased, this, [this, i] {
+            const QSlider* slider = sldQuality[static_cast<std::size_t>(i)];
+            if (slider->sliderPosition() == slider->value())
+                sldQuality_Click(i);
+        });
         connect(sldQuality[n], &QSlider::sliderMoved, this, [this, i] { sldQuality_Scroll(i); });
         connect(txtQuality[n], &QLineEdit::textChanged, this, [this, i] { txtQuality_Change(i); });
     }
@@ -204,8 +213,10 @@ void frmSet_Quality_P8::txtQuality_Change(int Index)
         return;
     cmdOk->setEnabled(true);
     const int percent = leadingNumber(txtQuality[static_cast<std::size_t>(Index)]->text());
-    // The slider would clamp a value beyond its range and send that.
-    if (percent > kHighestPercent)
+    // The slider would clamp a value beyond its range and send that. While
+    // its thumb is dragged the box follows the thumb: the value changes at
+    // the end of the drag.
+    if (percent > kHighestPercent || sldQuality[static_cast<std::size_t>(Index)]->isSliderDown())
         return;
     sldQuality[static_cast<std::size_t>(Index)]->setValue(percent);
 }

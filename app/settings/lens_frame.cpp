@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 
 namespace app::settings {
@@ -50,6 +51,9 @@ QSlider* lensSlider(QWidget* parent, const char* name, const QRect& twips, int m
     auto* slider = place<QSlider>(parent, name, twips);
     slider->setOrientation(Qt::Horizontal);
     slider->setRange(0, maximum);
+    // The value changes at the end of a drag (and on a click or a key),
+    // not at each step of the thumb: a drag sends once.
+    slider->setTracking(false);
     return slider;
 }
 
@@ -256,7 +260,11 @@ void LensFrame::optAutoIris_Click()
     dialog_.values->irisMode.working = kAutomatic;
     dialog_.values->irisAuto.working = core::session().CameraType == 13 ? kAutoIrisLevelType13 : kAutoIrisLevelOther;
     setIrisLevel(dialog_.values->irisMode.working, dialog_.values->irisAuto.working, dialog_.values->irisManual.working);
+    // The narrower range clamps the slider's position; the manual level
+    // stays as chosen, for the camera and for the next manual mode.
+    *dialog_.updating = true;
     sldIris->setMaximum(kAutoIrisMaximum);
+    *dialog_.updating = false;
     dialog_.changed();
     setIrisShown(false);
 }
@@ -335,14 +343,14 @@ bool LensFrame::fill()
         dialog_.values->irisMode.take(iris[0].asI2());
         dialog_.values->irisAuto.take(iris[1].asI2());
         dialog_.values->irisManual.take(iris[2].asI2());
-        if (dialog_.values->irisMode.working != kAutomatic) {
-            optManualIris->setChecked(true);
+        const QSignalBlocker quietOptions[] = {QSignalBlocker(optAutoIris), QSignalBlocker(optManualIris),
+                                               QSignalBlocker(chk_AutoIris), QSignalBlocker(sldIris)};
+        const bool manual = dialog_.values->irisMode.working != kAutomatic;
+        (manual ? optManualIris : optAutoIris)->setChecked(true);
+        chk_AutoIris->setChecked(!manual);
+        if (manual)
             sldIris->setMaximum(kLensMaximum);
-            setIrisShown(true);
-        } else {
-            optAutoIris->setChecked(true);
-            setIrisShown(false);
-        }
+        setIrisShown(manual);
         sldIris->setValue(dialog_.values->irisManual.working);
     } else {
         allRead = false;
@@ -354,8 +362,12 @@ bool LensFrame::fill()
     if ((core::session().Result = core::CallLumo1("GetFocusPosition", focus)) == 0) {
         dialog_.values->focusMode.take(focus[0].asI2());
         dialog_.values->focusLevel.take(focus[1].asI2());
-        (dialog_.values->focusMode.working != kAutomatic ? optManualFocus : optAutoFocus)->setChecked(true);
-        setFocusShown(dialog_.values->focusMode.working != kAutomatic);
+        const QSignalBlocker quietOptions[] = {QSignalBlocker(optAutoFocus), QSignalBlocker(optManualFocus),
+                                               QSignalBlocker(chk_AutoFocus), QSignalBlocker(sldFocus)};
+        const bool manual = dialog_.values->focusMode.working != kAutomatic;
+        (manual ? optManualFocus : optAutoFocus)->setChecked(true);
+        chk_AutoFocus->setChecked(!manual);
+        setFocusShown(manual);
         sldFocus->setValue(dialog_.values->focusLevel.working);
     } else {
         allRead = false;
@@ -366,6 +378,7 @@ bool LensFrame::fill()
     std::vector<Variant> zoom{Variant(std::int16_t(0))};
     if ((core::session().Result = core::CallLumo1("GetZoomPositon", zoom)) == 0) {
         dialog_.values->zoom.take(zoom[0].asI2());
+        const QSignalBlocker quietZoom(sldZoom);
         sldZoom->setValue(dialog_.values->zoom.working);
     } else {
         allRead = false;

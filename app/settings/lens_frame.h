@@ -97,8 +97,8 @@ public:
     void sldIris_Change();
 
     // Type-13 dialog: reads the lens (iris, focus, zoom) into the kept and
-    // working values and shows it; showing runs the procedures, which send
-    // the lens state back. False when a read failed.
+    // working values and shows it without sending anything. False when a
+    // read failed.
     bool fill();
     // CMOS dialogs, while their dialog is not on screen yet: reads zoom,
     // focus and iris into the shared lens state and shows it, sending

@@ -5,6 +5,7 @@
 #include "app/settings/picture_dialog.h"
 
 #include "app/core/bitmaps.h"
+#include "app/core/click_focus_selection.h"
 #include "app/core/key_ascii.h"
 #include "app/core/numbered_messages.h"
 #include "app/core/session_state.h"
@@ -50,18 +51,18 @@ QIcon areaPicture(int area)
 
 }  // namespace
 
-PictureVariables& pictureVariables(int type)
-{
-    static PictureVariables type11;
-    static PictureVariables type13;
-    return type == kType11 ? type11 : type13;
-}
-
 PictureDialog::PictureDialog(const QString& formName, int type)
-    : SettingsDialog(formName, true), type_(type), vars_(pictureVariables(type))
+    : SettingsDialog(formName, true), type_(type)
 {
     buildControls();
     wireHandlers();
+}
+
+PictureDialog::~PictureDialog()
+{
+    // The boxes lose the focus while they are destroyed: that runs no
+    // handler of a dialog that is half gone.
+    disconnect(focusWatch_);
 }
 
 void PictureDialog::buildControls()
@@ -75,6 +76,10 @@ void PictureDialog::buildControls()
     sldCompRate->setOrientation(Qt::Horizontal);
     sldCompRate->setRange(1, 7);
     sldCompRate->setTickPosition(QSlider::TicksBelow);
+    // Sliders and scroll bars change their value at the end of a drag (and
+    // on a click or a key), not at each step of the thumb; the compression
+    // slider's drag handler sends each step itself.
+    sldCompRate->setTracking(false);
     Text1 = place<QLineEdit>(fraRate, QStringLiteral("Text1"), {2760, 360, 600, 300});
     if (!type11)
         lblLabel_Rate = place<QLabel>(fraRate, QStringLiteral("lblLabel_Rate"), {120, 780, 3240, 300});
@@ -95,6 +100,7 @@ void PictureDialog::buildControls()
         sldDCIris = place<QSlider>(fraDCIris, QStringLiteral("sldDCIris"), {120, 300, 2520, 420});
         sldDCIris->setOrientation(Qt::Horizontal);
         sldDCIris->setRange(kDcIrisMinLevel, kDcIrisMaxLevel);
+        sldDCIris->setTracking(false);
         txtDCIris = place<QLineEdit>(fraDCIris, QStringLiteral("txtDCIris"), {2760, 360, 480, 300});
         txtDCIris->setText(QStringLiteral("0"));  // the level of the slider at rest
     } else {
@@ -113,6 +119,7 @@ void PictureDialog::buildControls()
         HScrollQuality[n] = place<QScrollBar>(levelFrames[i], element("HScrollQuality", i), row);
         HScrollQuality[n]->setOrientation(Qt::Horizontal);
         HScrollQuality[n]->setRange(0, i == 0 ? 49 : 100);
+        HScrollQuality[n]->setTracking(false);
         txtQuality[n] = place<QLineEdit>(levelFrames[i], element("txtQuality", i), {2640, row.y(), 600, 300});
         lblQuality[n] = place<QLabel>(levelFrames[i], element("lblQuality", i),
                                       i == 0 ? QRect(120, 600, 2400, 240) : QRect(120, row.y(), 600, 300));
@@ -153,11 +160,13 @@ void PictureDialog::wireHandlers()
         connect(HScrollQuality[n], &QScrollBar::valueChanged, this, [this, i] { HScrollQuality_Change(i); });
         connect(txtQuality[n], &QLineEdit::textChanged, this, [this, i] { txtQuality_Change(i); });
         core::filterKeyAscii(txtQuality[n], [this, i](int key) { return txtQuality_KeyPress(i, key); });
+        core::keepSelectionOnClickFocus(txtQuality[n]);
     }
     if (sldDCIris) {
         connect(sldDCIris, &QSlider::valueChanged, this, [this] { sldDCIris_Change(); });
         connect(txtDCIris, &QLineEdit::textChanged, this, [this] { txtDCIris_Change(); });
         core::filterKeyAscii(txtDCIris, [this](int key) { return txtDCIris_KeyPress(key); });
+        core::keepSelectionOnClickFocus(txtDCIris);
     }
     connect(sldCompRate, &QSlider::valueChanged, this, [this] { sldCompRate_Change(); });
     connect(sldCompRate, &QSlider::sliderMoved, this, [this] { sldCompRate_Scroll(); });
@@ -166,8 +175,9 @@ void PictureDialog::wireHandlers()
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connect(txtRate, &QLineEdit::textChanged, this, [this] { txtRate_Change(); });
     core::filterKeyAscii(txtRate, [this](int key) { return txtRate_KeyPress(key); });
+    core::keepSelectionOnClickFocus(txtRate);
     // Got focus and lost focus of the number boxes.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         for (int i = 0; i < 4; ++i) {
             if (old == txtQuality[static_cast<std::size_t>(i)])
                 txtQuality_LostFocus(i);

@@ -30,8 +30,9 @@ class QSlider;
 
 namespace app::settings {
 
-// The values a picture dialog keeps from one opening to the next within a
-// run of the program.
+// The values of one opening of a picture dialog: each opening builds its
+// dialog afresh, so no kept value or mark of an earlier opening is ever
+// written back.
 struct PictureVariables {
     KeptValue agc;        // register 5
     KeptValue awb;        // register 8
@@ -94,8 +95,10 @@ public:
     QLabel* lblLabel_Rate = nullptr;  // type 13 only
     LensFrame* lens = nullptr;        // type 13 only: the controls inside fraLens
 
+    ~PictureDialog() override;
+
     int cameraType() const { return type_; }
-    PictureVariables& variables() const { return vars_; }
+    PictureVariables& variables() { return vars_; }
 
     // ---- Handlers (public: the trigger wiring calls them, tests too) ----
     void chk_AGC_Click();
@@ -171,10 +174,8 @@ private:
     int entryForArea(std::int16_t area) const;
 
     int type_;
-    PictureVariables& vars_;
+    PictureVariables vars_;
+    QMetaObject::Connection focusWatch_;
 };
-
-// The variables of the dialog for camera `type` (11 or 13).
-PictureVariables& pictureVariables(int type);
 
 }  // namespace app::settings

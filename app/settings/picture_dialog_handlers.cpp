@@ -368,7 +368,9 @@ void PictureDialog::HScroll1_Change()
     txtRate->setText(QString::number(position));
     if (!shown(sldCompRate))
         return;
-    if (writeCompressionRate(static_cast<std::int16_t>(sldCompRate->value())) == 0) {
+    // The level under the thumb: during a drag the slider's value follows
+    // only at its end, and the step just reached is the one to send.
+    if (writeCompressionRate(static_cast<std::int16_t>(sldCompRate->sliderPosition())) == 0) {
         vars_.rateMark = 1;
         return;
     }

@@ -1,8 +1,10 @@
 // The reads of the picture dialogs' load procedure: each setting into its
-// kept and working value, then shown. The dialog's updating flag is False
-// while it opens, so showing a value runs the control's handler, which
-// writes it back as a user's change would. A value the camera did not give
-// is shown by no control.
+// kept and working value, then shown. Showing a value never sends it: the
+// controls take the values with their change handlers silenced, so the
+// opening writes nothing to the camera, also where a control cannot show
+// the value read (a register beyond its slider's range stays as the
+// camera holds it). A value the camera did not give is shown by no
+// control.
 
 #include "app/core/session_state.h"
 #include "app/settings/picture_dialog.h"
@@ -13,8 +15,12 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
+
+#include <initializer_list>
+#include <vector>
 
 namespace app::settings {
 
@@ -35,6 +41,20 @@ bool read(KeptValue& value, std::int16_t reg)
     return true;
 }
 
+// Silences the change handlers of `controls` while a read value is shown.
+class Quietly {
+public:
+    Quietly(std::initializer_list<QObject*> controls)
+    {
+        for (QObject* control : controls)
+            if (control)
+                blockers_.emplace_back(control);
+    }
+
+private:
+    std::vector<QSignalBlocker> blockers_;
+};
+
 }  // namespace
 
 bool PictureDialog::readSettings()
@@ -48,10 +68,12 @@ bool PictureDialog::readSettings()
         allRead = readLevel(vars_.ryGain, kRegRyGain, 0) && allRead;
         const bool agcRead = readAgc();
         allRead = agcRead && allRead;
-        if (read(vars_.aes, kRegAes))
+        if (read(vars_.aes, kRegAes)) {
+            const Quietly quiet{chk_AES};
             chk_AES->setChecked(vars_.aes.working == 1);
-        else
+        } else {
             allRead = false;
+        }
         allRead = readBlcAndArea() && allRead;
         allRead = readShutter(agcRead && vars_.agc.kept == 1) && allRead;
         vars_.pictureMark = 0;
@@ -81,15 +103,13 @@ bool PictureDialog::readRate()
         return false;
     }
     vars_.rate.take(*rate);
+    const Quietly quiet{sldCompRate, Text1, HScroll1, txtRate};
     sldCompRate->setValue(*rate);
-    if (type_ == kType11)
-        Text1->setText(QString::number(*rate));
-    // The rate's intermediate follows the level read, without sending it:
-    // a later move of the slider back to the position it had at design
-    // time must still reach the camera.
+    Text1->setText(QString::number(sldCompRate->value()));
+    // The rate's intermediate follows the level read: a later move of the
+    // slider back to the position it had at design time must still reach
+    // the camera.
     if (*rate >= sldCompRate->minimum() && *rate <= sldCompRate->maximum()) {
-        const QSignalBlocker quietScroll(HScroll1);
-        const QSignalBlocker quietText(txtRate);
         HScroll1->setValue(kCompressionPositions[static_cast<std::size_t>(*rate - 1)]);
         txtRate->setText(QString::number(HScroll1->value()));
     }
@@ -101,6 +121,7 @@ bool PictureDialog::readLevel(KeptValue& value, std::int16_t reg, int index)
     if (!read(value, reg))
         return false;
     const auto n = static_cast<std::size_t>(index);
+    const Quietly quiet{HScrollQuality[n], txtQuality[n]};
     HScrollQuality[n]->setValue(value.working);
     txtQuality[n]->setText(QString::number(value.working));
     return true;
@@ -110,8 +131,11 @@ bool PictureDialog::readAwb()
 {
     if (!read(vars_.awb, kRegAwb))
         return false;
+    const Quietly quiet{chk_AWB, txtQuality[2], txtQuality[3]};
     chk_AWB->setChecked(vars_.awb.working == 1);
     showManualWhiteBalance(!chk_AWB->isChecked());
+    lblQuality[2]->setVisible(!chk_AWB->isChecked());
+    lblQuality[3]->setVisible(!chk_AWB->isChecked());
     return true;
 }
 
@@ -129,6 +153,7 @@ bool PictureDialog::readAgc()
 {
     if (!read(vars_.agc, kRegAgc))
         return false;
+    const Quietly quiet{chk_AGC};
     chk_AGC->setChecked(vars_.agc.working == 1);
     if (type_ == kType11) {
         chk_BLC->setEnabled(vars_.agc.working != 0);
@@ -145,6 +170,7 @@ bool PictureDialog::readBlcAndArea()
         vars_.blcArea.take(*area < kFirstArea || *area > kLastArea ? kFirstArea : *area);
     else
         vars_.blcArea.forget();
+    const Quietly quiet{chk_BLC, ImageCombo1};
     if (blcRead) {
         chk_BLC->setChecked(vars_.blc.working != 0);
         ImageCombo1->setEnabled(vars_.blc.working != 0);
@@ -165,6 +191,7 @@ bool PictureDialog::readShutter(bool agcReadAsOn)
 {
     if (!read(vars_.shutter, kRegShutter))
         return false;
+    const Quietly quiet{Op100, Op60};
     if (vars_.shutter.working == kShutter100) {
         Op100->setChecked(true);
         if (type_ == kType11 && agcReadAsOn)
@@ -180,6 +207,7 @@ bool PictureDialog::readDcIris()
     if (!read(vars_.dcIris, kRegDcIris))
         return false;
     const int level = dcIrisLevel(vars_.dcIris.working);
+    const Quietly quiet{sldDCIris, txtDCIris};
     sldDCIris->setValue(level);
     txtDCIris->setText(QString::number(level));
     return true;

@@ -130,9 +130,11 @@ void frmProp::Form_Load()
 bool frmProp::eventFilter(QObject* watched, QEvent* event)
 {
     // The folder box takes no keys: neither the characters nor the keys
-    // that would edit, cut or paste.
-    if (watched == Text1 && event->type() == QEvent::KeyPress)
-        return true;
+    // that would edit, cut or paste. Tab still moves the focus on.
+    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

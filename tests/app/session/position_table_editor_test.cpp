@@ -558,5 +558,42 @@ TEST_F(LensFrame, TheAutoBoxesAndSlidersSendTheModeAndLevel)
     }
 }
 
+TEST_F(LensFrame, ADragOfALensSliderSendsOnceAtItsEnd)
+{
+    // The thumb pressed, moved step by step, released.
+    const auto drag = [](QSlider* slider, std::initializer_list<int> steps) {
+        slider->setSliderDown(true);
+        for (int step : steps)
+            slider->setSliderPosition(step);
+        slider->setSliderDown(false);
+    };
+    for (const int type : {3, 13}) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        connectCamera(type);
+        ASSERT_NE(openEditor(), nullptr);
+        editor->chk_AutoFocus->click();
+        editor->chk_AutoIris->click();
+        ASSERT_TRUE(editor->sldFocus->isVisibleTo(editor));
+        editor->sldFocus->setValue(40);
+        editor->sldIris->setValue(40);
+        editor->sldZoom->setValue(40);
+
+        sim->clearLog();
+        drag(editor->sldFocus, {42, 44, 46, 48, 50});
+        EXPECT_EQ(requests(code::kSetZfi), 1);
+        EXPECT_EQ(focusOnCamera(), (std::array<int, 2>{1, 50}));
+        sim->clearLog();
+        drag(editor->sldIris, {45, 50, 55, 60});
+        EXPECT_EQ(requests(code::kSetZfi), 1);
+        EXPECT_EQ(irisOnCamera()[2], 60);
+        sim->clearLog();
+        drag(editor->sldZoom, {45, 50, 55, 60});
+        EXPECT_EQ(requests(code::kSetZfi), 1);
+        EXPECT_EQ(session().ZoomPos, 60);
+        TearDown();
+        SetUp();
+    }
+}
+
 }  // namespace
 }  // namespace apptest

@@ -1,7 +1,7 @@
 // The camera property box against a simulated camera: what it shows for the
 // camera's ID, MAC address, type and version, the session's type and version
 // refreshed by it, a camera that does not answer, and the folder box that
-// takes no input.
+// takes no input but lets Tab move the focus on.
 
 #include "app/workforms/frmProp.h"
 #include "platform/automation/variant.h"
@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 
 namespace apptest {
@@ -186,6 +187,24 @@ TEST_F(PropertyBox, TheFolderBoxTakesNoInput)
     EXPECT_EQ(box->Text1->text(), folder);
     box->Text1->clear();
     EXPECT_EQ(box->Text1->text(), folder);
+}
+
+TEST_F(PropertyBox, TabMovesTheFocusOnFromTheFolderBox)
+{
+    aimAtCamera(3, 20);
+    frmProp* box = open();
+    ASSERT_NE(box, nullptr);
+    box->show();
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    const QString folder = session().RecFolder;
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        box->Text1->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(box->Text1->hasFocus());
+        QTest::keyClick(box->Text1, key);
+        EXPECT_FALSE(box->Text1->hasFocus()) << key;
+        EXPECT_EQ(box->Text1->text(), folder);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -157,6 +158,48 @@ TEST_F(CmosDialogs, OpeningReadsInEachTwinsOrderAndSizesTheDialog)
         EXPECT_EQ(dialog->height(), app::core::twipsToPixels(QSize(7320, c.heightTwips)).height());
         c.check(*dialog);
         EXPECT_TRUE(session().Connected);
+        app::core::forms::unload(QLatin1String(c.form));
+    }
+}
+
+TEST_F(CmosDialogs, EachCaptionStandsBesideWhatItNames)
+{
+    struct Case {
+        const char* form;
+        int type;
+        int firmware;
+        int label;
+        const char* key;
+        int row;  // the slider position it captions; -1: the gain boxes
+    };
+    const Case cases[] = {
+        {"frmQualityNew", 3, 21, 2, "4", 2},  {"frmQualityNew", 3, 21, 3, "5", 3},
+        {"frmQualityNew", 3, 21, 6, "6", 6},  {"frmQualityNew", 3, 21, 5, "13", 1},
+        {"frmQualityNew", 3, 21, 0, "8", -1}, {"frmQualityNew", 1, 40, 5, "13", 1},
+        {"frmQuality", 1, 39, 0, "11", 0},    {"frmQuality", 1, 39, 5, "12", 5},
+        {"frmQuality", 1, 39, 1, "13", 1},    {"frmQuality", 1, 39, 2, "4", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " type " + std::to_string(c.type) + ", Label2(" + std::to_string(c.label) +
+                     ")");
+        connect(c.type, c.firmware, kPicture);
+        CmosDialog* dialog = open(c.form);
+        ASSERT_NE(dialog, nullptr);
+        const QLabel* label = dialog->Label2[static_cast<std::size_t>(c.label)];
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), uiText("SET_QUALITY_CMOS_A", c.key));
+        if (c.row >= 0) {
+            const QSlider* slider = dialog->Slider1[static_cast<std::size_t>(c.row)];
+            ASSERT_NE(slider, nullptr);
+            EXPECT_EQ(label->parentWidget(), slider->parentWidget());
+            EXPECT_EQ(label->y(), slider->y()) << "on the slider's row";
+            EXPECT_LT(label->geometry().right(), slider->x()) << "left of it";
+        } else {
+            ASSERT_NE(dialog->Check3, nullptr);
+            EXPECT_EQ(label->parentWidget(), dialog->Check3->parentWidget());
+            EXPECT_EQ(label->x(), dialog->Check3->x());
+            EXPECT_LE(label->geometry().bottom(), dialog->Check3->y()) << "above the gain boxes";
+        }
         app::core::forms::unload(QLatin1String(c.form));
     }
 }

@@ -13,6 +13,7 @@
 namespace apptest {
 namespace {
 
+using app::core::session;
 using app::settings::frmSet_CaptSpeed;
 
 // A camera's frame-rate code and the rate in frames per second it means.
@@ -71,7 +72,7 @@ protected:
     }
 };
 
-TEST_F(CaptSpeed, EveryCodeShowsItsRateWithoutAWriteAndEveryChoiceSendsItsCode)
+TEST_F(CaptSpeed, EveryCodeShowsItsRateTheOpeningSendsTheSelectedRateOnceAndEveryChoiceSendsItsCode)
 {
     for (int type : {11, 20}) {
         SCOPED_TRACE("type " + std::to_string(type));
@@ -84,7 +85,9 @@ TEST_F(CaptSpeed, EveryCodeShowsItsRateWithoutAWriteAndEveryChoiceSendsItsCode)
             const bool listed = list.contains(QString::number(reported.rate));
             EXPECT_EQ(d->cmbCaptSpeed->currentText(), listed ? QString::number(reported.rate) : QStringLiteral("30"));
             EXPECT_EQ(d->cmbCaptSpeed->count(), list.size());
-            EXPECT_EQ(rateRequests(), std::vector<std::string>{"speed?"}) << "the opening sends nothing";
+            const int selected = listed ? reported.rate : 30;
+            EXPECT_EQ(rateRequests(), (std::vector<std::string>{"speed?", "speed:=" + std::to_string(codeOf(selected))}))
+                << "the opening sends the selected rate once";
             EXPECT_FALSE(d->cmdOk->isEnabled());
             d->cmdOk_Click();
             EXPECT_FALSE(isOpen());
@@ -92,7 +95,7 @@ TEST_F(CaptSpeed, EveryCodeShowsItsRateWithoutAWriteAndEveryChoiceSendsItsCode)
         // Every entry chosen in turn, each sent as its code.
         frmSet_CaptSpeed* d = openAt(type, 0);
         ASSERT_NE(d, nullptr);
-        std::vector<std::string> expected{"speed?"};
+        std::vector<std::string> expected{"speed?", "speed:=0"};
         for (int i = 1; i < list.size(); ++i) {
             d->cmbCaptSpeed->setCurrentIndex(i);
             expected.push_back("speed:=" + std::to_string(codeOf(list[i].toInt())));
@@ -107,7 +110,7 @@ TEST_F(CaptSpeed, EveryCodeShowsItsRateWithoutAWriteAndEveryChoiceSendsItsCode)
     }
 }
 
-TEST_F(CaptSpeed, CancelAndTheCloseBoxWriteBackOnlyARateTheOpeningRead)
+TEST_F(CaptSpeed, CancelAndTheCloseBoxWriteBackTheRateTheOpeningRead)
 {
     struct Case {
         const char* what;
@@ -120,14 +123,21 @@ TEST_F(CaptSpeed, CancelAndTheCloseBoxWriteBackOnlyARateTheOpeningRead)
         std::uint16_t codeAfter;
     };
     const Case cases[] = {
-        {"type 11 at 8, nothing chosen: no write", 11, 3, false, nullptr, false, {"speed?"}, 3},
-        {"type 11 at 8, 5 then Cancel: 8 back", 11, 3, false, "5", false, {"speed?", "speed:=6", "speed:=3"}, 3},
-        {"type 11 at 8, 5 then the close box: 8 back", 11, 3, false, "5", true, {"speed?", "speed:=6", "speed:=3"}, 3},
-        {"type 20 at 2, 5 then Cancel: 2 back", 20, 14, false, "5", false, {"speed?", "speed:=6", "speed:=14"}, 14},
-        // The control refuses 8 for type 20: the rate read cannot go back.
-        {"type 20 reporting 8, 5 then Cancel", 20, 3, false, "5", false, {"speed?", "speed:=6"}, 6},
-        {"the read fails, 5 then Cancel: nothing to write back", 11, 3, true, "5", false,
-         {"speed?", "speed:=6"}, 6},
+        {"type 11 at 8, nothing chosen: the opening's write only", 11, 3, false, nullptr, false,
+         {"speed?", "speed:=3"}, 3},
+        {"type 11 at 8, 5 then Cancel: 8 back", 11, 3, false, "5", false,
+         {"speed?", "speed:=3", "speed:=6", "speed:=3"}, 3},
+        {"type 11 at 8, 5 then the close box: 8 back", 11, 3, false, "5", true,
+         {"speed?", "speed:=3", "speed:=6", "speed:=3"}, 3},
+        {"type 20 at 2, 5 then Cancel: 2 back", 20, 14, false, "5", false,
+         {"speed?", "speed:=14", "speed:=6", "speed:=14"}, 14},
+        // The list has no 8 for type 20: the opening sends 30; the control
+        // refuses 8, so the rate read cannot go back.
+        {"type 20 reporting 8, nothing chosen: 30 sent", 20, 3, false, nullptr, false, {"speed?", "speed:=0"}, 0},
+        {"type 20 reporting 8, 5 then Cancel", 20, 3, false, "5", false, {"speed?", "speed:=0", "speed:=6"}, 6},
+        // A failed read counts as 0: 30 sent at opening, and Cancel's 0 is
+        // refused by the control.
+        {"the read fails, 5 then Cancel: 0 refused", 11, 3, true, "5", false, {"speed?", "speed:=0", "speed:=6"}, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,8 +146,9 @@ TEST_F(CaptSpeed, CancelAndTheCloseBoxWriteBackOnlyARateTheOpeningRead)
             sim->dropReplies(camsim::kAlways, camsim::code::kGetCaptSpeed);
         frmSet_CaptSpeed* d = openAt(c.type, c.code);
         ASSERT_NE(d, nullptr);
-        if (c.readFails)
+        if (c.readFails) {
             EXPECT_EQ(d->cmbCaptSpeed->currentText(), QStringLiteral("30"));
+        }
         if (c.choice)
             choose(*d, c.choice);
         if (c.closeBox)
@@ -150,6 +161,9 @@ TEST_F(CaptSpeed, CancelAndTheCloseBoxWriteBackOnlyARateTheOpeningRead)
         requests.erase(std::unique(requests.begin(), requests.end()), requests.end());
         EXPECT_EQ(requests, c.requests);
         EXPECT_EQ(sim->state().frameRateCode, c.codeAfter);
+        if (c.readFails) {
+            EXPECT_EQ(session().Result, 101) << "Cancel sent the rate 0, which the control refuses";
+        }
         TearDown();
         SetUp();
     }

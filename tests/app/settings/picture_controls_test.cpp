@@ -114,8 +114,8 @@ TEST_F(PictureControls, EachControlSendsItsRegistersAtOnceInOrder)
              EXPECT_EQ(d.txtQuality[0]->text(), "60");
              EXPECT_EQ(d.HScrollQuality[0]->value(), 20);
          }},
-        {"typed 6, x, 0: the letter is dropped, 6 goes out, 60 does not", 11, kType11,
-         [](PictureDialog& d) { typeInto(d.txtQuality[0], "6x0"); }, {"20:=6", "21:=6"},
+        {"typed 6, x, 0: the letter is dropped, 6 goes out, 60 does not; the second gain takes 20's value found",
+         11, kType11, [](PictureDialog& d) { typeInto(d.txtQuality[0], "6x0"); }, {"20:=6", "21:=6", "21:=20"},
          [](PictureDialog& d) {
              EXPECT_EQ(d.txtQuality[0]->text(), "60");
              EXPECT_EQ(d.HScrollQuality[0]->value(), 6);
@@ -166,15 +166,20 @@ TEST_F(PictureControls, EachControlSendsItsRegistersAtOnceInOrder)
              EXPECT_EQ(d.txtRate->text(), "23");
              EXPECT_EQ(d.variables().rateMark, 1);
          }},
-        {"AWB off on type 11: register 8, then 23 and 24 read and sent back", 11, kType11,
-         [](PictureDialog& d) { d.chk_AWB->click(); }, {"8:=0", "23?", "23:=30", "24?", "24:=24"},
+        {"AWB off on type 11: register 8, then 23 and 24 read, a level that moves its slider sent back", 11,
+         kType11,
+         [](PictureDialog& d) {
+             rowCamera->updateState([](camsim::CameraState& st) { st.cameraInfo[23] = 35; });
+             d.chk_AWB->click();
+         },
+         {"8:=0", "23?", "23:=35", "24?"},
          [](PictureDialog& d) {
              EXPECT_TRUE(d.HScrollQuality[2]->isVisibleTo(&d));
              EXPECT_EQ(d.txtQuality[3]->text(), "24");
              EXPECT_TRUE(d.txtQuality[3]->isEnabled());
          }},
-        {"AWB off on type 13: the levels from the values found, then register 8", 13, kType13,
-         [](PictureDialog& d) { d.chk_AWB->click(); }, {"23:=30", "24:=24", "8:=0"},
+        {"AWB off on type 13: the levels shown as found (their sliders already there), then register 8", 13,
+         kType13, [](PictureDialog& d) { d.chk_AWB->click(); }, {"8:=0"},
          [](PictureDialog& d) { EXPECT_EQ(d.txtQuality[2]->text(), "30"); }},
         {"AWB on: the levels hidden, emptied and disabled, only register 8", 11, with(kType11, {{8, 0}}),
          [](PictureDialog& d) { d.chk_AWB->click(); }, {"8:=1"},

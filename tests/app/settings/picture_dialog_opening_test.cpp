@@ -1,15 +1,17 @@
 // Opening, Default and Cancel of the picture dialogs of types 11 and 13
-// against a simulated camera: the reads of the opening in their order with
-// what the controls' handlers send back, the fallbacks for register values
-// outside their lists, Default followed by Cancel, Cancel's write-back in
-// order (the type-13 lens included), and lost answers during opening and
-// Cancel.
+// against a simulated camera: the reads of the opening in their order and
+// nothing written, no mark or kept value taken over from an earlier
+// opening, the fallbacks for register values outside their lists, Default
+// followed by Cancel, Cancel's write-back in order (the type-13 lens
+// included), the type-13 iris level through the automatic mode, and lost
+// answers during opening and Cancel.
 
 #include "settings_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,47 +46,125 @@ const std::array<std::uint16_t, 7> kLensAutomatic = {0, 51, 0, 102, 0, 51, 204};
 // The same with focus and iris manual.
 const std::array<std::uint16_t, 7> kLensManual = {0, 51, 1, 102, 1, 51, 204};
 
-TEST_F(PictureOpening, TheReadsComeInTheDialogsOrderAndTheHandlersSendWhatTheyShow)
+TEST_F(PictureOpening, TheReadsComeInTheDialogsOrderAndTheOpeningWritesNothing)
 {
     struct Case {
         const char* what;
         int type;
+        std::map<int, std::int16_t> registers;
         std::array<std::uint16_t, 7> lens;
         std::vector<std::string> requests;
     };
+    const std::vector<std::string> type11Reads = {"rate?", "23?", "24?", "8?", "21?", "20?",
+                                                  "5?",    "10?", "9?",  "25?", "22?", "30?"};
+    const std::vector<std::string> type13Reads = {"rate?", "22?", "23?", "24?", "8?",    "21?",   "20?",
+                                                  "5?",    "9?",  "25?", "lens?", "lens?", "lens?"};
     const Case cases[] = {
-        {"type 11", 11, kLensAutomatic,
-         {"rate?", "23?",    "23:=30", "24?",    "24:=24", "8?",  "8:=1", "21?",    "21:=40", "20?", "20:=20", "21:=20",
-          "21:=20", "5?",    "5:=1",   "10?",    "10:=1",  "9?",  "25?",  "9:=1",   "22?",    "22:=60", "30?"}},
-        {"type 13, automatic iris: the automatic level becomes 50", 13, kLensAutomatic,
-         {"rate?", "22?",    "22:=60", "23?",    "23:=30", "24?",  "24:=24", "8?",  "8:=1",  "21?",
-          "21:=40", "20?",   "20:=20", "21:=20", "21:=20", "5?",   "5:=1",   "9?",  "25?",   "9:=1",
-          "lens?", "lens?",  "lens:=0,20,0,40,0,50",   "lens?", "lens?",  "lens:=0,20,0,40,0,50",
-          "lens?", "lens?",  "lens:=0,20,0,40,0,50"}},
-        {"type 13, manual focus and iris: sent back as read", 13, kLensManual,
-         {"rate?", "22?",    "22:=60", "23?",    "23:=30", "24?",  "24:=24", "8?",  "8:=1",  "21?",
-          "21:=40", "20?",   "20:=20", "21:=20", "21:=20", "5?",   "5:=1",   "9?",  "25?",   "9:=1",
-          "lens?", "lens?",  "lens:=0,20,1,40,1,80",   "lens?", "lens?",  "lens:=0,20,1,40,1,80", "lens?", "lens:=0,20,1,40,1,80",
-          "lens?", "lens?",  "lens:=0,20,1,40,1,80"}},
+        {"type 11", 11, kType11, kLensAutomatic, type11Reads},
+        {"type 11, shutter 1/100 s with AES on: AES stays on", 11, with(kType11, {{22, 100}}), kLensAutomatic,
+         type11Reads},
+        {"type 11, saturation 60 beyond its bar: shown at the bar's end, the camera keeps 60", 11,
+         with(kType11, {{20, 60}, {21, 60}}), kLensAutomatic, type11Reads},
+        {"type 13, automatic iris: the camera keeps its automatic level", 13, kType13, kLensAutomatic, type13Reads},
+        {"type 13, manual focus and iris", 13, kType13, kLensManual, type13Reads},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        connectCamera(c.type, c.type == 11 ? kType11 : kType13);
+        connectCamera(c.type, c.registers);
         setLens(c.lens);
+        const camsim::CameraState before = sim->state();
         sim->clearLog();
         PictureDialog* d = openDialog(c.type);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(pictureRequests(), c.requests);
+        EXPECT_EQ(sim->state().cameraInfo, before.cameraInfo);
+        EXPECT_EQ(sim->state().lens, c.lens);
         EXPECT_FALSE(d->cmdOk->isEnabled());
         EXPECT_EQ(d->variables().pictureMark, 0);
         EXPECT_EQ(d->variables().rateMark, 0);
         EXPECT_TRUE(d->fraRate->isEnabled());
         EXPECT_TRUE(messages().empty());
+        // The controls show what was read.
+        EXPECT_EQ(d->HScrollQuality[0]->value(), std::min<int>(c.registers.at(20), 49));
+        EXPECT_EQ(d->txtQuality[0]->text(), QString::number(c.registers.at(20)));
+        EXPECT_EQ(d->HScrollQuality[1]->value(), c.registers.at(21));
+        EXPECT_EQ(d->chk_BLC->isChecked(), true);
+        EXPECT_TRUE(d->ImageCombo1->isEnabled());
+        EXPECT_FALSE(d->lblQuality[2]->isVisibleTo(d)) << "automatic white balance: no manual levels";
+        if (c.type == 11) {
+            EXPECT_EQ(d->Op100->isChecked(), c.registers.at(22) == 100);
+            EXPECT_TRUE(d->chk_AES->isChecked());
+        } else {
+            const bool manual = c.lens[camsim::kLensIrisMode] == 1;
+            EXPECT_EQ(d->lens->chk_AutoIris->isChecked(), !manual);
+            EXPECT_EQ(d->lens->chk_AutoFocus->isChecked(), !manual);
+            EXPECT_EQ(d->lens->sldIris->isVisibleTo(d), manual);
+            EXPECT_EQ(d->lens->sldFocus->isVisibleTo(d), manual);
+            EXPECT_EQ(d->lens->sldZoom->value(), 20);
+        }
         EXPECT_EQ(cancel(*d), std::vector<std::string>{}) << "Cancel right after opening sends nothing";
         EXPECT_FALSE(loaded(c.type));
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(PictureOpening, AnOpeningStartsWithoutTheMarksAndKeptValuesOfTheOneBefore)
+{
+    for (int type : {11, 13}) {
+        SCOPED_TRACE(type);
+        connectCamera(type, type == 11 ? kType11 : kType13);
+        setLens(kLensManual);
+        // A change, then the close box: the camera keeps it.
+        PictureDialog* first = openDialog(type);
+        ASSERT_NE(first, nullptr);
+        first->chk_BLC->click();
+        ASSERT_EQ(first->variables().pictureMark, 1);
+        first->close();
+        ASSERT_FALSE(loaded(type));
+        kdtest::pumpEvents(0ms);
+        // Later values, then an opening whose password check fails.
+        sim->updateState([](camsim::CameraState& st) {
+            st.cameraInfo[20] = 33;
+            st.cameraInfo[5] = 0;
+            st.lens = kLensAutomatic;
+        });
+        sim->dropReplies(camsim::kAlways, camsim::code::kCheckPasswd);
+        PictureDialog* second = openDialog(type);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(messages(), std::vector<int>{214});
+        EXPECT_EQ(second->variables().pictureMark, 0);
+        EXPECT_EQ(second->variables().rateMark, 0);
+        EXPECT_FALSE(second->variables().agc.known);
+        EXPECT_EQ(cancel(*second), std::vector<std::string>{}) << "nothing of the first opening is written back";
+        EXPECT_FALSE(loaded(type));
+        EXPECT_EQ(cameraRegister(20), 33);
+        EXPECT_EQ(cameraRegister(5), 0);
+        EXPECT_EQ(sim->state().lens, kLensAutomatic);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PictureOpening, TheType13IrisKeepsItsManualLevelThroughTheAutomaticMode)
+{
+    connectCamera(13, kType13);
+    setLens(kLensManual);
+    PictureDialog* d = openDialog(13);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->lens->sldIris->value(), 80);
+    sim->clearLog();
+    d->lens->chk_AutoIris->click();
+    EXPECT_EQ(pictureRequests(), (std::vector<std::string>{"lens?", "lens:=0,20,1,40,0,50"}))
+        << "one SetIrisLevel";
+    EXPECT_FALSE(d->lens->sldIris->isVisibleTo(d));
+    sim->clearLog();
+    d->lens->chk_AutoIris->click();
+    EXPECT_EQ(pictureRequests(), (std::vector<std::string>{"lens?", "lens:=0,20,1,40,1,80"}));
+    EXPECT_TRUE(d->lens->sldIris->isVisibleTo(d));
+    EXPECT_EQ(d->lens->sldIris->value(), 80);
+    EXPECT_EQ(sim->state().lens[camsim::kLensIrisMode], 1);
+    EXPECT_EQ(sim->state().lens[camsim::kLensIrisManual], 204) << "80 %, as before";
 }
 
 TEST_F(PictureOpening, ValuesOutsideTheirListsShowTheFallbackAndCancelWritesWhatWasKept)
@@ -204,7 +284,8 @@ TEST_F(PictureOpening, TheType13ZoomSliderSendsNothingWhileDisconnected)
     EXPECT_EQ(pictureRequests(), std::vector<std::string>{});
     session().Connected = true;
     d->lens->sldZoom->setValue(100);
-    EXPECT_EQ(pictureRequests(), (std::vector<std::string>{"lens?", "lens:=0,100,0,40,0,50"}));
+    EXPECT_EQ(pictureRequests(), (std::vector<std::string>{"lens?", "lens:=0,100,0,40,0,20"}))
+        << "the automatic iris level as the camera holds it";
     EXPECT_EQ(session().ZoomPos, 100);
     EXPECT_TRUE(d->cmdOk->isEnabled());
 }

@@ -16,6 +16,8 @@
 #include "session_fixture.h"
 #include "tools/camsim/wire.h"
 
+#include <QAbstractSlider>
+
 #include <map>
 #include <set>
 #include <string>
@@ -153,6 +155,16 @@ inline const std::map<int, std::int16_t> kType11 = {{5, 1},  {8, 1},  {9, 1},  {
                                              {22, 60}, {23, 30}, {24, 24}, {25, 5}, {30, 150}};
 inline const std::map<int, std::int16_t> kType13 = {{5, 1},  {8, 1},  {9, 1},  {20, 20}, {21, 40},
                                              {22, 60}, {23, 30}, {24, 24}, {25, 5}};
+
+// A drag of `slider`'s thumb as the mouse makes it: the thumb pressed,
+// moved through `steps` one after the other, released.
+inline void dragThumb(QAbstractSlider* slider, const std::vector<int>& steps)
+{
+    slider->setSliderDown(true);
+    for (int step : steps)
+        slider->setSliderPosition(step);
+    slider->setSliderDown(false);
+}
 
 inline std::map<int, std::int16_t> with(std::map<int, std::int16_t> registers, std::map<int, std::int16_t> changes)
 {
