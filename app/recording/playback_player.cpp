@@ -9,6 +9,7 @@
 #include "app/core/numbered_messages.h"
 #include "app/core/session_state.h"
 #include "app/core/twips.h"
+#include "app/recording/fetched_copies.h"
 #include "app/recording/player_layout.h"
 #include "app/recording/playback_state.h"
 
@@ -398,8 +399,9 @@ void PlaybackPlayer::unloadByCode()
     if (s.LocalRecMode) {
         const std::size_t copies =
             std::min(pb.SerialPlayList.size(), static_cast<std::size_t>(std::max<std::int32_t>(pb.LocalRecFileCount, 0)));
+        // Only copies the program fetched itself are deleted (and forgotten).
         for (std::size_t i = 0; i < copies; ++i)
-            removePlaybackFile(pb.SerialPlayList[i].FileName);
+            discardFetchedCopy(pb.SerialPlayList[i].FileName);
     }
     openFlag() = false;
     pb.PlaybackFile.clear();
