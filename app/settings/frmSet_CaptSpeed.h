@@ -7,6 +7,7 @@
 // read failed or the camera runs at a rate the list does not hold (the list
 // then shows "30", and a Cancel writes back only a rate that was read).
 
+#include "app/core/camera_bound_forms.h"
 #include "app/settings/settings_dialog.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ class QLabel;
 
 namespace app::settings {
 
-class frmSet_CaptSpeed : public SettingsDialog {
+class frmSet_CaptSpeed : public SettingsDialog, public core::CameraBoundForm {
     Q_OBJECT
 
 public:
