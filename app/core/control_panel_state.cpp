@@ -96,6 +96,10 @@ void setLargeWindow(QWidget* big, PanelGroup group)
     setEnabled(formControl<QObject>(big, "imgZoomIn"), zoom);
     loadPicture(big, zoom ? 1079 : 1087);
     setEnabled(formControl<QObject>(big, "imgZoomOut"), zoom);
+    const bool zoomButtons = zoomButtonsShown(session().CameraType);
+    for (ControlName name : ControlNames{"imgZoomIn", "imgZoomOut"})
+        if (auto* button = formControl<QWidget>(big, name))
+            button->setVisible(zoomButtons);
     setEnabled(formControl<QObject>(big, "imgButton_AngleNext"), pad);
     setEnabled(formControl<QObject>(big, "imgButton_AnglePre"), pad);
 }
@@ -145,6 +149,11 @@ PanelGroup panelGroupOf(std::int16_t cameraType)
     default:
         return PanelGroup::D;
     }
+}
+
+bool zoomButtonsShown(std::int16_t cameraType)
+{
+    return cameraType != 0 && cameraType != 1 && cameraType != 2 && cameraType != 20;
 }
 
 void SetControlPanelState()

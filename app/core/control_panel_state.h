@@ -18,6 +18,10 @@ enum class PanelGroup {
 
 PanelGroup panelGroupOf(std::int16_t cameraType);
 
+// Whether the large window shows its zoom buttons for a camera of that
+// type: not for types 0, 1, 2 and 20, whose panel hides them.
+bool zoomButtonsShown(std::int16_t cameraType);
+
 // Sets the limits of session().CameraType and the controls of the active
 // control window, then the large window's menu items and angle-step entry.
 void SetControlPanelState();

@@ -6,10 +6,38 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 
 namespace app::core {
+
+namespace {
+
+constexpr qreal kDisabledPictureOpacity = 0.45;
+
+// A picture control. A disabled one shows its picture faded, so that the
+// screen says it cannot be used, also where the picture has no greyed
+// drawing of its own (the angle-step arrows).
+class PictureBox : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QPixmap picture = pixmap();
+        if (isEnabled() || picture.isNull()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setOpacity(kDisabledPictureOpacity);
+        painter.drawPixmap(contentsRect(), picture);
+    }
+};
+
+}  // namespace
 
 QString controlName(const char* name, int index)
 {
@@ -37,7 +65,7 @@ QWidget* makeControl(QWidget* parent, const ControlRow& row)
         break;
     }
     case ControlKind::Image: {
-        auto* image = new QLabel(parent);
+        auto* image = new PictureBox(parent);
         image->setScaledContents(true);
         control = image;
         break;

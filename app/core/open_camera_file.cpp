@@ -2,6 +2,7 @@
 #include "app/core/open_camera_file.h"
 
 #include "app/core/alarm_registration.h"
+#include "app/core/camera_bound_forms.h"
 #include "app/core/camera_file.h"
 #include "app/core/camera_passwords.h"
 #include "app/core/camera_session_file.h"
@@ -81,12 +82,18 @@ public:
     {
         if (!playersClosed())
             return;
+        // A camera chosen by the operator starts a new session: no settings
+        // window of the previous one stays.
+        if (interactive())
+            unloadCameraBoundForms();
         s_.CamComboGuard = true;
         // A Cancel of an earlier connect does not reach this one (a quiet
         // connect shows no notice that would clear it).
         s_.ConnectCancel = false;
         if (const std::optional<Leave> leave = connect())
             leaveThrough(*leave);
+        // A reconnect keeps the windows of the camera it brought back.
+        unloadFormsOfOtherCameras();
     }
 
 private:

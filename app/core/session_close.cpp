@@ -1,6 +1,7 @@
 #include "app/core/window_calls.h"
 #include "app/core/session_close.h"
 
+#include "app/core/camera_bound_forms.h"
 #include "app/core/connect_wait.h"
 #include "app/core/connection_display.h"
 #include "app/core/form_controls.h"
@@ -34,6 +35,10 @@ void CloseCameraSession(int mode)
     SessionState& s = session();
     if (!s.Connected)
         return;
+    // The settings windows of this camera go with its session, while it is
+    // still the connected one; a reconnect of the same camera keeps them.
+    if (mode == kCloseOrdinary || mode == kCloseFailedConnect)
+        unloadCameraBoundForms();
     if (s.CameraType >= 3 && s.AlarmRegist == 1) {
         processEvents();
         if (HostedControl* lumo = loadedControl(QStringLiteral("frmCamW_P8"), QStringLiteral("Lumo1")))
@@ -66,6 +71,7 @@ void CloseCameraSession(int mode)
 void AbortCameraSession()
 {
     SessionState& s = session();
+    unloadCameraBoundForms();
     forms::unload(s.MpegMode == 1 ? QStringLiteral("frmCamW_Mpeg4") : QStringLiteral("frmCamW_P8"));
     WaitWithDoEvents();
     forms::unload(QStringLiteral("frmWait"));

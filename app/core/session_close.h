@@ -18,7 +18,8 @@ enum CloseMode : int {
     kCloseBeforeModeSwitch = 3,  // the mailbox before it switches the image mode: displays kept
 };
 
-// Does nothing unless a camera is connected. Withdraws the alarm
+// Does nothing unless a camera is connected. Modes 0 and 2 unload the
+// camera's settings windows (camera_bound_forms.h). Withdraws the alarm
 // registration (types 3 and up while registered), stops the picture
 // (StopStreaming of Quimbrel1 in MPEG-4 mode, else StopDownloading of
 // Lumo1), forgets the camera's address, refreshes the connection displays
@@ -28,9 +29,9 @@ enum CloseMode : int {
 // The camera windows stay loaded.
 void CloseCameraSession(int mode);
 
-// Unloads the live camera window (its unload ends the session), lets
-// pending messages run, unloads the wait notice and forgets the current
-// camera and its file.
+// Unloads the camera's settings windows and the live camera window (its
+// unload ends the session), lets pending messages run, unloads the wait
+// notice and forgets the current camera and its file.
 void AbortCameraSession();
 
 // Handles the waiting window messages once; 0.

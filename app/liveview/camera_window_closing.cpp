@@ -1,5 +1,6 @@
 #include "app/liveview/camera_window_closing.h"
 
+#include "app/core/camera_bound_forms.h"
 #include "app/core/connect_wait.h"
 #include "app/core/connection_display.h"
 #include "app/core/external_controller_link.h"
@@ -50,6 +51,8 @@ const char* liveWindowName()
 
 void resetAfterPictureStopped(core::HostedControl* lumo, bool userClose)
 {
+    // The camera's settings windows end with its session.
+    core::unloadCameraBoundForms();
     core::SessionState& s = core::session();
     if (lumo && s.AlarmRegist == 1 && s.CameraType >= 3)
         lumo->call("AlarmDeregister", {});

@@ -12,8 +12,8 @@ class HostedControl;
 
 namespace app::liveview {
 
-// The first closing step after the window stopped its picture: withdraws
-// the alarm registration through `lumo` (the camera control, when there
+// The first closing step after the window stopped its picture: unloads the
+// camera's settings windows, withdraws the alarm registration through `lumo` (the camera control, when there
 // is one) for a registered camera of type 3 or more, ends the session's
 // connection state and resets the camera choice of the control windows
 // (`userClose`: the user closed the camera window), then clears the large

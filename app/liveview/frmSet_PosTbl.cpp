@@ -288,7 +288,10 @@ void frmSet_PosTbl::Form_Load()
             setPicture(pictZoomPos, 1068);
             pictZoomPos->setEnabled(false);
             imgZoomBack->setEnabled(false);
+            // Without zoom the slider beside the bar is hidden, as the main
+            // window's is for these cameras.
             VScrollZoom->setEnabled(false);
+            VScrollZoom->setVisible(false);
             cmdOk->move(cmdOk->x(), core::twipsToPixelsY(kSixRowsButtonTop));
             cmdCancel->move(cmdCancel->x(), core::twipsToPixelsY(kSixRowsButtonTop));
             setWindowHeightTwips(kSixRowsHeight);

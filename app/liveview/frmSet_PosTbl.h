@@ -15,6 +15,7 @@
 // zoom and mouse input (_steering), the lens frame (_lens), the table
 // records and row texts (_table).
 
+#include "app/core/camera_bound_forms.h"
 #include "app/core/forms.h"
 #include "app/core/window_calls.h"
 #include "app/core/form_timer.h"
@@ -36,7 +37,10 @@ class QSlider;
 
 namespace app::liveview {
 
-class frmSet_PosTbl : public QWidget, public core::PositionEditorCalls, public core::UnloadedByCode {
+class frmSet_PosTbl : public QWidget,
+                      public core::PositionEditorCalls,
+                      public core::UnloadedByCode,
+                      public core::CameraBoundForm {
     Q_OBJECT
 
 public:
@@ -211,6 +215,9 @@ private:
     void showLensL3(bool afterOpening);
     void showLensL13(bool afterOpening);
     void setModeOption(QRadioButton* option, bool selected);
+    // Shows a level read from the camera: the slider's change procedure
+    // runs as while the editor fills its controls, so nothing is sent.
+    void showLevel(QSlider* slider, int level);
     void applyFocusSetting();
     void applyIrisSetting();
     void showRowsSevenToTen(bool shown);

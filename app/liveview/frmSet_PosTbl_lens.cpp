@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include <utility>
+
 namespace app::liveview {
 
 namespace {
@@ -40,6 +42,15 @@ void frmSet_PosTbl::setModeOption(QRadioButton* option, bool selected)
         partner->setChecked(false);
     }
     option->setChecked(selected);
+}
+
+void frmSet_PosTbl::showLevel(QSlider* slider, int level)
+{
+    // After a memorise the editor is not loading: a level shown there would
+    // otherwise go back to the camera (the iris slider's as manual iris).
+    const bool loading = std::exchange(m_Loading, true);
+    slider->setValue(level);
+    m_Loading = loading;
 }
 
 void frmSet_PosTbl::readLensState()
@@ -71,9 +82,9 @@ void frmSet_PosTbl::showLensL3(bool afterOpening)
     sldFocus->setVisible(s.FocusMode != 0);
     chk_AutoIris->setChecked(s.IrisMode == 0);
     sldIris->setVisible(s.IrisMode != 0);
-    sldFocus->setValue(s.FocusLevel);
+    showLevel(sldFocus, s.FocusLevel);
     if (afterOpening || s.FirmwareVersion >= 20)
-        sldIris->setValue(s.IrisMode != 0 ? s.IrisLevel : s.IrisAutoLevel);
+        showLevel(sldIris, s.IrisMode != 0 ? s.IrisLevel : s.IrisAutoLevel);
 }
 
 void frmSet_PosTbl::showLensL13(bool afterOpening)
@@ -129,8 +140,8 @@ void frmSet_PosTbl::showLensL13(bool afterOpening)
     }
     for (QWidget* control : std::initializer_list<QWidget*>{sldFocus, lblFocus_Far, lblFocus_Near})
         control->setVisible(manualFocus);
-    sldIris->setValue(irisManual);
-    sldFocus->setValue(focusLevel);
+    showLevel(sldIris, irisManual);
+    showLevel(sldFocus, focusLevel);
 }
 
 void frmSet_PosTbl::applyFocusSetting()

@@ -6,6 +6,7 @@
 #include "app/core/bitmaps.h"
 #include "app/core/camera_file.h"
 #include "app/core/camera_index.h"
+#include "app/core/control_panel_state.h"
 #include "app/core/form_controls.h"
 #include "app/core/forms.h"
 #include "app/core/numbered_messages.h"
@@ -222,8 +223,8 @@ void frm_Main_ControlBig::setUpPanelForType(int cameraType)
         alarms = false;
     }
     VScrollZoom->setVisible(zoom);
-    imgZoomIn->setVisible(zoom);
-    imgZoomOut->setVisible(zoom);
+    imgZoomIn->setVisible(core::zoomButtonsShown(static_cast<std::int16_t>(cameraType)));
+    imgZoomOut->setVisible(core::zoomButtonsShown(static_cast<std::int16_t>(cameraType)));
     for (int i = 0; i < 10; ++i) {
         QLabel* button = imgButton_Pos[static_cast<std::size_t>(i)];
         const bool usable = i < usablePositions;

@@ -17,6 +17,7 @@
 // no slider at 0 and 4.
 
 #include "app/settings/lens_frame.h"
+#include "app/core/camera_bound_forms.h"
 #include "app/settings/settings_dialog.h"
 
 #include <array>
@@ -57,7 +58,7 @@ std::optional<std::int16_t> readRateChecked();
 // Which twin a dialog is.
 enum class CmosTwin { Newer, Older };
 
-class CmosDialog : public SettingsDialog {
+class CmosDialog : public SettingsDialog, public core::CameraBoundForm {
     Q_OBJECT
 
 public:

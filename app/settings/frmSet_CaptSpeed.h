@@ -9,6 +9,7 @@
 // read back (0, or a rate the control refuses for the type, changes
 // nothing on the camera).
 
+#include "app/core/camera_bound_forms.h"
 #include "app/settings/settings_dialog.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ class QLabel;
 
 namespace app::settings {
 
-class frmSet_CaptSpeed : public SettingsDialog {
+class frmSet_CaptSpeed : public SettingsDialog, public core::CameraBoundForm {
     Q_OBJECT
 
 public:

@@ -15,6 +15,7 @@
 // camera reopen the session; the mailbox's reopen then enables the size
 // options (optCaptSize) again. The dialog clears it when it is unloaded.
 
+#include "app/core/camera_bound_forms.h"
 #include "app/settings/settings_dialog.h"
 
 #include <array>
@@ -26,7 +27,7 @@ class QRadioButton;
 
 namespace app::settings {
 
-class frmSet_FrameSize_MpegCam : public SettingsDialog {
+class frmSet_FrameSize_MpegCam : public SettingsDialog, public core::CameraBoundForm {
     Q_OBJECT
 
 public:

@@ -9,6 +9,7 @@
 // A percentage typed into a row's box outside 0..100 is not applied: the
 // slider keeps its value and nothing is sent.
 
+#include "app/core/camera_bound_forms.h"
 #include "app/settings/settings_dialog.h"
 
 #include <array>
@@ -26,7 +27,7 @@ namespace app::settings {
 inline constexpr std::int16_t kRegRow0 = 14;
 inline constexpr std::int16_t kRegRow1 = 13;
 
-class frmSet_Quality_P8 : public SettingsDialog {
+class frmSet_Quality_P8 : public SettingsDialog, public core::CameraBoundForm {
     Q_OBJECT
 
 public:

@@ -12,6 +12,7 @@
 // number box -> slider -> camera write -> number box.
 
 #include "app/settings/lens_frame.h"
+#include "app/core/camera_bound_forms.h"
 #include "app/settings/settings_dialog.h"
 
 #include <array>
@@ -59,7 +60,7 @@ inline constexpr std::int16_t kShutter60 = 60;
 // The positions of HScroll1 for the compression levels 1..7.
 inline constexpr std::array<int, 7> kCompressionPositions = {4, 11, 18, 21, 23, 25, 28};
 
-class PictureDialog : public SettingsDialog {
+class PictureDialog : public SettingsDialog, public core::CameraBoundForm {
     Q_OBJECT
 
 public:

@@ -2,6 +2,7 @@
 
 #include "app/core/password_check.h"
 #include "app/core/window_calls.h"
+#include "app/core/camera_bound_forms.h"
 #include "app/core/connection_display.h"
 #include "app/core/form_controls.h"
 #include "app/core/form_timer.h"
@@ -342,6 +343,8 @@ void frmHide_MsgBox::txtRecvEvent_Change()
                 record->setEnabled(true);
             OpenCameraFile(s.ReopenFile, 2);
         } else {
+            // The camera is not connected again: its session has ended.
+            unloadCameraBoundForms();
             RefreshConnectionUI();
         }
     }

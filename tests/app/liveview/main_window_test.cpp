@@ -2,6 +2,7 @@
 // pictures, placement, camera list), choosing a camera, and the close
 // question with the shutdown that follows a confirmed close.
 
+#include "app/core/control_panel_state.h"
 #include "app/core/session_state.h"
 #include "app/core/start_up.h"
 #include "app/core/twips.h"
@@ -137,6 +138,47 @@ TEST_F(MainWindow, ControlsCarryTheirNamesAndThePanelShowsItsFirstPictures)
     EXPECT_FALSE(w.cmdGetMac->isVisibleTo(&w));
     // The zoom mark sits centred on its bar.
     EXPECT_EQ(w.pictZoomPos->geometry().center().x() / 2, w.pictZoomBack->geometry().center().x() / 2);
+}
+
+TEST_F(MainWindow, ThePanelShowsWhatTheCameraTypeOffers)
+{
+    frm_Main_ControlBig& w = load();
+    w.show();
+    // How bright a picture control shows on the window: the mean of the
+    // grey values of its place, 0 to 255.
+    const auto brightness = [&w](QLabel* control) {
+        const QImage image = w.grab(QRect(control->mapTo(&w, QPoint(0, 0)), control->size())).toImage();
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qGray(image.pixel(x, y));
+        return sum / (image.width() * image.height());
+    };
+    const double nextUsable = brightness(w.imgButton_AngleNext);
+    const double previousUsable = brightness(w.imgButton_AnglePre);
+    struct Case {
+        int type;
+        bool zoomButtons;  // shown (greyed for type 11)
+        bool angleStep;
+    };
+    const Case cases[] = {
+        {20, false, false}, {1, false, false}, {0, false, true}, {2, false, true},
+        {11, true, false},  {13, true, true},  {3, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        app::core::session().CameraType = static_cast<std::int16_t>(c.type);
+        app::core::SetControlPanelState();
+        EXPECT_EQ(w.imgZoomIn->isVisibleTo(&w), c.zoomButtons);
+        EXPECT_EQ(w.imgZoomOut->isVisibleTo(&w), c.zoomButtons);
+        EXPECT_EQ(w.imgButton_AngleNext->isEnabled(), c.angleStep);
+        // A usable arrow looks as it did; one that cannot be used is clearly
+        // dimmer.
+        const double dimmed = 0.75;
+        EXPECT_EQ(brightness(w.imgButton_AngleNext) >= dimmed * nextUsable, c.angleStep)
+            << "the arrow looks as usable as it is";
+        EXPECT_EQ(brightness(w.imgButton_AnglePre) >= dimmed * previousUsable, c.angleStep);
+    }
 }
 
 TEST_F(MainWindow, PictureCodesReachTheirControlAndOthersChangeNothing)

@@ -146,6 +146,7 @@ TEST_F(PositionTableEditor, OpensWithTheLayoutOfTheCameraTypeAndCancelWritesNoth
         EXPECT_EQ(editor->imgButton_Pos[9]->isEnabled(), c.tenRows);
         EXPECT_EQ(editor->fraLensInfo->isVisibleTo(editor), c.tenRows);
         EXPECT_EQ(editor->imgZoomIn->isEnabled(), c.tenRows);
+        EXPECT_EQ(editor->VScrollZoom->isVisibleTo(editor), c.tenRows) << "no zoom slider without zoom";
         EXPECT_FALSE(editor->cmdOk->isEnabled());
         EXPECT_FALSE(editor->m_Loading);
         EXPECT_EQ(requests(getTableCommand(c.type)), 1);
@@ -553,6 +554,37 @@ TEST_F(LensFrame, TheAutoBoxesAndSlidersSendTheModeAndLevel)
         editor->sldZoom->setValue(70);
         EXPECT_EQ(requests(code::kSetZfi), 0);
         session().ZoomReported = false;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(LensFrame, AMemoriseShowsTheCamerasLensAndSendsNothingBack)
+{
+    for (const int type : {3, 13}) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        connectCamera(type);
+        ASSERT_NE(openEditor(), nullptr);
+        ASSERT_TRUE(editor->chk_AutoIris->isChecked()) << "the camera's iris is automatic";
+        ASSERT_TRUE(editor->chk_AutoFocus->isChecked());
+        // The camera's levels have moved since the editor opened: 20 % focus,
+        // 80 % iris (automatic and manual).
+        sim->updateState([](camsim::CameraState& st) {
+            st.lens[camsim::kLensFocusLevel] = 51;
+            st.lens[camsim::kLensIrisAuto] = 204;
+            st.lens[camsim::kLensIrisManual] = 204;
+        });
+        sim->clearLog();
+        editor->cmdMem[1]->click();
+        EXPECT_EQ(requests(code::kSetZfi), 0) << "a level shown is not sent";
+        EXPECT_EQ(editor->sldIris->value(), 80);
+        EXPECT_EQ(editor->sldFocus->value(), 20);
+        EXPECT_EQ(irisOnCamera()[0], 0) << "the iris stays automatic";
+        EXPECT_EQ(focusOnCamera(), (std::array<int, 2>{0, 20}));
+        EXPECT_TRUE(editor->chk_AutoIris->isChecked());
+        EXPECT_EQ(session().IrisMode, 0);
+        EXPECT_TRUE(editor->cmdOk->isEnabled());
+        EXPECT_FALSE(editor->m_Loading) << "the operator's changes are sent again";
         TearDown();
         SetUp();
     }
