@@ -26,9 +26,10 @@ if [ "$test_jobs" -gt 16 ]; then
   test_jobs=16
 fi
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
+# The sanitizer build's programs carry their sanitizer settings and the leak
+# suppressions of tests/lsan.supp (tests/support/sanitizer), so ctest or a
+# test program run by hand gives the same result as this script; a set
+# ASAN_OPTIONS, UBSAN_OPTIONS or LSAN_OPTIONS still overrides them.
 export QT_QPA_PLATFORM=offscreen
 
 configure() {

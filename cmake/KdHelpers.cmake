@@ -17,6 +17,34 @@ function(kd_add_subdirectories)
   endforeach()
 endfunction()
 
+# Every target defined in the folder `dir` and below it, into out_var.
+function(kd_targets_below dir out_var)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    kd_targets_below("${sub}" below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out_var} "${targets}" PARENT_SCOPE)
+endfunction()
+
+# The sanitizers' settings (tests/support/sanitizer) linked into every
+# program of the tree, once every target exists: the tests start the
+# program, the simulators and the fuzz targets as children, and each of
+# them must run under the settings whatever its environment.
+function(kd_carry_sanitizer_options)
+  if(NOT TARGET kd_sanitizer_options)
+    return()
+  endif()
+  kd_targets_below("${CMAKE_SOURCE_DIR}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:kd_sanitizer_options>)
+    endif()
+  endforeach()
+endfunction()
+
 # kd_add_gtest(NAME name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...]
 #              [ONE_PROCESS_PER_TEST])
 # One GoogleTest executable. Each test suite becomes one ctest case that

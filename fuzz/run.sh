@@ -22,7 +22,9 @@ esac
 build=$(realpath -m "${KD_BUILD_DIR:-build/test}")
 findings=$build/fuzz/findings/$(date +%Y%m%d-%H%M%S)
 
-# The sanitizer settings of ./test.sh, unless set already.
+# The sanitizer settings that the sanitizer build's programs carry
+# (tests/support/sanitizer), unless set already: for a build folder whose
+# fuzz targets were built without them.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}

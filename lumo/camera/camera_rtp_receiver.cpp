@@ -87,11 +87,13 @@ void CameraRtpReceiver::run(std::stop_token stop)
         }
         if (!got.ok() || got.size == 0)
             continue;
-        datagrams_.fetch_add(1);
         const RtpPayload payload = rtpPayload(std::span<const std::uint8_t>(buffer.data(), got.size));
         dump_.append(payload.bytes);
         dumped_.store(dump_.written());
         dumpDropped_.store(dump_.droppedBytes());
+        // Counted last: whoever sees the datagram counted finds its payload
+        // in the dump and in the byte counters.
+        datagrams_.fetch_add(1);
     }
 }
 

@@ -73,7 +73,8 @@ public:
     // Where the next start puts the dump.
     static std::filesystem::path dumpPath();
 
-    // Counters since the last start.
+    // Counters since the last start. A datagram is counted once its payload
+    // is in the dump file and in the byte counters.
     std::uint64_t datagramsReceived() const { return datagrams_.load(); }
     std::uint64_t dumpedBytes() const { return dumped_.load(); }
     std::uint64_t dumpDroppedBytes() const { return dumpDropped_.load(); }

@@ -5,8 +5,9 @@
 //
 // The X keyboard library hands strndup a name without a terminating NUL
 // (strndup reads at most its length, so this is sound); the sanitizer's
-// strict string checks would stop the program there, so the program starts
-// itself again once without them.
+// strict string checks (on in the sanitizer build's own settings) would stop
+// the program there, so in that build the program starts itself again once
+// without them.
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -21,6 +22,18 @@
 #include <string>
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 class XvfbServer {
 public:
@@ -77,9 +90,9 @@ bool listingOnly(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    if (asan && std::strstr(asan, "strict_string_checks=1") && !std::getenv("KD_XVFB_RESTARTED")) {
-        const std::string options = std::string(asan) + ":strict_string_checks=0";
+    if (kAddressSanitizer && !std::getenv("KD_XVFB_RESTARTED")) {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string options = (asan && *asan ? std::string(asan) + ":" : std::string()) + "strict_string_checks=0";
         ::setenv("ASAN_OPTIONS", options.c_str(), 1);
         ::setenv("KD_XVFB_RESTARTED", "1", 1);
         ::execv("/proc/self/exe", argv);

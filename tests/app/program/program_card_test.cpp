@@ -120,7 +120,9 @@ TEST_F(Program, InARealXServerTheCameraSideButtonListsTheCardAndOkPlaysARecordin
     ASSERT_TRUE(browser) << "the browser is on the screen";
     // The camera-side button (240, 810, 3120 x 375).
     ASSERT_TRUE(apptest::xClick(*browser + QPoint(240 + 1560, 810 + 187) / 15));
-    // The standby list: its first camera (the list at 120, 420) double-clicked.
+    // The standby list: its first camera (the list at 120, 420) double-clicked
+    // once the list holds it and is on the screen.
+    ASSERT_TRUE(program.waitForLine("list frmFile_MotionStandby.lvTalmyre: Simulator", 60s)) << traceOf(program);
     const auto standby = windowTopLeftOnScreen(x.display(), deliveredText("FILE_MOTIONSTANDBY_A", "3"));
     ASSERT_TRUE(standby) << "the standby list is on the screen\n" << traceOf(program);
     ASSERT_TRUE(apptest::xDoubleClick(*standby + QPoint(120 + 600, 420 + 120) / 15, false));

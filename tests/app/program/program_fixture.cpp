@@ -158,9 +158,10 @@ QProcessEnvironment Program::xEnvironment(const QString& display) const
     env.remove("WAYLAND_DISPLAY");
     // The X keyboard library hands strndup a name without a terminating NUL
     // (strndup reads at most its length, so this is sound); the sanitizer's
-    // strict string checks would stop the program there.
-    if (env.contains("ASAN_OPTIONS"))
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+    // strict string checks (on in the sanitizer build's own settings) would
+    // stop the program there.
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "strict_string_checks=0");
     return env;
 }
 

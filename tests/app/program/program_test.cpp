@@ -333,6 +333,8 @@ TEST_F(Program, InARealXServerThePlaybackButtonOpensTheBrowserOnTheCamerasFolder
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
     if (QStandardPaths::findExecutable("import").isEmpty())
         KD_MISSING_TOOL() << "ImageMagick's import is not installed";
+    if (QStandardPaths::findExecutable("xwininfo").isEmpty())
+        KD_MISSING_TOOL() << "xwininfo (x11-utils) is not installed";
 
     // The camera's folder with three recordings of the recording engine
     // (and one of the other kind); the main window at 100, 100 (1500 twips).
@@ -356,9 +358,14 @@ TEST_F(Program, InARealXServerThePlaybackButtonOpensTheBrowserOnTheCamerasFolder
     ASSERT_TRUE(program.waitForLine("shown frm_Main_ControlBig", 60s)) << program.errors();
 
     // The playback button: its rectangle is 2400, 1800, 570 x 390 twips of
-    // the window (15 twips a pixel on the server's 96 DPI).
+    // the window (15 twips a pixel on the server's 96 DPI), clicked once the
+    // window is on the screen (a click before lands on the root window).
     ::setenv("DISPLAY", x.display().toLocal8Bit().constData(), 1);
-    ASSERT_TRUE(apptest::xClick(QPoint(100 + (2400 + 285) / 15, 100 + (1800 + 195) / 15))) << "XTest is available";
+    const QString mainTitle = QString::fromStdString(deliveredText("TITLE_BROWSER", "1"));
+    const std::optional<XWindow> main =
+        waitForWindow(x.display(), [&](const XWindow& w) { return w.title == mainTitle; }, 60s);
+    ASSERT_TRUE(main) << "the main window is on the screen";
+    ASSERT_TRUE(apptest::xClick(main->geometry.topLeft() + QPoint(2400 + 285, 1800 + 195) / 15)) << "XTest is available";
     ASSERT_TRUE(program.waitForLine("shown frmVideo_Playback", 60s)) << program.errors();
     const std::string between = deliveredText("UNIT_A", "2");
     const auto line = [&](int hour) {
@@ -392,6 +399,8 @@ TEST_F(Program, InARealXServerTheCompactBarTakesOverTurnsTheCameraAndHandsBack)
     if (!x.available())
         KD_MISSING_TOOL() << "Xvfb is not installed";
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not report its display";
+    if (QStandardPaths::findExecutable("xwininfo").isEmpty())
+        KD_MISSING_TOOL() << "xwininfo (x11-utils) is not installed";
     // The pointer of this process goes to the same X server.
     qputenv("DISPLAY", x.display().toLocal8Bit());
     ASSERT_TRUE(apptest::xInputAvailable()) << "the X test extension is needed for pointer input";
@@ -411,20 +420,34 @@ TEST_F(Program, InARealXServerTheCompactBarTakesOverTurnsTheCameraAndHandsBack)
 
     const QProcessEnvironment env = xEnvironment(x.display());
     const fs::path shot = freshArtefact("large_panel_back_from_compact.png");
+    // The program ends itself (with its screenshot) a minute after its start:
+    // time for every step below on a loaded machine.
     Child program(KDM5U_EXE,
-                  {"--trace", "--quit-after", "30000", "--screenshot", QString::fromStdString(shot.string()),
+                  {"--trace", "--quit-after", "60000", "--screenshot", QString::fromStdString(shot.string()),
                    QString::fromStdString(cameraFile.string())},
                   env);
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.waitForLine("shown frmCamW_P8", 60s)) << program.errors();
     ASSERT_TRUE(kdtest::waitFor([&] { return camera->framesServed() > 2; }, 20s));
+    // A control window (the large one or the bar; their title goes on with
+    // the camera's) on the screen under the point a click is to go to.
+    const QString controlTitle = QString::fromStdString(deliveredText("TITLE_BROWSER", "1"));
+    const auto controlWindowUnder = [&](QPoint screen) {
+        return waitForWindow(
+                   x.display(),
+                   [&](const XWindow& w) { return w.title.startsWith(controlTitle) && w.geometry.contains(screen); },
+                   60s)
+            .has_value();
+    };
+    const QPoint largeSwitch = at(large, {150 + 285, 2535 + 195});
+    ASSERT_TRUE(controlWindowUnder(largeSwitch)) << "the large window is on the screen";
 
     // The large window's switch (570 x 390 twips at 150, 2535); pressed
     // again while the window may not yet take the pointer (the click lands
     // on nothing once the bar has taken over).
     bool switched = false;
     for (int attempt = 0; attempt < 5 && !switched; ++attempt) {
-        ASSERT_TRUE(apptest::xClick(at(large, {150 + 285, 2535 + 195})));
+        ASSERT_TRUE(apptest::xClick(largeSwitch));
         switched = program.waitForLine("shown frm_Main_ControlSmall", 5s);
     }
     ASSERT_TRUE(switched) << "the compact bar is shown";
@@ -437,9 +460,11 @@ TEST_F(Program, InARealXServerTheCompactBarTakesOverTurnsTheCameraAndHandsBack)
     EXPECT_TRUE(grab.waitForFinished(20000));
 
     // The bar's left arrow (on the control area at 2970, 45; the pad at 180,
-    // 20 in it; the arrow 390 x 600 at 45, 0): the step of the camera file,
-    // 15 degrees, is 49 motor pulses.
-    ASSERT_TRUE(apptest::xClick(at(bar, {2970 + 180 + 45 + 195, 45 + 20 + 300})));
+    // 20 in it; the arrow 390 x 600 at 45, 0), once the bar is on the screen:
+    // the step of the camera file, 15 degrees, is 49 motor pulses.
+    const QPoint leftArrow = at(bar, {2970 + 180 + 45 + 195, 45 + 20 + 300});
+    ASSERT_TRUE(controlWindowUnder(leftArrow)) << "the compact bar is on the screen";
+    ASSERT_TRUE(apptest::xClick(leftArrow));
     EXPECT_TRUE(kdtest::waitFor([&] { return camera->state().pan != 0; }, 10s)) << "the camera turned";
     EXPECT_EQ(camera->state().pan, 49);
 
@@ -447,7 +472,7 @@ TEST_F(Program, InARealXServerTheCompactBarTakesOverTurnsTheCameraAndHandsBack)
     // area).
     ASSERT_TRUE(apptest::xClick(at(bar, {2970 + 1620 + 150, 45 + 405 + 112})));
     ASSERT_TRUE(program.waitForLine("hidden frm_Main_ControlSmall", 20s));
-    ASSERT_EQ(program.finish(90s), 0) << program.errors();
+    ASSERT_EQ(program.finish(120s), 0) << program.errors();
 
     const std::vector<std::string> lines = program.lines();
     EXPECT_FALSE(contains(lines, "prompt ")) << "no message";

@@ -193,6 +193,40 @@ TEST_F(RtpReceiverTest, TheDumpKeepsWhatFollowsTheFirstMarkedHeader)
     EXPECT_EQ(dump(), text(expected));
 }
 
+// The counters as another thread reads them while datagrams come: a
+// datagram counted has its payload counted in the dump too, whenever the
+// counters are read (a reader that waited for the count and then looked at
+// the dump found it a datagram short).
+TEST_F(RtpReceiverTest, ADatagramCountedHasItsPayloadInTheDump)
+{
+    constexpr std::size_t kPayload = 40;
+    constexpr std::uint64_t kDatagrams = 1000;
+    CameraRtpReceiver& r = openReceiver();
+    ASSERT_EQ(r.StartReceiveThread(true), 0);
+    std::atomic<std::uint64_t> behind{0};
+    std::jthread watcher([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            const std::uint64_t counted = r.datagramsReceived();
+            if (r.dumpedBytes() < counted * kPayload)
+                behind.fetch_add(1);
+        }
+    });
+    Sender camera(kCameraAddress);
+    int shortAfterTheWait = 0;
+    for (std::uint64_t sent = 1; sent <= kDatagrams; ++sent) {
+        camera.send(r.localPort(), join({header(true), filled(kPayload, static_cast<std::uint8_t>(sent))}));
+        ASSERT_TRUE(waitForDatagrams(sent)) << sent;
+        if (r.dumpedBytes() != sent * kPayload)
+            ++shortAfterTheWait;
+    }
+    watcher.request_stop();
+    watcher.join();
+    EXPECT_EQ(shortAfterTheWait, 0) << "datagrams whose payload was not counted once the count said they were taken";
+    EXPECT_EQ(behind.load(), 0u) << "times the datagram count ran ahead of the dump";
+    ASSERT_EQ(r.StopReceiveThread(), 0);
+    EXPECT_EQ(dump().size(), kDatagrams * kPayload);
+}
+
 TEST_F(RtpReceiverTest, OnlyTheCamerasDatagramsAreTaken)
 {
     CameraRtpReceiver& r = openReceiver();
