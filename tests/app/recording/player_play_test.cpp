@@ -6,6 +6,7 @@
 // usable afterwards; RedrawTime; closing and what the unload deletes.
 
 #include "app/core/session_state.h"
+#include "app/recording/fetched_copies.h"
 #include "app/recording/folder_list.h"
 #include "lumo/recordplay/recorded_file_format.h"
 #include "external_tools.h"
@@ -405,17 +406,28 @@ TEST_F(PlayerPlay, ClosingAsksAndTheUnloadCleansUp)
         const char* what;
         Button answer;
         bool localRecMode;
+        bool fetched;  // the first line's file is a copy the program fetched
     };
     const Case cases[] = {
-        {"Cancel keeps the window, playback stopped", Button::Cancel, false},
-        {"OK closes the player and the browser", Button::Ok, false},
-        {"OK in camera-side mode deletes the local copies", Button::Ok, true},
+        {"Cancel keeps the window, playback stopped", Button::Cancel, false, false},
+        {"OK closes the player and the browser", Button::Ok, false, false},
+        {"OK in camera-side mode deletes the copies the program fetched", Button::Ok, true, true},
+        {"OK in camera-side mode leaves a file the program did not fetch", Button::Ok, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::copy_file(dir / "a.rec", dir / "copy a.rec", fs::copy_options::overwrite_existing);
+        fs::path first = dir / "copy a.rec";
+        fs::copy_file(dir / "a.rec", first, fs::copy_options::overwrite_existing);
+        if (c.fetched) {
+            const std::optional<QString> folder = app::recording::newFetchFolder();
+            ASSERT_TRUE(folder.has_value());
+            fs::copy_file(dir / "a.rec", fs::path(folder->toStdString()) / "a.rec");
+            const std::optional<QString> copy = app::recording::takeFetchedCopy(*folder);
+            ASSERT_TRUE(copy.has_value());
+            first = copy->toStdString();
+        }
         ASSERT_NE(openBrowser(), nullptr);
-        ASSERT_NE(openPlayer({dir / "copy a.rec", dir / "b.rec"}), nullptr);
+        ASSERT_NE(openPlayer({first, dir / "b.rec"}), nullptr);
         EXPECT_FALSE(app::core::forms::loaded("frmVideo_Playback")->isVisible()) << "the player hides the browser";
         if (c.localRecMode) {
             // Camera-side mode: the list's first copies are the player's to delete.
@@ -452,7 +464,9 @@ TEST_F(PlayerPlay, ClosingAsksAndTheUnloadCleansUp)
             EXPECT_TRUE(playback().PlayTempFile.isEmpty());
             EXPECT_FALSE(exists(tempFile));
             EXPECT_FALSE(exists(frameFile));
-            EXPECT_EQ(fs::exists(dir / "copy a.rec"), !c.localRecMode);
+            EXPECT_EQ(fs::exists(first), !c.fetched) << "only a fetched copy is deleted";
+            EXPECT_EQ(app::recording::isFetchedCopy(QString::fromStdString(first.string())), false);
+            EXPECT_TRUE(fs::exists(dir / "copy a.rec")) << "the operator's file stays";
             EXPECT_TRUE(fs::exists(dir / "b.rec")) << "only the copies counted are deleted";
         }
         app::core::forms::unload("frmVideo_Playback");
