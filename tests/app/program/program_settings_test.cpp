@@ -451,7 +451,8 @@ int runningControllers(const std::string& exe, const std::string& name)
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        // A process that ends meanwhile reads as empty.
+        std::istringstream in(kdtest::readFile(entry.path() / "cmdline"));
         std::vector<std::string> words;
         for (std::string word; std::getline(in, word, '\0');)
             words.push_back(word);

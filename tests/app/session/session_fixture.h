@@ -246,8 +246,9 @@ inline std::vector<ChildOfTest> childrenOfTest()
             continue;
         // "pid (name) state ppid ...", the name possibly holding blanks and
         // parentheses.
-        std::ifstream statFile(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        // A process may end while it is read: its files then read as empty
+        // (an ifstream read by iterators would throw on the read error).
+        const std::string stat = kdtest::readFile(entry.path() / "stat");
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos)
             continue;
@@ -255,9 +256,8 @@ inline std::vector<ChildOfTest> childrenOfTest()
         long parent = 0;
         if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) != 2 || parent != ::getpid())
             continue;
-        std::ifstream commandFile(entry.path() / "cmdline");
-        std::string command;
-        std::getline(commandFile, command, '\0');
+        const std::string cmdline = kdtest::readFile(entry.path() / "cmdline");
+        const std::string command = cmdline.substr(0, cmdline.find('\0'));
         children.push_back({static_cast<pid_t>(std::stol(name)), state, command});
     }
     return children;
