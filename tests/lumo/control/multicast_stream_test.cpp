@@ -74,6 +74,10 @@ protected:
     lumo::CLumoCtrl& streamingControl()
     {
         lumo::CLumoCtrl& control = controlForType(11);
+        // The simulated camera answers from a thread of this busy test
+        // process: on a loaded machine a reply can take longer than the
+        // fixture's 200 ms. Only a case without a reply waits this long.
+        control.SetTimeout(2000);
         QObject::connect(&control, &lumo::CLumoCtrl::NewImage, [this] { ++images; });
         QObject::connect(&control, &lumo::CLumoCtrl::EndDownloading,
                          [this](std::int16_t code) { ends.push_back(code); });
