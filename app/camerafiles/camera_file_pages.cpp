@@ -5,6 +5,7 @@
 #include "app/core/external_controllers.h"
 #include "app/core/form_controls.h"
 #include "app/core/forms.h"
+#include "app/core/outer_height.h"
 #include "app/core/session_state.h"
 #include "app/core/start_up.h"
 #include "app/core/twips.h"
@@ -27,11 +28,6 @@
 namespace app::core {
 
 namespace {
-
-// What the title bar and the borders take of a form's height in the pages'
-// layouts: the information dialog's frame that fills its page is that much
-// lower than the form.
-constexpr int kTitleBarAndBorders = 375;
 
 template <typename Control>
 Control* place(QWidget* parent, const QString& name, const QRect& twips)
@@ -95,7 +91,7 @@ void CameraFilePage::closeEvent(QCloseEvent* event)
 
 void CameraFilePage::setOuterHeight(int twipsHeight)
 {
-    setFixedHeight(twipsToPixelsY(twipsHeight - kTitleBarAndBorders));
+    setFixedHeight(twipsToPixelsY(insideHeightTwips(twipsHeight)));
 }
 
 void CameraFilePage::centreOnScreen()

@@ -38,6 +38,10 @@ constexpr int kMessageRegistrationError = 305;
 constexpr int kMessageTypeNotSupported = 313;
 constexpr int kMessageCheckFailed = 316;
 
+// The form's outer height: inside, OK and Cancel (390 high at 3840) end
+// 120 above its lower edge.
+constexpr int kFormHeight = 4725;
+
 // The camera kinds that can watch for motion and keep a memory card.
 bool standbyCapable(std::int16_t type)
 {
@@ -99,8 +103,10 @@ int standbyIconNumber(const QString& typeField)
     }
 }
 
-frmFile_MotionStandby::frmFile_MotionStandby() : CameraFilePage(QLatin1String(kMotionStandbyForm), 4200, 4500)
+frmFile_MotionStandby::frmFile_MotionStandby()
+    : CameraFilePage(QLatin1String(kMotionStandbyForm), 4200, kFormHeight)
 {
+    setOuterHeight(kFormHeight);
     lblTalmyreList = label(this, QStringLiteral("lblTalmyreList"), QRect(120, 120, 3960, 240));
     lvTalmyre = new QListWidget(this);
     lvTalmyre->setObjectName(QStringLiteral("lvTalmyre"));

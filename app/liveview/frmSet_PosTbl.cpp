@@ -8,6 +8,7 @@
 #include "app/core/forms.h"
 #include "app/core/hosted_control.h"
 #include "app/core/numbered_messages.h"
+#include "app/core/outer_height.h"
 #include "app/core/password_check.h"
 #include "app/core/session_state.h"
 #include "app/core/twips.h"
@@ -118,7 +119,7 @@ void frmSet_PosTbl::centreOnScreen()
 
 void frmSet_PosTbl::setWindowHeightTwips(int twips)
 {
-    setFixedHeight(core::twipsToPixelsY(twips));
+    setFixedHeight(core::twipsToPixelsY(core::insideHeightTwips(twips)));
 }
 
 void frmSet_PosTbl::copyMainPositionLabel()
@@ -230,6 +231,7 @@ void frmSet_PosTbl::showRowsSevenToTen(bool shown)
             control->setVisible(shown);
         imgButton_Pos[i]->setEnabled(shown);
     }
+    fitMemoryFrame(shown ? 10 : 6);
 }
 
 void frmSet_PosTbl::Form_Load()

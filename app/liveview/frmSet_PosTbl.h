@@ -208,6 +208,7 @@ private:
     void showSixRows();
     void showPulseRows();
     void showScaledRows();
+    // The window's outer height, title bar and borders included.
     void setWindowHeightTwips(int twips);
     void copyMainPositionLabel();
     // Reads the lens state into the session and shows it (types 3 and 13).
@@ -221,6 +222,8 @@ private:
     void applyFocusSetting();
     void applyIrisSetting();
     void showRowsSevenToTen(bool shown);
+    // The table's frame ends below its last row shown.
+    void fitMemoryFrame(int rows);
     void setPicture(QLabel* control, int number);
     bool steeringInput(QObject* watched, QEvent* event);
 

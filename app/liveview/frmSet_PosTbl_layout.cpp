@@ -19,9 +19,12 @@ namespace app::liveview {
 namespace {
 
 constexpr int kFormWidth = 11700;
-constexpr int kFormHeight = 7395;
+// The outer height as designed, that of the ten-position pulse form; the
+// buttons end 90 above the lower edge of its inside.
+constexpr int kFormHeight = 7275;
 constexpr int kRowTop = 540;
 constexpr int kRowPitch = 465;
+constexpr int kBelowRows = 150;
 constexpr int kPadCell = 480;
 
 template <typename T>
@@ -76,7 +79,8 @@ QPoint padCell(int index)
 
 void frmSet_PosTbl::buildControls()
 {
-    setFixedSize(core::twipsToPixels(QSize(kFormWidth, kFormHeight)));
+    setFixedWidth(core::twipsToPixelsX(kFormWidth));
+    setWindowHeightTwips(kFormHeight);
 
     fraCamInfo = make<QGroupBox>(this, QStringLiteral("fraCamInfo"), {120, 60, 3600, 660});
     lblCamCurrentPos = caption(fraCamInfo, "lblCamCurrentPos", {120, 270, 3360, 300});
@@ -110,7 +114,8 @@ void frmSet_PosTbl::buildControls()
     pictZoomPos->raise();
     pictZoomPos->setAttribute(Qt::WA_TransparentForMouseEvents, true);
 
-    fraMemory = make<QGroupBox>(this, QStringLiteral("fraMemory"), {3840, 60, 4440, 5340});
+    fraMemory =
+        make<QGroupBox>(this, QStringLiteral("fraMemory"), {3840, 60, 4440, kRowTop + 10 * kRowPitch + kBelowRows});
     LabelPosMem = caption(fraMemory, "LabelPosMem", {120, 240, 4200, 255});
     for (std::size_t i = 0; i < 10; ++i) {
         const int y = kRowTop + static_cast<int>(i) * kRowPitch;
@@ -159,8 +164,13 @@ void frmSet_PosTbl::buildControls()
     lblZoom_Wide = caption(fraZoom, "lblZoom_Wide", {2220, 300, 600, 255}, QStringLiteral("Wide"));
     sldZoom = levelSlider(fraZoom, "sldZoom", {120, 600, 2700, 300}, 1);
 
-    cmdOk = make<QPushButton>(this, QStringLiteral("cmdOk"), {8640, 6600, 1200, 390});
-    cmdCancel = make<QPushButton>(this, QStringLiteral("cmdCancel"), {10080, 6600, 1200, 390});
+    cmdOk = make<QPushButton>(this, QStringLiteral("cmdOk"), {8640, 6420, 1200, 390});
+    cmdCancel = make<QPushButton>(this, QStringLiteral("cmdCancel"), {10080, 6420, 1200, 390});
+}
+
+void frmSet_PosTbl::fitMemoryFrame(int rows)
+{
+    fraMemory->resize(fraMemory->width(), core::twipsToPixelsY(kRowTop + rows * kRowPitch + kBelowRows));
 }
 
 }  // namespace app::liveview

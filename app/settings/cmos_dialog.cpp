@@ -5,6 +5,7 @@
 #include "app/core/click_focus_selection.h"
 #include "app/core/hosted_control.h"
 #include "app/core/key_ascii.h"
+#include "app/core/outer_height.h"
 #include "app/core/rounding.h"
 #include "app/core/session_close.h"
 #include "app/core/session_state.h"
@@ -50,6 +51,18 @@ constexpr std::int16_t kRateShownForOthers = 2;
 constexpr int kKeyBackspace = 8;
 constexpr std::int16_t kNoAnswer = -1;
 constexpr std::int16_t kRefused = -2;
+
+// The dialog's outer height (title bar and borders included) and its
+// buttons' top, in twips, without and with the lens frame.
+struct CmosLayout {
+    int height;
+    int buttonsTop;
+};
+constexpr int kWidth = 7320;
+constexpr CmosLayout kLayouts[2][2] = {
+    {{5370, 4485}, {7800, 6945}},  // the older dialog
+    {{4415, 3560}, {6825, 5880}},  // the newer dialog
+};
 
 // Registers of the positions 0..7.
 constexpr std::array<std::int16_t, kLevelPositions> kLevelRegisters = {12, 19, 14, 15, 0, 16, 13, 17};
@@ -124,11 +137,18 @@ void CmosDialog::buildControls()
     txtComp = place<QLineEdit>(fmComp, QStringLiteral("txtComp"), {2760, 300, 600, 300});
     Label1 = place<QLabel>(fmComp, QStringLiteral("Label1"), {120, 660, 3240, 220});
 
-    fmIS = place<QGroupBox>(this, QStringLiteral("fmIS"), {120, 1080, 7080, 2700});
+    // The older dialog has a row for each position; the newer one none for
+    // the positions 0 and 4, and its rows follow each other.
+    const auto rowTop = [older](int position) {
+        const int row = older ? position : position - (position > kNoLevel ? 2 : 1);
+        return 240 + row * 300;
+    };
+    // The frame ends 80 below its last row.
+    const int levelsHeight = rowTop(kLevelPositions - 1) + 280 + 80;
+    fmIS = place<QGroupBox>(this, QStringLiteral("fmIS"), {120, 1080, 7080, levelsHeight});
     // The caption labels by their own index: in the older dialog label i
     // captions row i; in the newer one label 5 captions the exposure row,
     // label 0 the gain boxes, and the rows 5 and 7 have none.
-    const auto rowTop = [](int position) { return 240 + position * 300; };
     const auto caption = [&](QWidget* parent, int index, const QRect& twips) {
         Label2[static_cast<std::size_t>(index)] = place<QLabel>(parent, element("Label2", index), twips);
     };
@@ -155,13 +175,17 @@ void CmosDialog::buildControls()
     if (older) {
         Check1 = place<QCheckBox>(this, QStringLiteral("Check1(0)"), {3720, 240, 3480, 300});
     } else {
-        Check2_2 = place<QCheckBox>(fmIS, QStringLiteral("Check2(2)"), {5640, 240 + kExposure * 300, 1380, 280});
-        Check2_3 = place<QCheckBox>(fmIS, QStringLiteral("Check2(3)"), {5640, 240 + kBrightness * 300, 1380, 280});
+        Check2_2 = place<QCheckBox>(fmIS, QStringLiteral("Check2(2)"), {5640, rowTop(kExposure), 1380, 280});
+        Check2_3 = place<QCheckBox>(fmIS, QStringLiteral("Check2(3)"), {5640, rowTop(kBrightness), 1380, 280});
         Check3 = place<QCheckBox>(this, QStringLiteral("Check3"), {3720, 420, 3480, 300});
         Check4 = place<QCheckBox>(this, QStringLiteral("Check4"), {3720, 720, 3480, 300});
     }
-    fraLens = place<QGroupBox>(this, QStringLiteral("fraLens"), {120, 3840, 7080, 1980});
+    // The lens frame below the levels holds the lens's three frames.
+    fraLens = place<QGroupBox>(this, QStringLiteral("fraLens"), {120, 1080 + levelsHeight + 60, 7080, 2160});
     lens = new LensFrame(fraLens, older ? LensHost::Cmos : LensHost::CmosOnRelease);
+    // Until an opening shows the lens frame the dialog has none, and its
+    // buttons stand below the levels.
+    showLensFrame(false);
 }
 
 void CmosDialog::wireHandlers()
@@ -244,13 +268,14 @@ void CmosDialog::setCommonCaptions()
     setButtonCaptions();
 }
 
-void CmosDialog::layOut(int heightTwips, int buttonsTopTwips)
+void CmosDialog::showLensFrame(bool shown)
 {
-    const int width = 7320;
-    setFixedSize(core::twipsToPixels(QSize(width, heightTwips)));
-    cmdOk->setGeometry(core::twipsToPixels(QRect(3720, buttonsTopTwips, 1080, 420)));
-    cmdCancel->setGeometry(core::twipsToPixels(QRect(4920, buttonsTopTwips, 1080, 420)));
-    cmdDefault->setGeometry(core::twipsToPixels(QRect(6120, buttonsTopTwips, 1080, 420)));
+    const CmosLayout& layout = kLayouts[twin_ == CmosTwin::Older ? 0 : 1][shown ? 1 : 0];
+    fraLens->setVisible(shown);
+    setFixedSize(core::twipsToPixels(QSize(kWidth, core::insideHeightTwips(layout.height))));
+    cmdOk->setGeometry(core::twipsToPixels(QRect(3720, layout.buttonsTop, 1080, 420)));
+    cmdCancel->setGeometry(core::twipsToPixels(QRect(4920, layout.buttonsTop, 1080, 420)));
+    cmdDefault->setGeometry(core::twipsToPixels(QRect(6120, layout.buttonsTop, 1080, 420)));
 }
 
 void CmosDialog::abortTail()

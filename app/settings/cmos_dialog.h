@@ -123,8 +123,9 @@ protected:
     // The lens frame's captions, the window caption (the camera's name
     // followed directly by its nine-character ID) and the button captions.
     void setCommonCaptions();
-    // The height and the top of cmd_Ok and cmd_Cancel, in twips.
-    void layOut(int heightTwips, int buttonsTopTwips);
+    // Shows or hides the lens frame, and gives the dialog the height and
+    // the buttons the top of the layout with or without it.
+    void showLensFrame(bool shown);
     // The abort tail: unloads the dialog (nothing written back) and ends the
     // camera session, without a message.
     void abortTail();

@@ -91,11 +91,10 @@ void frmQuality::Form_Load()
     }
     hideWaitNotice();
     v_.updating = false;
-    fraLens->setVisible(type3);
     for (QWidget* control : {static_cast<QWidget*>(Label2[1]), static_cast<QWidget*>(Slider1[1]),
                              static_cast<QWidget*>(txtColorV[1])})
         control->setVisible(!type3);
-    layOut(type3 ? 7800 : 5370, type3 ? 6945 : 4485);
+    showLensFrame(type3);
 }
 
 bool frmQuality::ReloadImageSettings()

@@ -81,8 +81,7 @@ void frmQualityNew::Form_Load()
         return;
     hideWaitNotice();
     v_.updating = false;
-    fraLens->setVisible(type3);
-    layOut(type3 ? 6825 : 4415, type3 ? 5880 : 3560);
+    showLensFrame(type3);
 }
 
 void frmQualityNew::failOpening()

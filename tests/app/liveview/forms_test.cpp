@@ -47,11 +47,6 @@ namespace forms = app::core::forms;
 // build yet; looking their controls up finds nothing until they are.
 const std::set<std::string> kFormsNotBuiltYet = {};
 
-// The dialogs whose layout still ends in an empty strip or puts a frame under
-// their buttons; a dialog that is mended leaves this list.
-const std::set<std::string> kLayoutsNotMendedYet = {"frmFile_MotionStandby", "frmQuality", "frmQualityNew",
-                                                    "frmSet_PosTbl"};
-
 class EveryForm : public apptest::AppCoreTest {
 protected:
     void SetUp() override
@@ -199,7 +194,6 @@ TEST_F(EveryForm, NoDialogEndsInAnEmptyStripOrFramesItsButtons)
     app::core::takeScreenMetrics(app::core::session());
     const int widestStrip = app::core::twipsToPixelsY(240);
     std::vector<std::string> found;
-    std::set<std::string> notMended;
     for (const QString& name : forms::registeredNames()) {
         QWidget* form = forms::get(name);
         ASSERT_NE(form, nullptr) << name.toStdString();
@@ -239,15 +233,11 @@ TEST_F(EveryForm, NoDialogEndsInAnEmptyStripOrFramesItsButtons)
                                      + frame->objectName().toStdString() + " below its lowest row");
             }
         }
-        if (!faults.empty() && kLayoutsNotMendedYet.count(name.toStdString()))
-            notMended.insert(name.toStdString());
-        else
-            for (const std::string& fault : faults)
-                found.push_back(name.toStdString() + ": " + fault);
+        for (const std::string& fault : faults)
+            found.push_back(name.toStdString() + ": " + fault);
         forms::unload(name);
     }
     EXPECT_EQ(found, std::vector<std::string>{});
-    EXPECT_EQ(notMended, kLayoutsNotMendedYet) << "a dialog that is mended leaves the list";
 }
 
 TEST_F(EveryForm, NoTextSetAtRunTimeIsCutByItsLabel)

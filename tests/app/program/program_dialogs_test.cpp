@@ -153,10 +153,10 @@ TEST_F(Program, InARealXServerThePictureDialogOfAType11CameraSendsAgcDefaultAndC
 // The editor, centred at its full height before it takes the height of the
 // camera's table; the memorise button of the first entry, and Cancel where
 // the six-entry and the ten-entry tables put it.
-constexpr QSize kPositionEditor(11700, 7395);
+constexpr QSize kPositionEditor(11700, 7275 - 375);
 const QPoint kMemoriseFirst = QPoint(3840, 60) + centreOf({3780, 540 + 15, 570, 390});
 const QPoint kEditorCancelSix = centreOf({10080, 5490, 1200, 390});
-const QPoint kEditorCancelTen = centreOf({10080, 6600, 1200, 390});
+const QPoint kEditorCancelTen = centreOf({10080, 6420, 1200, 390});
 
 struct PositionTables {
     std::array<std::uint16_t, camsim::kMotorTableValues> motor{};

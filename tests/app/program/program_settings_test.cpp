@@ -165,7 +165,7 @@ TEST_F(InTheProgram, ThePictureDialogsOfType3AndType20CamerasPutTheRegistersBack
     } cases[] = {
         // The newer CMOS dialog (firmware 1.10): automatic brightness off,
         // so that its slider shows; gain off.
-        {3, "frmQualityNew", {7320, 6825}, {120 + 1860, 1080 + 240 + 6 * 300, 3000, 280},
+        {3, "frmQualityNew", {7320, 6825 - 375}, {120 + 1860, 1080 + 240 + 4 * 300, 3000, 280},
          centreOf({4920, 5880, 1080, 420}), 13, {{2, 0}, {5, 0}, {13, 100}, {14, 128}, {15, 128}},
          "cmos_dialog_slider_moved.png"},
         {20, "frmSet_Quality_P8", {5760, 3375}, {120 + 1320, 1080 + 300, 3000, 420},

@@ -119,7 +119,7 @@ TEST_F(PositionTableEditor, OpensWithTheLayoutOfTheCameraTypeAndCancelWritesNoth
 {
     struct Case {
         int type;
-        int height;  // twips
+        int height;  // twips, outside: title bar and borders included
         bool tenRows;
         QString pan1, tilt1, zoom1;
     } const cases[] = {
@@ -128,7 +128,7 @@ TEST_F(PositionTableEditor, OpensWithTheLayoutOfTheCameraTypeAndCancelWritesNoth
         // Pulse form: 10 x 0.306 = 3.06; zoom 10 -> (4 x 100 / 228) - 0.5 = 1.25.
         {3, 7275, true, "-3", "-2", "1"},
         // Scaled form: no mounting rule; zoom 10 x 100 / 255 = 3.9.
-        {13, 7395, true, "3", "-2", "4"},
+        {13, 7275, true, "3", "-2", "4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type);
@@ -136,7 +136,12 @@ TEST_F(PositionTableEditor, OpensWithTheLayoutOfTheCameraTypeAndCancelWritesNoth
         ASSERT_NE(openEditor(), nullptr);
         EXPECT_TRUE(session().PosTblOpen);
         EXPECT_TRUE(messages().empty());
-        EXPECT_NEAR(heightTwips(editor), c.height, 15);
+        EXPECT_NEAR(heightTwips(editor), c.height - 375, 15);
+        // The buttons lie inside, below the frames and near the lower edge.
+        const int buttonsBottom = editor->cmdCancel->geometry().bottom() + 1;
+        EXPECT_LE(buttonsBottom, editor->height());
+        EXPECT_LE(editor->height() - buttonsBottom, app::core::twipsToPixelsY(240));
+        EXPECT_FALSE(editor->cmdCancel->geometry().intersects(editor->fraMemory->geometry()));
         EXPECT_EQ(editor->lblPan[0]->text(), c.pan1);
         EXPECT_EQ(editor->lblTilt[0]->text(), c.tilt1);
         EXPECT_EQ(editor->lblZoom[0]->text(), c.zoom1);

@@ -91,7 +91,7 @@ TEST_F(CmosDialogs, OpeningReadsInEachTwinsOrderAndSizesTheDialog)
         int firmware;
         std::map<int, std::int16_t> registers;
         Requests requests;
-        int heightTwips;
+        int heightTwips;  // outside: title bar and borders included
         std::function<void(CmosDialog&)> check;
     };
     const Case cases[] = {
@@ -155,7 +155,17 @@ TEST_F(CmosDialogs, OpeningReadsInEachTwinsOrderAndSizesTheDialog)
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(registerRequests(), c.requests);
         EXPECT_EQ(lensRequests() > 0, c.type == 3);
-        EXPECT_EQ(dialog->height(), app::core::twipsToPixels(QSize(7320, c.heightTwips)).height());
+        EXPECT_EQ(dialog->height(), app::core::twipsToPixelsY(c.heightTwips - 375));
+        // The buttons lie inside, below the frames and near the lower edge.
+        const int buttonsBottom = dialog->cmdOk->geometry().bottom() + 1;
+        EXPECT_LE(buttonsBottom, dialog->height());
+        EXPECT_LE(dialog->height() - buttonsBottom, app::core::twipsToPixelsY(240));
+        for (const QGroupBox* frame : {dialog->fmComp, dialog->fmIS, dialog->fraLens}) {
+            if (frame->isVisibleTo(dialog)) {
+                EXPECT_FALSE(frame->geometry().intersects(dialog->cmdOk->geometry()))
+                    << frame->objectName().toStdString();
+            }
+        }
         c.check(*dialog);
         EXPECT_TRUE(session().Connected);
         app::core::forms::unload(QLatin1String(c.form));
